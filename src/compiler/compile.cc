@@ -1,0 +1,161 @@
+#include "compiler/compile.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "code_languages/code_languages.h"
+#include "compiler/embedded_code.h"
+#include "compiler/jsx.h"
+#include "compiler/location_index.h"
+#include "compiler/mdast_util_to_hast.h"
+#include "compiler/mdx_plugin_recma_document.h"
+#include "compiler/mdx_plugin_recma_jsx_rewrite.h"
+#include "compiler/printer.h"
+#include "compiler/quote.h"
+#include "external_links/external_links.h"
+#include "hast_to_html/hast_to_html.h"
+#include "plugin_container/plugin_container.h"
+#include "plugin_frontmatter/plugin_frontmatter.h"
+#include "plugin_header_anchor/plugin_header_anchor.h"
+#include "plugin_normalize_link/plugin_normalize_link.h"
+#include "plugin_toc/plugin_toc.h"
+#include "utils/internal_error.h"
+#include "utils/output.h"
+
+namespace tavelle {
+
+bool is_mdx_path(std::string_view filepath) {
+  return filepath.size() > 3 && filepath.substr(filepath.size() - 4) == ".mdx";
+}
+
+markdown::ParseOptions parse_options(bool mdx) {
+  markdown::ParseOptions options;
+  markdown::Constructs& c = options.constructs;
+  c.attention = true;
+  c.autolink = !mdx;
+  c.block_quote = true;
+  c.character_escape = true;
+  c.character_reference = true;
+  c.code_indented = !mdx;
+  c.code_fenced = true;
+  c.code_text = true;
+  c.definition = true;
+  c.frontmatter = true;
+  c.gfm_autolink_literal = true;
+  c.gfm_footnote_definition = true;
+  c.gfm_label_start_footnote = true;
+  c.gfm_strikethrough = true;
+  c.gfm_table = true;
+  c.gfm_task_list_item = true;
+  c.hard_break_escape = true;
+  c.hard_break_trailing = true;
+  c.heading_atx = true;
+  c.heading_setext = true;
+  c.html_flow = !mdx;
+  c.html_text = !mdx;
+  c.label_start_image = true;
+  c.label_start_link = true;
+  c.label_end = true;
+  c.list_item = true;
+  c.math_flow = false;
+  c.math_text = false;
+  c.mdx_esm = mdx;
+  c.mdx_expression_flow = mdx;
+  c.mdx_expression_text = mdx;
+  c.mdx_jsx_flow = mdx;
+  c.mdx_jsx_text = mdx;
+  c.thematic_break = true;
+  options.single_tilde = false;
+  if (mdx) options.check_esm = checkEsm;
+  return options;
+}
+
+namespace {
+
+void report_parse_failure(std::string_view filepath, std::string_view message) {
+  std::string text = "File: ";
+  text += quote(filepath);
+  text += "\nError: ";
+  text += quote(message);
+  text += "\n";
+  write_stderr(text);
+}
+
+void report_processing_failure(std::string_view filepath) {
+  std::string text = "Failed to process file: ";
+  text += filepath;
+  text += "\n";
+  write_stderr(text);
+}
+
+CompileOutcome run(std::string_view value, std::string_view filepath, bool development, std::string_view root) {
+  const markdown::ParseOptions options = parse_options(is_mdx_path(filepath));
+  const MdxOptions mdx_options{"@mdx-js/react", development};
+  const LocationIndex location(value);
+
+  markdown::ParseResult parsed = markdown::parse(value, options);
+  if (auto* error = std::get_if<markdown::ParseError>(&parsed)) {
+    report_parse_failure(filepath, error->message);
+    parsed = markdown::parse({}, options);
+    if (auto* again = std::get_if<markdown::ParseError>(&parsed)) {
+      return CompileFailure{"internal error: the empty page was rejected: " + again->message};
+    }
+  }
+  mdast::Document& document = std::get<mdast::Document>(parsed);
+
+  CompileResult result;
+  TocOutput toc = plugin_toc(document.root);
+  result.title = std::move(toc.title);
+  result.toc = std::move(toc.toc);
+
+  auto frontmatter = plugin_frontmatter(document.root);
+  if (auto* failure = std::get_if<FrontmatterError>(&frontmatter)) {
+    return CompileFailure{std::move(failure->message)};
+  }
+  result.frontmatter = std::move(std::get<std::string>(frontmatter));
+  result.languages = collectCodeLanguages(document.root);
+
+  hast::Node tree = mdast_util_to_hast(document.root);
+  plugin_header_anchor(tree);
+  plugin_container(tree);
+  external_links(tree);
+  result.links = normalizeLinks(tree, root, filepath);
+  result.html = to_html(tree);
+
+  auto converted = hastToProgram(tree, std::string(filepath), &location);
+  if (auto* message = std::get_if<std::string>(&converted)) {
+    report_parse_failure(filepath, *message);
+    converted = hastToProgram(hast::make_root(), std::string(filepath), &location);
+    if (auto* again = std::get_if<std::string>(&converted)) {
+      return CompileFailure{"internal error: the empty tree was rejected: " + *again};
+    }
+  }
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+
+  if (wrapDocument(program, &location)) report_processing_failure(filepath);
+  rewriteComponentReferences(program, mdx_options, &location);
+  result.code = printProgram(program);
+  return result;
+}
+
+}  // namespace
+
+CompileOutcome compileDocument(std::string_view value, std::string_view filepath, bool development,
+                               std::string_view root) {
+  // A broken invariant or exhausted memory ends this compilation, never the
+  // host process.
+  try {
+    return run(value, filepath, development, root);
+  } catch (const InternalError& error) {
+    return CompileFailure{error.what()};
+  } catch (const std::bad_alloc&) {
+    return CompileFailure{"internal error: out of memory"};
+  } catch (const std::exception& error) {
+    return CompileFailure{std::string("internal error: ") + error.what()};
+  } catch (...) {
+    return CompileFailure{"internal error: unknown failure"};
+  }
+}
+
+}  // namespace tavelle

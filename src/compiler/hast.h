@@ -1,0 +1,105 @@
+#pragma once
+
+// The HTML syntax tree (hast): the program's central intermediate form. It is
+// built from the mdast, rewritten in place by the HTML-tree passes, serialized
+// into the `html` result and turned into the JSX script tree. Each node owns
+// everything below it; there are no parent links and no sharing.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavelle::hast {
+
+struct Point {
+  std::size_t line = 1;    // 1-based
+  std::size_t column = 1;  // 1-based
+  std::size_t offset = 0;  // 0-based byte offset into the page source
+};
+
+struct Position {
+  Point start;
+  Point end;
+};
+
+// (offset within an embedded value, offset within the page source).
+using OffsetMap = std::vector<std::pair<std::size_t, std::size_t>>;
+
+struct PropertyValue {
+  enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
+  Kind kind = Kind::String;
+  bool boolean = false;
+  std::string string;
+  std::vector<std::string> list;
+
+  static PropertyValue of_boolean(bool value);
+  static PropertyValue of_string(std::string value);
+  static PropertyValue of_comma_separated(std::vector<std::string> items);
+  static PropertyValue of_space_separated(std::vector<std::string> items);
+
+  // The value as one string: the string itself, or the items joined with
+  // ", " or " ". Booleans have no single-string form here.
+  std::string joined() const;
+};
+
+struct Property {
+  std::string name;
+  PropertyValue value;
+};
+
+struct JsxAttribute {
+  enum class Kind : std::uint8_t { Attribute, ExpressionAttribute };
+  enum class ValueKind : std::uint8_t { None, String, Expression };
+  Kind kind = Kind::Attribute;
+  ValueKind value_kind = ValueKind::None;
+  std::string name;   // Attribute only
+  std::string value;  // literal string, or the source text between the braces
+  OffsetMap offset_map;
+};
+
+enum class Kind : std::uint8_t {
+  Root = 0,
+  Element = 1,
+  Doctype = 2,
+  Comment = 3,
+  Text = 4,
+  MdxJsxElement = 5,
+  MdxjsEsm = 6,
+  MdxExpression = 7,
+};
+
+struct Node {
+  Kind kind = Kind::Root;
+  std::string tag_name;                   // element
+  std::vector<Property> properties;       // element
+  std::vector<Node> children;             // root, element, mdxJsxElement
+  std::string value;                      // comment, text, mdxjsEsm, mdxExpression
+  std::optional<std::string> name;        // mdxJsxElement; absent is a fragment
+  std::vector<JsxAttribute> attributes;   // mdxJsxElement
+  OffsetMap offset_map;                   // mdxjsEsm, mdxExpression
+  std::optional<Position> position;
+
+  // The children list of root, element and mdxJsxElement; null for the
+  // other kinds, which have none.
+  std::vector<Node>* children_list();
+  const std::vector<Node>* children_list() const;
+
+  // First property named `name` of an element, or null.
+  PropertyValue* property(std::string_view name);
+  const PropertyValue* property(std::string_view name) const;
+  // Appends a property at the end of the list.
+  void add_property(std::string name, PropertyValue value);
+};
+
+Node make_root(std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
+Node make_element(std::string tag_name, std::vector<Property> properties = {},
+                  std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
+Node make_text(std::string value, std::optional<Position> position = std::nullopt);
+Node make_comment(std::string value, std::optional<Position> position = std::nullopt);
+Node make_doctype(std::optional<Position> position = std::nullopt);
+
+}  // namespace tavelle::hast

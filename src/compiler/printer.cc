@@ -1,0 +1,10 @@
+#include "compiler/printer.h"
+
+namespace tavelle {
+
+std::string printProgram(const ScriptProgram& program) {
+  (void)program;
+  return {};
+}
+
+}  // namespace tavelle

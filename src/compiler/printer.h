@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "compiler/script_program.h"
+
+namespace tavelle {
+
+// Prints the program's module as ECMAScript with JSX.
+std::string printProgram(const ScriptProgram& program);
+
+}  // namespace tavelle

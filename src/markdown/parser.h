@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "markdown/mdast.h"
+
+namespace tavelle::markdown {
+
+// Which constructs the parser recognises. A construct that is off is not
+// recognised at all: its syntax is read as whatever else it can be.
+struct Constructs {
+  bool attention = true;
+  bool autolink = true;
+  bool block_quote = true;
+  bool character_escape = true;
+  bool character_reference = true;
+  bool code_indented = true;
+  bool code_fenced = true;
+  bool code_text = true;
+  bool definition = true;
+  bool frontmatter = false;
+  bool gfm_autolink_literal = false;
+  bool gfm_footnote_definition = false;
+  bool gfm_label_start_footnote = false;
+  bool gfm_strikethrough = false;
+  bool gfm_table = false;
+  bool gfm_task_list_item = false;
+  bool hard_break_escape = true;
+  bool hard_break_trailing = true;
+  bool heading_atx = true;
+  bool heading_setext = true;
+  bool html_flow = true;
+  bool html_text = true;
+  bool label_start_image = true;
+  bool label_start_link = true;
+  bool label_end = true;
+  bool list_item = true;
+  bool math_flow = false;
+  bool math_text = false;
+  bool mdx_esm = false;
+  bool mdx_expression_flow = false;
+  bool mdx_expression_text = false;
+  bool mdx_jsx_flow = false;
+  bool mdx_jsx_text = false;
+  bool thematic_break = true;
+};
+
+// What the ESM check says of a candidate ESM block.
+struct EsmOk {};
+struct EsmError {
+  std::string message;
+  std::size_t offset = 0;  // byte offset into the checked text
+};
+struct EsmIncomplete {
+  std::string message;
+};
+using EsmCheckResult = std::variant<EsmOk, EsmError, EsmIncomplete>;
+using EsmCheck = std::function<EsmCheckResult(std::string_view text)>;
+
+struct ParseOptions {
+  Constructs constructs;
+  // GFM strikethrough with a single tilde.
+  bool single_tilde = false;
+  // Called for every candidate ESM block; when empty, every block is ok.
+  EsmCheck check_esm;
+};
+
+// A rejected page: what was found and expected, and where.
+struct ParseError {
+  std::string message;
+  mdast::Point point;
+};
+
+using ParseResult = std::variant<mdast::Document, ParseError>;
+
+// Parses `source` into an mdast document. The returned tree holds views of
+// `source`, which must outlive it.
+ParseResult parse(std::string_view source, const ParseOptions& options);
+
+}  // namespace tavelle::markdown

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace tavelle::memory {
+
+// A bump allocator: objects are carved out of large blocks and released all
+// at once when the arena dies. Only trivially destructible objects may live
+// here, since no destructor is ever run for them.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  Arena(Arena&& other) noexcept;
+  Arena& operator=(Arena&& other) noexcept;
+  ~Arena();
+
+  void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t));
+
+  template <typename T, typename... Args>
+  T* make(Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+    return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+  }
+
+  template <typename T>
+  T* make_array(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+    T* items = static_cast<T*>(allocate(sizeof(T) * (count == 0 ? 1 : count), alignof(T)));
+    for (std::size_t i = 0; i < count; ++i) new (items + i) T();
+    return items;
+  }
+
+  // Copies `text` into the arena; the view stays valid as long as the arena.
+  std::string_view copy(std::string_view text);
+
+  std::size_t bytes_reserved() const { return reserved_; }
+
+ private:
+  struct Block {
+    Block* previous;
+    std::size_t size;
+  };
+  void grow(std::size_t minimum);
+
+  Block* head_ = nullptr;
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  std::size_t reserved_ = 0;
+};
+
+}  // namespace tavelle::memory

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "markdown/mdast.h"
+
+namespace tavelle {
+
+// The frontmatter could not be turned into JSON; the compilation cannot go on.
+struct FrontmatterError {
+  std::string message;
+};
+
+// Removes the page's YAML frontmatter node from the tree and returns it as
+// compact JSON text ("{}" when there is none).
+std::variant<std::string, FrontmatterError> plugin_frontmatter(mdast::Node* tree);
+
+}  // namespace tavelle

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compiler/compile_result.h"
+#include "markdown/mdast.h"
+
+namespace tavelle {
+
+struct TocOutput {
+  std::string title;
+  std::vector<TocItem> toc;
+};
+
+// The page title and the table of contents, read from the top-level headings.
+TocOutput plugin_toc(const mdast::Node* tree);
+
+}  // namespace tavelle
