@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-for page in examples/*.md examples/*.mdx; do
+find examples -name "*.md" -o -name "*.mdx" | sort | while read -r page; do
   node bin/tavelle-mdx.js --root examples "$page"
 done

@@ -1,0 +1,192 @@
+#include "binding/conversion.h"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tavelle::binding {
+
+namespace {
+
+// Names a JavaScript value for a type error, without running any of its code.
+std::string describe(napi_env env, napi_value value, napi_valuetype type) {
+  switch (type) {
+    case napi_undefined: return "undefined";
+    case napi_null: return "null";
+    case napi_boolean: {
+      bool b = false;
+      napi_get_value_bool(env, value, &b);
+      return b ? "boolean `true`" : "boolean `false`";
+    }
+    case napi_number: {
+      double d = 0;
+      napi_get_value_double(env, value, &d);
+      char buffer[64];
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+        std::snprintf(buffer, sizeof buffer, "number `%.0f`", d);
+      } else {
+        std::snprintf(buffer, sizeof buffer, "number `%g`", d);
+      }
+      return buffer;
+    }
+    case napi_string: return "a string";
+    case napi_symbol: return "a symbol";
+    case napi_object: return "an object";
+    case napi_function: return "a function";
+    case napi_external: return "an external value";
+    case napi_bigint: return "a bigint";
+  }
+  return "a value";
+}
+
+bool fail(BindingError& error, napi_status status, std::string reason) {
+  error.status = status;
+  error.reason = std::move(reason);
+  return false;
+}
+
+// Reads one property; on failure fills `error` (without the field suffix for
+// a missing field) and returns false.
+bool read_property(napi_env env, napi_value object, const char* field, napi_value& value, napi_valuetype& type,
+                   BindingError& error) {
+  const std::string suffix = std::string(" on CompileOptions.") + field;
+  napi_status status = napi_get_named_property(env, object, field, &value);
+  if (status != napi_ok) {
+    return fail(error, status, std::string("Failed to get property with field `") + field + "`" + suffix);
+  }
+  status = napi_typeof(env, value, &type);
+  if (status != napi_ok) return fail(error, status, suffix);
+  if (type == napi_undefined) {
+    return fail(error, napi_invalid_arg, std::string("Missing field `") + field + "`");
+  }
+  return true;
+}
+
+bool read_string(napi_env env, napi_value object, const char* field, std::string& out, BindingError& error) {
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  if (!read_property(env, object, field, value, type, error)) return false;
+  const std::string suffix = std::string(" on CompileOptions.") + field;
+  std::size_t length = 0;
+  napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (status != napi_ok) {
+    return fail(error, status, "Expected a string, got " + describe(env, value, type) + suffix);
+  }
+  out.assign(length, '\0');
+  std::size_t copied = 0;
+  status = napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied);
+  if (status != napi_ok) {
+    return fail(error, status, "Failed to read the string" + suffix);
+  }
+  out.resize(copied);
+  return true;
+}
+
+bool read_bool(napi_env env, napi_value object, const char* field, bool& out, BindingError& error) {
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  if (!read_property(env, object, field, value, type, error)) return false;
+  napi_status status = napi_get_value_bool(env, value, &out);
+  if (status != napi_ok) {
+    return fail(error, status,
+                "Expected a boolean, got " + describe(env, value, type) + " on CompileOptions." + field);
+  }
+  return true;
+}
+
+bool make_string(napi_env env, std::string_view text, napi_value& out, BindingError& error) {
+  napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create a string value");
+  return true;
+}
+
+bool set_property(napi_env env, napi_value object, const char* name, napi_value value, BindingError& error) {
+  napi_status status = napi_set_named_property(env, object, name, value);
+  if (status != napi_ok) return fail(error, status, std::string("Failed to set property with field `") + name + "`");
+  return true;
+}
+
+bool set_element(napi_env env, napi_value array, std::uint32_t index, napi_value value, BindingError& error) {
+  napi_status status = napi_set_element(env, array, index, value);
+  if (status != napi_ok) {
+    return fail(error, status, "Failed to set element with index `" + std::to_string(index) + "`");
+  }
+  return true;
+}
+
+bool make_array(napi_env env, std::size_t length, napi_value& out, BindingError& error) {
+  napi_status status = napi_create_array_with_length(env, length, &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create an array value");
+  return true;
+}
+
+bool make_object(napi_env env, napi_value& out, BindingError& error) {
+  napi_status status = napi_create_object(env, &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create an object value");
+  return true;
+}
+
+bool make_string_list(napi_env env, const std::vector<std::string>& items, napi_value& out, BindingError& error) {
+  if (!make_array(env, items.size(), out, error)) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    napi_value item = nullptr;
+    if (!make_string(env, items[i], item, error)) return false;
+    if (!set_element(env, out, static_cast<std::uint32_t>(i), item, error)) return false;
+  }
+  return true;
+}
+
+bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, BindingError& error) {
+  if (!make_array(env, toc.size(), out, error)) return false;
+  for (std::size_t i = 0; i < toc.size(); ++i) {
+    napi_value entry = nullptr, text = nullptr, id = nullptr, depth = nullptr;
+    if (!make_object(env, entry, error)) return false;
+    if (!make_string(env, toc[i].text, text, error) || !set_property(env, entry, "text", text, error)) return false;
+    if (!make_string(env, toc[i].id, id, error) || !set_property(env, entry, "id", id, error)) return false;
+    napi_status status = napi_create_uint32(env, toc[i].depth, &depth);
+    if (status != napi_ok) return fail(error, status, "Failed to create a number value");
+    if (!set_property(env, entry, "depth", depth, error)) return false;
+    if (!set_element(env, out, static_cast<std::uint32_t>(i), entry, error)) return false;
+  }
+  return true;
+}
+
+bool build_result(napi_env env, const CompileResult& result, napi_value& object, BindingError& error) {
+  if (!make_object(env, object, error)) return false;
+  napi_value value = nullptr;
+  if (!make_string(env, result.code, value, error) || !set_property(env, object, "code", value, error)) return false;
+  if (!make_string_list(env, result.links, value, error) || !set_property(env, object, "links", value, error))
+    return false;
+  if (!make_string(env, result.html, value, error) || !set_property(env, object, "html", value, error)) return false;
+  if (!make_string(env, result.title, value, error) || !set_property(env, object, "title", value, error))
+    return false;
+  if (!make_toc(env, result.toc, value, error) || !set_property(env, object, "toc", value, error)) return false;
+  if (!make_string_list(env, result.languages, value, error) ||
+      !set_property(env, object, "languages", value, error))
+    return false;
+  if (!make_string(env, result.frontmatter, value, error) ||
+      !set_property(env, object, "frontmatter", value, error))
+    return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error) {
+  CompileOptions options;
+  if (!read_string(env, argument, "value", options.value, error)) return std::nullopt;
+  if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
+  if (!read_bool(env, argument, "development", options.development, error)) return std::nullopt;
+  if (!read_string(env, argument, "root", options.root, error)) return std::nullopt;
+  return options;
+}
+
+napi_value write_result(napi_env env, CompileResult&& result, BindingError& error) {
+  CompileResult consumed = std::move(result);
+  napi_value object = nullptr;
+  if (!build_result(env, consumed, object, error)) return nullptr;
+  return object;
+}
+
+}  // namespace tavelle::binding

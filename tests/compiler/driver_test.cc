@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "compiler/compile.h"
+#include "compiler/location_index.h"
+#include "compiler/quote.h"
+
+namespace tavelle {
+namespace {
+
+TEST(Driver, ChoosesMdxByTheExactSuffix) {
+  struct Case {
+    const char* path;
+    bool mdx;
+  } cases[] = {
+      {"docs/page.mdx", true}, {".mdx", true},         {"page.MDX", false}, {"page.md", false},
+      {"page.mdx.bak", false}, {"mdx", false},         {"", false},         {"a/b/c.mdx", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_mdx_path(c.path), c.mdx) << c.path;
+}
+
+TEST(Driver, ConstructSetsDifferOnlyWhereMdxSwitchesThem) {
+  markdown::Constructs md = parse_options(false).constructs;
+  markdown::Constructs mdx = parse_options(true).constructs;
+  EXPECT_TRUE(md.html_flow && md.html_text && md.code_indented && md.autolink);
+  EXPECT_FALSE(mdx.html_flow || mdx.html_text || mdx.code_indented || mdx.autolink);
+  EXPECT_FALSE(md.mdx_esm || md.mdx_jsx_flow || md.mdx_jsx_text || md.mdx_expression_flow || md.mdx_expression_text);
+  EXPECT_TRUE(mdx.mdx_esm && mdx.mdx_jsx_flow && mdx.mdx_jsx_text && mdx.mdx_expression_flow &&
+              mdx.mdx_expression_text);
+  for (const auto& c : {md, mdx}) {
+    EXPECT_TRUE(c.frontmatter && c.gfm_table && c.gfm_strikethrough && c.gfm_autolink_literal &&
+                c.gfm_footnote_definition && c.gfm_task_list_item);
+    EXPECT_FALSE(c.math_flow || c.math_text);
+  }
+  EXPECT_FALSE(parse_options(false).single_tilde);
+  EXPECT_FALSE(static_cast<bool>(parse_options(false).check_esm));
+  EXPECT_TRUE(static_cast<bool>(parse_options(true).check_esm));
+}
+
+TEST(LocationIndex, CountsEveryKindOfLineEnding) {
+  // a \n b \r\n c \r d
+  LocationIndex index("a\nb\r\nc\rd");
+  EXPECT_EQ(index.entries(), (std::vector<std::size_t>{2, 5, 7, 9}));
+  struct Case {
+    std::size_t offset, line, column;
+  } cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 2, 2}, {4, 2, 3}, {5, 3, 1}, {7, 4, 1}, {8, 4, 2}};
+  for (const Case& c : cases) {
+    auto point = index.point(c.offset);
+    ASSERT_TRUE(point) << c.offset;
+    EXPECT_EQ(point->line, c.line) << c.offset;
+    EXPECT_EQ(point->column, c.column) << c.offset;
+    EXPECT_EQ(point->offset, c.offset);
+  }
+  EXPECT_FALSE(index.point(9));
+  EXPECT_FALSE(index.point(100));
+}
+
+TEST(LocationIndex, EmptySourceHasOnlyOffsetZero) {
+  LocationIndex index("");
+  EXPECT_EQ(index.entries(), (std::vector<std::size_t>{1}));
+  ASSERT_TRUE(index.point(0));
+  EXPECT_EQ(index.point(0)->line, 1u);
+  EXPECT_FALSE(index.point(1));
+}
+
+TEST(Quote, EscapesLikeADebugLiteral) {
+  struct Case {
+    std::string text, quoted;
+  } cases[] = {
+      {"docs/a.mdx", "\"docs/a.mdx\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"it's", "\"it's\""},
+      {"a\tb\rc\nd", "\"a\\tb\\rc\\nd\""},
+      {std::string("nul\0x", 5), "\"nul\\0x\""},
+      {"bell\x07", "\"bell\\u{7}\""},
+      {"e\xCC\x81", "\"e\\u{301}\""},              // combining acute accent: Grapheme_Extend
+      {"no\xC2\xA0" "break", "\"no\\u{a0}break\""},  // no-break space is not printable
+      {"zw\xE2\x80\x8Bj", "\"zw\\u{200b}j\""},      // zero-width space (format)
+      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89", "\"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89\""},
+      {"bad\xFF", "\"bad\\u{fffd}\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quote(c.text), c.quoted) << c.text;
+}
+
+TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
+  for (const char* path : {"a.md", "a.mdx"}) {
+    CompileOutcome outcome = compileDocument("", path, false, "/");
+    ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path;
+    const CompileResult& result = std::get<CompileResult>(outcome);
+    EXPECT_EQ(result.title, "");
+    EXPECT_TRUE(result.toc.empty());
+    EXPECT_TRUE(result.links.empty());
+    EXPECT_TRUE(result.languages.empty());
+    EXPECT_EQ(result.frontmatter, "{}");
+    EXPECT_EQ(result.html, "");
+  }
+}
+
+}  // namespace
+}  // namespace tavelle

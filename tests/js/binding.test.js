@@ -1,0 +1,97 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const path = require('node:path');
+
+const tavelle = require('../../index.js');
+const { compile, compileSync } = tavelle;
+
+const page = { value: '# Hello\n', filepath: 'docs/hello.md', development: false, root: '/' };
+
+test('exports the two entry points under their names', () => {
+  assert.deepEqual(Object.keys(tavelle), ['compile', 'compileSync']);
+  assert.equal(compile.name, 'compile');
+  assert.equal(compileSync.name, 'compileSync');
+});
+
+test('the result has the seven properties in order, lists as arrays', () => {
+  const result = compileSync(page);
+  assert.deepEqual(Object.keys(result), ['code', 'links', 'html', 'title', 'toc', 'languages', 'frontmatter']);
+  for (const key of ['code', 'html', 'title', 'frontmatter']) assert.equal(typeof result[key], 'string', key);
+  for (const key of ['links', 'toc', 'languages']) assert.ok(Array.isArray(result[key]), key);
+});
+
+test('option errors: missing fields, wrong types, the first field read wins', () => {
+  const cases = [
+    [{}, 'InvalidArg', 'Missing field `value`'],
+    [{ value: '' }, 'InvalidArg', 'Missing field `filepath`'],
+    [{ value: '', filepath: 'a.md', root: '/' }, 'InvalidArg', 'Missing field `development`'],
+    [{ value: '', filepath: 'a.md', development: false }, 'InvalidArg', 'Missing field `root`'],
+    [{ value: '', filepath: 'a.md', development: undefined, root: '/' }, 'InvalidArg', 'Missing field `development`'],
+    [{ filepath: 3 }, 'InvalidArg', 'Missing field `value`'],
+    [{ value: 3 }, 'StringExpected', / on CompileOptions\.value$/],
+    [{ value: '', filepath: null }, 'StringExpected', / on CompileOptions\.filepath$/],
+    [{ value: '', filepath: 'a.md', development: null }, 'BooleanExpected', / on CompileOptions\.development$/],
+    [{ value: '', filepath: 'a.md', development: 'yes' }, 'BooleanExpected', / on CompileOptions\.development$/],
+    [{ value: '', filepath: 'a.md', development: true, root: {} }, 'StringExpected', / on CompileOptions\.root$/],
+  ];
+  for (const [options, code, message] of cases) {
+    for (const entry of [compileSync, compile]) {
+      assert.throws(() => entry(options), (error) => {
+        assert.ok(error instanceof Error);
+        assert.equal(error.code, code, JSON.stringify(options));
+        if (typeof message === 'string') assert.equal(error.message, message);
+        else assert.match(error.message, message);
+        return true;
+      });
+    }
+  }
+});
+
+test('compile throws synchronously on bad options instead of rejecting', () => {
+  let returned;
+  assert.throws(() => {
+    returned = compile({});
+  }, { code: 'InvalidArg' });
+  assert.equal(returned, undefined);
+});
+
+test('a call without options throws; extra arguments are ignored', () => {
+  assert.throws(() => compileSync());
+  assert.deepEqual(compileSync(page, 'extra', 42), compileSync(page));
+});
+
+test('compile resolves to what compileSync returns; calls run side by side', async () => {
+  const expected = compileSync(page);
+  assert.deepEqual(await compile(page), expected);
+  const pages = Array.from({ length: 8 }, (_, i) => ({ ...page, value: `# Page ${i}\n` }));
+  const results = await Promise.all(pages.map((p) => compile(p)));
+  results.forEach((result, i) => assert.deepEqual(result, compileSync(pages[i])));
+});
+
+test("the module's allocations reach mimalloc", () => {
+  // mimalloc reports, when the process ends, how much memory its heaps
+  // touched and freed. Compiling a 4 MiB page copies it at least once through
+  // operator new: with mimalloc behind it the freed bytes show that much.
+  const script = (size) =>
+    `const {compileSync} = require(${JSON.stringify(path.join(__dirname, '..', '..', 'index.js'))});` +
+    `if (${size}) compileSync({value: 'x'.repeat(${size}), filepath: 'a.md', development: false, root: '/'});`;
+  const touched = (size) => {
+    const run = spawnSync(process.execPath, ['-e', script(size)], {
+      env: { ...process.env, MIMALLOC_SHOW_STATS: '1' },
+      encoding: 'utf8',
+    });
+    assert.equal(run.status, 0, run.stderr);
+    const line = run.stderr.split('\n').find((l) => /^\s*touched:/.test(l));
+    assert.ok(line, `no mimalloc statistics in:\n${run.stderr}`);
+    const [, , , freed] = line.trim().split(/\s{2,}/);
+    const match = /^(-?[\d.]+)\s*(B|KiB|MiB|GiB)?$/.exec(freed.trim());
+    assert.ok(match, line);
+    const unit = { undefined: 1, B: 1, KiB: 1024, MiB: 1024 ** 2, GiB: 1024 ** 3 }[match[2]];
+    return Number(match[1]) * unit;
+  };
+  assert.equal(touched(0), 0);
+  assert.ok(touched(4 * 1024 * 1024) >= 4 * 1024 * 1024);
+});
