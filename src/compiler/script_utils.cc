@@ -1,0 +1,153 @@
+#include "compiler/script_utils.h"
+
+#include <array>
+
+#include "unicode/unicode.h"
+
+namespace tavelle {
+
+SplitName splitJsName(std::string_view name) {
+  SplitName split;
+  if (name.find('.') == std::string_view::npos) {
+    split.parts.push_back(name);
+    return split;
+  }
+  split.member = true;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = name.find('.', start);
+    if (dot == std::string_view::npos) {
+      split.parts.push_back(name.substr(start));
+      break;
+    }
+    split.parts.push_back(name.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return split;
+}
+
+namespace {
+
+bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool isIdentifierName(std::string_view text) {
+  std::size_t i = 0;
+  bool first = true;
+  while (i < text.size()) {
+    unicode::Decoded d = unicode::decode(text, i);
+    char32_t c = d.code_point;
+    bool ok;
+    if (first) {
+      ok = ascii_letter(c) || c == '$' || c == '_' || (c >= 0x80 && unicode::is_id_start(c));
+    } else {
+      ok = ascii_letter(c) || ascii_digit(c) || c == '_' || c == 0x200C || c == 0x200D ||
+           (c >= 0x80 && unicode::is_id_continue(c));
+    }
+    // A byte that is not UTF-8 is never part of an identifier.
+    if (!ok || (c == 0xFFFD && d.length == 1 && static_cast<unsigned char>(text[i]) >= 0x80)) return false;
+    first = false;
+    i += d.length;
+  }
+  return true;
+}
+
+bool isLiteralName(std::string_view name) {
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') return true;
+  return !isIdentifierName(name);
+}
+
+std::string formatErrorWithPoint(std::string_view message, const std::optional<hast::Point>& point) {
+  std::string out = point ? std::to_string(point->line) + ":" + std::to_string(point->column) : "0:0";
+  out += ": ";
+  out += message;
+  return out;
+}
+
+std::string positionToString(const hast::Position& position) {
+  return std::to_string(position.start.line) + ":" + std::to_string(position.start.column) + "-" +
+         std::to_string(position.end.line) + ":" + std::to_string(position.end.column);
+}
+
+namespace {
+
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// "dataFooBar" → "data-foo-bar"; none when a byte outside letters, digits,
+// "-", "." and ":" appears.
+std::optional<std::string> data_attribute(std::string_view name) {
+  if (name.size() < 5 || name.substr(0, 4) != "data") return std::nullopt;
+  std::string out = "data";
+  for (std::size_t i = 4; i < name.size(); ++i) {
+    char c = name[i];
+    if (upper(c)) {
+      out += '-';
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if (c == '-' || c == '.' || c == ':' || digit(c) || lower(c)) {
+      if (i == 4 && c != '-') out += '-';
+      out += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+struct Rename {
+  std::string_view from, to;
+};
+constexpr std::array<Rename, 16> kPropertyRenames = {{
+    {"classId", "classID"},
+    {"itemId", "itemID"},
+    {"strokeDashArray", "strokeDasharray"},
+    {"strokeDashOffset", "strokeDashoffset"},
+    {"strokeLineCap", "strokeLinecap"},
+    {"strokeLineJoin", "strokeLinejoin"},
+    {"strokeMiterLimit", "strokeMiterlimit"},
+    {"typeOf", "typeof"},
+    {"xLinkActuate", "xlinkActuate"},
+    {"xLinkArcRole", "xlinkArcrole"},
+    {"xLinkHref", "xlinkHref"},
+    {"xLinkRole", "xlinkRole"},
+    {"xLinkShow", "xlinkShow"},
+    {"xLinkTitle", "xlinkTitle"},
+    {"xLinkType", "xlinkType"},
+    {"xmlnsXLink", "xmlnsXlink"},
+}};
+
+constexpr std::array<std::string_view, 48> kAriaPropertyNames = {
+    "ariaActiveDescendant", "ariaAtomic",       "ariaAutoComplete", "ariaBusy",
+    "ariaChecked",          "ariaColCount",     "ariaColIndex",     "ariaColSpan",
+    "ariaControls",         "ariaCurrent",      "ariaDescribedBy",  "ariaDetails",
+    "ariaDisabled",         "ariaDropEffect",   "ariaErrorMessage", "ariaExpanded",
+    "ariaFlowTo",           "ariaGrabbed",      "ariaHasPopup",     "ariaHidden",
+    "ariaInvalid",          "ariaKeyShortcuts", "ariaLabel",        "ariaLabelledBy",
+    "ariaLevel",            "ariaLive",         "ariaModal",        "ariaMultiLine",
+    "ariaMultiSelectable",  "ariaOrientation",  "ariaOwns",         "ariaPlaceholder",
+    "ariaPosInSet",         "ariaPressed",      "ariaReadOnly",     "ariaRelevant",
+    "ariaRequired",         "ariaRoleDescription", "ariaRowCount",  "ariaRowIndex",
+    "ariaRowSpan",          "ariaSelected",     "ariaSetSize",      "ariaSort",
+    "ariaValueMax",         "ariaValueMin",     "ariaValueNow",     "ariaValueText",
+};
+
+}  // namespace
+
+std::string propertyToAttributeName(std::string_view name) {
+  if (auto data = data_attribute(name)) return *data;
+  for (const Rename& r : kPropertyRenames)
+    if (r.from == name) return std::string(r.to);
+  for (std::string_view key : kAriaPropertyNames) {
+    if (key == name) {
+      std::string out = "aria-";
+      for (char c : key.substr(4)) out += upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+      return out;
+    }
+  }
+  return std::string(name);
+}
+
+}  // namespace tavelle
