@@ -1,10 +1,84 @@
 #include "plugin_toc/plugin_toc.h"
 
+#include "slugger/slugger.h"
+#include "utils/custom_id.h"
+
 namespace tavelle {
 
-TocOutput plugin_toc(const mdast::Node* tree) {
-  (void)tree;
+namespace {
+
+// The value of `node`'s first child when that child is a text node.
+std::string_view first_text(const mdast::Node* node) {
+  const mdast::Node* first = node->first_child;
+  if (first != nullptr && first->type == mdast::NodeType::Text) return first->value;
   return {};
+}
+
+}  // namespace
+
+HeadingText headingText(const mdast::Node* heading) {
+  HeadingText result;
+  std::string& buffer = result.text;
+  for (const mdast::Node* child : mdast::children(heading)) {
+    switch (child->type) {
+      case mdast::NodeType::Text: {
+        CustomIdSplit split = splitCustomId(child->value);
+        buffer += split.title;
+        result.custom_id = std::move(split.id);
+        break;
+      }
+      case mdast::NodeType::InlineCode:
+        buffer += '`';
+        buffer += child->value;
+        buffer += '`';
+        break;
+      case mdast::NodeType::Strong:
+        buffer += "**";
+        buffer += first_text(child);
+        buffer += "**";
+        break;
+      case mdast::NodeType::Emphasis: {
+        buffer += '*';
+        const mdast::Node* first = child->first_child;
+        if (first != nullptr && first->type == mdast::NodeType::Strong) {
+          buffer += "**";
+          buffer += first_text(first);
+          buffer += "**";
+        } else {
+          buffer += first_text(child);
+        }
+        buffer += '*';
+        break;
+      }
+      case mdast::NodeType::Link:
+        buffer += first_text(child);
+        break;
+      default:
+        // References, images, breaks, deletions, raw HTML and the MDX kinds
+        // contribute nothing.
+        break;
+    }
+  }
+  buffer.resize(trim_trailing_white_space(buffer).size());
+  return result;
+}
+
+TocOutput plugin_toc(const mdast::Node* tree) {
+  TocOutput output;
+  if (tree == nullptr || tree->type != mdast::NodeType::Root) return output;
+  Slugger slugger;
+  for (const mdast::Node* child : mdast::children(tree)) {
+    if (child->type != mdast::NodeType::Heading) continue;
+    HeadingText heading = headingText(child);
+    if (child->depth == 1) output.title = heading.text;
+    // Every heading without a custom id uses up its slug, whatever its depth,
+    // so that later headings number the same way as their anchors.
+    std::string id = heading.custom_id.empty() ? slugger.slug(heading.text) : std::move(heading.custom_id);
+    if (child->depth >= 2 && child->depth <= 4) {
+      output.toc.push_back(TocItem{std::move(heading.text), std::move(id), child->depth});
+    }
+  }
+  return output;
 }
 
 }  // namespace tavelle

@@ -16,4 +16,11 @@ struct TocOutput {
 // The page title and the table of contents, read from the top-level headings.
 TocOutput plugin_toc(const mdast::Node* tree);
 
+// The display text of one heading and its custom id (empty when none).
+struct HeadingText {
+  std::string text;
+  std::string custom_id;
+};
+HeadingText headingText(const mdast::Node* heading);
+
 }  // namespace tavelle

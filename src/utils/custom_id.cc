@@ -1,0 +1,28 @@
+#include "utils/custom_id.h"
+
+#include "unicode/unicode.h"
+
+namespace tavelle {
+
+std::string_view trim_trailing_white_space(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    unicode::Decoded d = unicode::decode_before(text, end);
+    if (!unicode::is_white_space(d.code_point)) break;
+    end -= d.length;
+  }
+  return text.substr(0, end);
+}
+
+CustomIdSplit splitCustomId(std::string_view text) {
+  std::size_t open = text.find("{#");
+  if (open == std::string_view::npos) return {std::string(text), {}};
+  CustomIdSplit split;
+  split.title = std::string(trim_trailing_white_space(text.substr(0, open)));
+  std::size_t id_start = open + 2;
+  std::size_t close = text.find('}', id_start);
+  if (close != std::string_view::npos) split.id = std::string(text.substr(id_start, close - id_start));
+  return split;
+}
+
+}  // namespace tavelle

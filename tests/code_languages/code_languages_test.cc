@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../utils/mdast_builder.h"
+#include "code_languages/code_languages.h"
+
+namespace tavelle {
+namespace {
+
+using mdast::NodeType;
+using testing::MdastBuilder;
+using Strings = std::vector<std::string>;
+
+TEST(CollectCodeLanguages, TopLevelLanguagesOnceInFirstUseOrder) {
+  MdastBuilder b;
+  mdast::Node* no_lang = b.literal(NodeType::Code, "plain");
+  mdast::Node* tree = b.root({
+      b.code("ts"),
+      no_lang,
+      b.code("js"),
+      b.code("ts"),
+      b.code("TS"),  // compared byte for byte
+      b.node(NodeType::List, {b.node(NodeType::ListItem, {b.code("rust")})}),
+      b.node(NodeType::Blockquote, {b.code("go")}),
+      b.node(NodeType::FootnoteDefinition, {b.code("c")}),
+      b.node(NodeType::MdxJsxFlowElement, {b.code("py")}),
+      b.node(NodeType::Paragraph, {b.literal(NodeType::InlineCode, "x")}),
+      b.code("ts"),
+  });
+  EXPECT_EQ(collectCodeLanguages(tree), (Strings{"ts", "js", "TS"}));
+}
+
+TEST(CollectCodeLanguages, EmptyWithoutLanguages) {
+  MdastBuilder b;
+  EXPECT_TRUE(collectCodeLanguages(b.doc.root).empty());
+  EXPECT_TRUE(collectCodeLanguages(b.root({b.literal(NodeType::Code, "x")})).empty());
+  // Only a root is read.
+  EXPECT_TRUE(collectCodeLanguages(b.node(NodeType::Blockquote, {b.code("js")})).empty());
+}
+
+}  // namespace
+}  // namespace tavelle
