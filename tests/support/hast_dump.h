@@ -30,10 +30,13 @@ inline std::string dump_value(const hast::PropertyValue& v) {
   switch (v.kind) {
     case K::Boolean: return v.boolean ? "true" : "false";
     case K::String: return dump_quoted(v.string);
-    case K::CommaSeparated: return "[" + v.joined() + "]";
+    case K::CommaSeparated: return std::string("[") + v.joined() + "]";
     case K::SpaceSeparated: {
       std::string out = "[";
-      for (std::size_t i = 0; i < v.list.size(); ++i) out += (i ? " " : "") + v.list[i];
+      for (std::size_t i = 0; i < v.list.size(); ++i) {
+        if (i) out += " ";
+        out += v.list[i];
+      }
       return out + "]";
     }
   }
@@ -53,38 +56,40 @@ inline std::string dump_children(const std::vector<hast::Node>& children) {
 
 inline std::string dump(const hast::Node& node) {
   switch (node.kind) {
-    case hast::Kind::Root: return "root" + dump_children(node.children);
+    case hast::Kind::Root: return std::string("root") + dump_children(node.children);
     case hast::Kind::Element: {
       std::string out = node.tag_name;
       if (!node.properties.empty()) {
         out += "{";
         for (std::size_t i = 0; i < node.properties.size(); ++i) {
           if (i) out += " ";
-          out += node.properties[i].name + "=" + dump_value(node.properties[i].value);
+          out += node.properties[i].name;
+          out += "=";
+          out += dump_value(node.properties[i].value);
         }
         out += "}";
       }
       return out + (node.children.empty() ? "" : dump_children(node.children));
     }
     case hast::Kind::Doctype: return "doctype";
-    case hast::Kind::Comment: return "comment:" + dump_quoted(node.value);
+    case hast::Kind::Comment: return std::string("comment:") + dump_quoted(node.value);
     case hast::Kind::Text: return dump_quoted(node.value);
     case hast::Kind::MdxJsxElement: {
-      std::string out = "<" + node.name.value_or("");
+      std::string out = std::string("<") + node.name.value_or("");
       for (const hast::JsxAttribute& a : node.attributes) {
         out += " ";
         if (a.kind == hast::JsxAttribute::Kind::ExpressionAttribute) {
-          out += "{" + a.value + "}";
+          out += std::string("{") + a.value + "}";
           continue;
         }
         out += a.name;
-        if (a.value_kind == hast::JsxAttribute::ValueKind::String) out += "=" + dump_quoted(a.value);
-        if (a.value_kind == hast::JsxAttribute::ValueKind::Expression) out += "={" + a.value + "}";
+        if (a.value_kind == hast::JsxAttribute::ValueKind::String) out += std::string("=") + dump_quoted(a.value);
+        if (a.value_kind == hast::JsxAttribute::ValueKind::Expression) out += std::string("={") + a.value + "}";
       }
       return out + ">" + (node.children.empty() ? "" : dump_children(node.children));
     }
-    case hast::Kind::MdxjsEsm: return "esm:" + dump_quoted(node.value);
-    case hast::Kind::MdxExpression: return "{" + node.value + "}";
+    case hast::Kind::MdxjsEsm: return std::string("esm:") + dump_quoted(node.value);
+    case hast::Kind::MdxExpression: return std::string("{") + node.value + "}";
   }
   return "?";
 }
