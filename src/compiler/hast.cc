@@ -48,6 +48,92 @@ std::string PropertyValue::joined() const {
   return {};
 }
 
+namespace {
+
+// Copies every field except the children.
+void copy_shallow(Node& to, const Node& from) {
+  to.kind = from.kind;
+  to.tag_name = from.tag_name;
+  to.properties = from.properties;
+  to.value = from.value;
+  to.name = from.name;
+  to.attributes = from.attributes;
+  to.offset_map = from.offset_map;
+  to.position = from.position;
+}
+
+// Copies the children of `from` below `to`, level by level. Each children
+// list is reserved to its final size before it is filled, so the addresses
+// kept on the stack stay valid.
+void copy_children(Node& to, const Node& from) {
+  std::vector<std::pair<Node*, const Node*>> pending;
+  pending.emplace_back(&to, &from);
+  while (!pending.empty()) {
+    auto [target, source] = pending.back();
+    pending.pop_back();
+    target->children.reserve(source->children.size());
+    for (const Node& child : source->children) {
+      Node& copy = target->children.emplace_back();
+      copy_shallow(copy, child);
+      if (!child.children.empty()) pending.emplace_back(&copy, &child);
+    }
+  }
+}
+
+// Takes every descendant out of `children` onto a flat list before it is
+// destroyed, so that no destructor has grandchildren left to recurse into.
+void release_children(std::vector<Node>& children) noexcept {
+  std::vector<Node> pending = std::move(children);
+  try {
+    while (!pending.empty()) {
+      Node last = std::move(pending.back());
+      pending.pop_back();
+      for (Node& child : last.children) pending.push_back(std::move(child));
+      last.children.clear();
+    }
+  } catch (...) {
+    // Out of memory for the flat list: what is left is freed by the
+    // ordinary destructors.
+  }
+}
+
+}  // namespace
+
+Node::Node(const Node& other) {
+  copy_shallow(*this, other);
+  if (!other.children.empty()) copy_children(*this, other);
+}
+
+Node& Node::operator=(const Node& other) {
+  if (this != &other) {
+    Node copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Node& Node::operator=(Node&& other) noexcept {
+  if (this == &other) return *this;
+  // `other` may lie inside this node's own subtree: take it out first.
+  Node taken(std::move(other));
+  std::vector<Node> old_children = std::move(children);
+  kind = taken.kind;
+  tag_name = std::move(taken.tag_name);
+  properties = std::move(taken.properties);
+  children = std::move(taken.children);
+  value = std::move(taken.value);
+  name = std::move(taken.name);
+  attributes = std::move(taken.attributes);
+  offset_map = std::move(taken.offset_map);
+  position = taken.position;
+  release_children(old_children);
+  return *this;
+}
+
+Node::~Node() {
+  if (!children.empty()) release_children(children);
+}
+
 std::vector<Node>* Node::children_list() {
   return kind == Kind::Root || kind == Kind::Element || kind == Kind::MdxJsxElement ? &children : nullptr;
 }
@@ -112,6 +198,41 @@ Node make_doctype(std::optional<Position> position) {
   n.kind = Kind::Doctype;
   n.position = position;
   return n;
+}
+
+Node make_mdx_jsx_element(std::optional<std::string> name, std::vector<JsxAttribute> attributes,
+                          std::vector<Node> children, std::optional<Position> position) {
+  Node n;
+  n.kind = Kind::MdxJsxElement;
+  n.name = std::move(name);
+  n.attributes = std::move(attributes);
+  n.children = std::move(children);
+  n.position = position;
+  return n;
+}
+
+Node make_mdxjs_esm(std::string value, OffsetMap offset_map, std::optional<Position> position) {
+  Node n;
+  n.kind = Kind::MdxjsEsm;
+  n.value = std::move(value);
+  n.offset_map = std::move(offset_map);
+  n.position = position;
+  return n;
+}
+
+Node make_mdx_expression(std::string value, OffsetMap offset_map, std::optional<Position> position) {
+  Node n;
+  n.kind = Kind::MdxExpression;
+  n.value = std::move(value);
+  n.offset_map = std::move(offset_map);
+  n.position = position;
+  return n;
+}
+
+Node make_separator() { return make_text("\n"); }
+
+bool is_element(const Node& node, std::string_view tag_name) {
+  return node.kind == Kind::Element && node.tag_name == tag_name;
 }
 
 }  // namespace tavelle::hast

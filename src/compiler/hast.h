@@ -73,6 +73,16 @@ enum class Kind : std::uint8_t {
 };
 
 struct Node {
+  Node() = default;
+  // Copying is a deep copy and destruction frees the subtree; both walk the
+  // tree with an explicit stack, so a tree nested arbitrarily deep can be
+  // copied and destroyed on a small thread stack.
+  Node(const Node& other);
+  Node& operator=(const Node& other);
+  Node(Node&& other) noexcept = default;
+  Node& operator=(Node&& other) noexcept;
+  ~Node();
+
   Kind kind = Kind::Root;
   std::string tag_name;                   // element
   std::vector<Property> properties;       // element
@@ -101,5 +111,14 @@ Node make_element(std::string tag_name, std::vector<Property> properties = {},
 Node make_text(std::string value, std::optional<Position> position = std::nullopt);
 Node make_comment(std::string value, std::optional<Position> position = std::nullopt);
 Node make_doctype(std::optional<Position> position = std::nullopt);
+Node make_mdx_jsx_element(std::optional<std::string> name, std::vector<JsxAttribute> attributes = {},
+                          std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
+Node make_mdxjs_esm(std::string value, OffsetMap offset_map = {}, std::optional<Position> position = std::nullopt);
+Node make_mdx_expression(std::string value, OffsetMap offset_map = {},
+                         std::optional<Position> position = std::nullopt);
+
+// The text of a separator: a text node holding one line feed, no position.
+Node make_separator();
+bool is_element(const Node& node, std::string_view tag_name);
 
 }  // namespace tavelle::hast

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "compiler/hast.h"
 #include "markdown/mdast.h"
 
 namespace tavelle {
 
-// Converts the page's mdast into the HTML tree.
+// Converts the page's mdast into the HTML tree. The mdast is only read.
+// Throws InternalError on a tree that breaks the parser's invariants (a
+// reference without its definition, a table row outside a table, …).
+// The walk keeps its own stack, so any nesting depth converts.
 hast::Node mdast_util_to_hast(const mdast::Node* tree);
+
+// The nodes with one separator text (a line feed) between each two; when
+// `loose`, also one before the first and, if there are nodes, one after
+// the last.
+std::vector<hast::Node> wrap_children(std::vector<hast::Node> nodes, bool loose);
+
+// Percent-encodes every character of a URL that is not URL-safe, keeping
+// existing "%XX" escapes.
+std::string sanitize_url(std::string_view url);
+
+// Each line ending (CR LF, LF or CR) becomes one space.
+std::string replace_line_endings(std::string_view value);
 
 }  // namespace tavelle

@@ -1,0 +1,114 @@
+#include "hast_to_html/hast_to_html.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../support/mdast_builder.h"
+#include "../support/small_stack.h"
+#include "compiler/mdast_util_to_hast.h"
+
+namespace tavelle {
+namespace {
+
+using hast::PropertyValue;
+using testing::MdastBuilder;
+using T = mdast::NodeType;
+
+std::vector<hast::Node> list_of(hast::Node a) {
+  std::vector<hast::Node> v;
+  v.push_back(std::move(a));
+  return v;
+}
+
+// Pages given as mdast, converted and serialized.
+TEST(ToHtml, ConvertedPages) {
+  struct Case {
+    const char* name;
+    std::function<void(MdastBuilder&)> build;
+    const char* html;
+  };
+  const std::vector<Case> cases = {
+      {"empty root", [](MdastBuilder& b) { b.root(); }, ""},
+      {"one paragraph", [](MdastBuilder& b) { b.root({b.paragraph({b.text("a")})}); }, "<p>a</p>"},
+      {"two paragraphs keep their separator",
+       [](MdastBuilder& b) { b.root({b.paragraph({b.text("a")}), b.paragraph({b.text("b")})}); },
+       "<p>a</p>\n<p>b</p>"},
+      {"code block: no class, meta with an empty value",
+       [](MdastBuilder& b) {
+         mdast::Node* code = b.valued(T::Code, "let x");
+         code->lang = "js";
+         code->meta = "title=x";
+         b.root({code});
+       },
+       "<pre><code meta=\"\">let x\n</code></pre>"},
+      {"task list checkbox and a void element with its end tag",
+       [](MdastBuilder& b) {
+         mdast::Node* item = b.node(T::ListItem, {b.paragraph({b.text("a"), b.node(T::Break), b.text("b")})});
+         item->checked = mdast::Checked::False;
+         b.root({b.node(T::List, {item})});
+       },
+       "<ul>\n<li><input type=\"checkbox\" checked=\"false\" disabled=\"true\"></input> a<br></br>\nb</li>\n</ul>"},
+      {"JSX, expressions and ESM write nothing, nor anything inside JSX",
+       [](MdastBuilder& b) {
+         b.root({b.valued(T::MdxjsEsm, "export const a = 1"), b.jsx("Note", {b.paragraph({b.text("hidden")})}),
+                 b.paragraph({b.text("x"), b.valued(T::MdxTextExpression, "a")})});
+       },
+       "\n\n<p>x</p>"},
+      {"footnote markup keeps camelCase attribute names",
+       [](MdastBuilder& b) {
+         b.root({b.paragraph({b.with_identifier(b.node(T::FootnoteReference), "n")}),
+                 b.with_identifier(b.node(T::FootnoteDefinition, {b.paragraph({b.text("N")})}), "n")});
+       },
+       "<p><sup><a href=\"#fn-n\" id=\"fnref-n\" dataFootnoteRef=\"true\" ariaDescribedBy=\"footnote-label\">1</a>"
+       "</sup></p>\n<section dataFootnotes=\"true\"><h2 id=\"footnote-label\">Footnotes</h2>\n<ol>\n<li "
+       "id=\"fn-n\">\n<p>N <a href=\"#fnref-n\" dataFootnoteBackref=\"true\" ariaLabel=\"Back to "
+       "content\">\u21A9</a></p>\n</li>\n</ol>\n</section>\n"},
+  };
+  for (const Case& c : cases) {
+    MdastBuilder b;
+    c.build(b);
+    EXPECT_EQ(to_html(mdast_util_to_hast(b.doc.root)), c.html) << c.name;
+  }
+}
+
+TEST(ToHtml, NodesThatConversionNeverMakes) {
+  hast::Node root = hast::make_root();
+  root.children.push_back(hast::make_doctype());
+  root.children.push_back(hast::make_comment("c"));
+  root.children.push_back(hast::make_element("script", {}, list_of(hast::make_text("alert(1)"))));
+  root.children.push_back(hast::make_element("style", {}, list_of(hast::make_text("p{}"))));
+  hast::Node div = hast::make_element("div");
+  div.add_property("aria-hidden", PropertyValue::of_string("true"));
+  div.add_property("dataList", PropertyValue::of_comma_separated({"a", "b"}));
+  div.add_property("className", PropertyValue::of_space_separated({"x"}));
+  div.add_property("hidden", PropertyValue::of_boolean(true));
+  root.children.push_back(std::move(div));
+  EXPECT_EQ(to_html(root), "<div aria-hidden=\"true\" dataList=\"\" hidden=\"true\"></div>");
+  EXPECT_EQ(to_html(hast::make_text("t")), "t");
+}
+
+// Text and attribute values are escaped, so a page cannot inject markup.
+TEST(ToHtml, EscapesTextAndAttributeValues) {
+  hast::Node a = hast::make_element("a", {}, list_of(hast::make_text("<b>x & y</b> \"q\"")));
+  a.add_property("href", PropertyValue::of_string("/a?b=1&c=2"));
+  a.add_property("title", PropertyValue::of_string("say \"hi\" <now>"));
+  EXPECT_EQ(to_html(a),
+            "<a href=\"/a?b=1&amp;c=2\" title=\"say &quot;hi&quot; <now>\">&lt;b&gt;x &amp; y&lt;/b&gt; \"q\"</a>");
+}
+
+TEST(ToHtml, DeepTreesNeedNoDeepStack) {
+  testing::run_on_small_stack([] {
+    hast::Node tree = hast::make_text("x");
+    for (int i = 0; i < 100000; ++i) tree = hast::make_element("b", {}, list_of(std::move(tree)));
+    const std::string html = to_html(tree);
+    EXPECT_EQ(html.size(), 100000u * 7 + 1);
+    EXPECT_EQ(html.substr(0, 6), "<b><b>");
+    EXPECT_EQ(html.find("x</b>"), 100000u * 3);
+  });
+}
+
+}  // namespace
+}  // namespace tavelle

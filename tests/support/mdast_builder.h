@@ -1,0 +1,58 @@
+#pragma once
+
+// Builds mdast trees for tests: nodes in the document's arena, texts copied
+// into it, children linked in the order given.
+
+#include <initializer_list>
+#include <string_view>
+
+#include "markdown/mdast.h"
+
+namespace tavelle::testing {
+
+class MdastBuilder {
+ public:
+  mdast::Document doc;
+
+  mdast::Node* node(mdast::NodeType type, std::initializer_list<mdast::Node*> children = {}) {
+    mdast::Node* n = doc.make(type);
+    for (mdast::Node* child : children) mdast::append_child(n, child);
+    return n;
+  }
+  mdast::Node* root(std::initializer_list<mdast::Node*> children = {}) {
+    doc.root = node(mdast::NodeType::Root, children);
+    return doc.root;
+  }
+  std::string_view copy(std::string_view text) { return doc.arena.copy(text); }
+
+  mdast::Node* text(std::string_view value) { return valued(mdast::NodeType::Text, value); }
+  mdast::Node* valued(mdast::NodeType type, std::string_view value) {
+    mdast::Node* n = node(type);
+    n->value = copy(value);
+    return n;
+  }
+  mdast::Node* paragraph(std::initializer_list<mdast::Node*> children) {
+    return node(mdast::NodeType::Paragraph, children);
+  }
+  mdast::Node* heading(int depth, std::initializer_list<mdast::Node*> children) {
+    mdast::Node* n = node(mdast::NodeType::Heading, children);
+    n->depth = static_cast<std::uint8_t>(depth);
+    return n;
+  }
+  mdast::Node* with_identifier(mdast::Node* n, std::string_view identifier) {
+    n->identifier = copy(identifier);
+    n->label = n->identifier;
+    return n;
+  }
+  mdast::Node* jsx(std::string_view name, std::initializer_list<mdast::Node*> children = {}, bool flow = true) {
+    mdast::Node* n = node(flow ? mdast::NodeType::MdxJsxFlowElement : mdast::NodeType::MdxJsxTextElement, children);
+    n->name = copy(name);
+    return n;
+  }
+  mdast::Node* positioned(mdast::Node* n, std::size_t start, std::size_t end) {
+    n->position = mdast::Position{{1, start + 1, start}, {1, end + 1, end}};
+    return n;
+  }
+};
+
+}  // namespace tavelle::testing
