@@ -1,5 +1,6 @@
 #include "compiler/compile.h"
 
+#include <chrono>
 #include <exception>
 #include <new>
 #include <optional>
@@ -89,7 +90,27 @@ void report_processing_failure(std::string_view filepath) {
   write_stderr(text);
 }
 
-CompileOutcome run(std::string_view value, std::string_view filepath, bool development, std::string_view root) {
+// Adds the time since the last lap to one stage's total, when timing.
+class Stopwatch {
+ public:
+  explicit Stopwatch(StageTimings* timings) : timings_(timings) {
+    if (timings_) last_ = std::chrono::steady_clock::now();
+  }
+  void lap(double StageTimings::*stage) {
+    if (!timings_) return;
+    auto now = std::chrono::steady_clock::now();
+    timings_->*stage += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  StageTimings* timings_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+CompileOutcome run(std::string_view value, std::string_view filepath, bool development, std::string_view root,
+                   StageTimings* timings) {
+  Stopwatch clock(timings);
   const markdown::ParseOptions options = parse_options(is_mdx_path(filepath));
   const MdxOptions mdx_options{"@mdx-js/react", development};
   const LocationIndex location(value);
@@ -103,6 +124,7 @@ CompileOutcome run(std::string_view value, std::string_view filepath, bool devel
     }
   }
   mdast::Document& document = std::get<mdast::Document>(parsed);
+  clock.lap(&StageTimings::parse);
 
   CompileResult result;
   TocOutput toc = plugin_toc(document.root);
@@ -115,13 +137,17 @@ CompileOutcome run(std::string_view value, std::string_view filepath, bool devel
   }
   result.frontmatter = std::move(std::get<std::string>(frontmatter));
   result.languages = collectCodeLanguages(document.root);
+  clock.lap(&StageTimings::mdast_passes);
 
   hast::Node tree = mdast_util_to_hast(document.root);
+  clock.lap(&StageTimings::to_hast);
   plugin_header_anchor(tree);
   plugin_container(tree);
   external_links(tree);
   result.links = normalizeLinks(tree, root, filepath);
+  clock.lap(&StageTimings::hast_passes);
   result.html = to_html(tree);
+  clock.lap(&StageTimings::to_html);
 
   auto converted = hastToProgram(tree, std::string(filepath), &location);
   if (auto* message = std::get_if<std::string>(&converted)) {
@@ -132,21 +158,24 @@ CompileOutcome run(std::string_view value, std::string_view filepath, bool devel
     }
   }
   ScriptProgram& program = std::get<ScriptProgram>(converted);
+  clock.lap(&StageTimings::to_program);
 
   if (wrapDocument(program, &location)) report_processing_failure(filepath);
   rewriteComponentReferences(program, mdx_options, &location);
+  clock.lap(&StageTimings::script_passes);
   result.code = printProgram(program);
+  clock.lap(&StageTimings::print);
   return result;
 }
 
 }  // namespace
 
 CompileOutcome compileDocument(std::string_view value, std::string_view filepath, bool development,
-                               std::string_view root) {
+                               std::string_view root, StageTimings* timings) {
   // A broken invariant or exhausted memory ends this compilation, never the
   // host process.
   try {
-    return run(value, filepath, development, root);
+    return run(value, filepath, development, root, timings);
   } catch (const InternalError& error) {
     return CompileFailure{error.what()};
   } catch (const std::bad_alloc&) {

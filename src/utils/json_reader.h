@@ -1,0 +1,43 @@
+#pragma once
+
+// A small JSON reader for the tools, tests and benchmarks (fixture files,
+// expected values). Numbers keep their text so that comparisons can decide
+// how exact they need to be.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavelle::json {
+
+struct Value {
+  enum class Kind { Null, Boolean, Number, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::string text;  // the string value, or the number as written
+  std::vector<Value> items;
+  std::vector<std::pair<std::string, Value>> members;  // in document order
+
+  double number() const;
+  // First member named `key`, or null.
+  const Value* find(std::string_view key) const;
+  bool is_null() const { return kind == Kind::Null; }
+};
+
+// Parses one JSON value (surrounding white space allowed). Fails with a
+// message and the byte offset where reading stopped. Nesting deeper than
+// `max_depth` is refused rather than recursed into.
+struct ParseFailure {
+  std::string message;
+  std::size_t offset = 0;
+};
+std::optional<Value> parse(std::string_view text, ParseFailure* failure = nullptr, std::size_t max_depth = 10000);
+
+// Writes a string as a JSON string literal.
+std::string quote(std::string_view text);
+
+}  // namespace tavelle::json

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "utils/json_reader.h"
+
+namespace tavelle::json {
+namespace {
+
+TEST(JsonReader, ReadsValuesInDocumentOrder) {
+  auto value = parse(R"( {"b": [1, -2.5e3, true, null], "a": "x\"\u00e9\ud83c\udf89\n", "c": {}} )");
+  ASSERT_TRUE(value);
+  ASSERT_EQ(value->members.size(), 3u);
+  EXPECT_EQ(value->members[0].first, "b");
+  EXPECT_EQ(value->members[1].first, "a");
+  const Value* b = value->find("b");
+  ASSERT_TRUE(b && b->items.size() == 4);
+  EXPECT_EQ(b->items[1].text, "-2.5e3");
+  EXPECT_EQ(b->items[1].number(), -2500);
+  EXPECT_TRUE(b->items[2].boolean);
+  EXPECT_TRUE(b->items[3].is_null());
+  EXPECT_EQ(value->find("a")->text, "x\"\xC3\xA9\xF0\x9F\x8E\x89\n");
+  EXPECT_EQ(value->find("missing"), nullptr);
+}
+
+TEST(JsonReader, RefusesBrokenAndTooDeepInput) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "\"open", "01x", "[1] 2", "tru"}) {
+    ParseFailure failure;
+    EXPECT_FALSE(parse(text, &failure)) << text;
+    EXPECT_FALSE(failure.message.empty()) << text;
+  }
+  std::string deep(200000, '[');
+  EXPECT_FALSE(parse(deep));
+}
+
+TEST(JsonReader, QuotesStrings) {
+  EXPECT_EQ(quote("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+}
+
+}  // namespace
+}  // namespace tavelle::json
