@@ -150,6 +150,7 @@ class BlockParser {
   void add_table_row(Open& table, std::size_t start, std::size_t end);
 
   void add_atx_heading(std::size_t container);
+  void take_task_marker(PendingLeaf& leaf);
   void finish_document();
 };
 
@@ -768,6 +769,7 @@ std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<md
 // Splits a row line [start, end) into cells at unescaped pipes outside code.
 void BlockParser::split_table_row(std::size_t start, std::size_t end, std::vector<TableCellSpan>& cells) const {
   cells.clear();
+  std::size_t full_end = end;
   while (end > start && is_space_or_tab(src_[end - 1])) --end;
   std::size_t i = start;
   std::size_t cell_start = start;
@@ -790,7 +792,7 @@ void BlockParser::split_table_row(std::size_t start, std::size_t end, std::vecto
     if (ch == '|') {
       // a pipe closes the cell; the closing pipe of the last cell belongs to it
       if (i + 1 >= end) {
-        push_cell(i + 1, i, i + 1);
+        push_cell(full_end, i, i + 1);
         content_start = i + 1;
         i = end;
         return;
@@ -802,9 +804,7 @@ void BlockParser::split_table_row(std::size_t start, std::size_t end, std::vecto
     }
     ++i;
   }
-  if (content_start < end || cells.empty() || !leading || cells.size() > 0) {
-    if (content_start <= end && (content_start < end || cells.empty())) push_cell(end, end, end);
-  }
+  if (content_start < end || (cells.empty() && !leading)) push_cell(full_end, end, end);
 }
 
 bool BlockParser::try_table_start(std::size_t container) {
@@ -858,7 +858,6 @@ void BlockParser::add_table_row(Open& table, std::size_t start, std::size_t end)
   Node* row = c_.document->make(NodeType::TableRow);
   row->position = mdast::Position{};
   std::size_t row_end = end;
-  while (row_end > start && is_space_or_tab(src_[row_end - 1])) --row_end;
   row->position->start.offset = start;
   row->position->end.offset = row_end;
   mdast::append_child(table.node, row);
@@ -869,7 +868,7 @@ void BlockParser::add_table_row(Open& table, std::size_t start, std::size_t end)
     node->position->end.offset = cell.end;
     mdast::append_child(row, node);
     if (cell.content_end > cell.content_start) {
-      pending_.push_back(PendingLeaf{node, {Segment{cell.content_start, cell.content_end, 0}}, true});
+      pending_.push_back(PendingLeaf{node, {Segment{cell.content_start, cell.content_end, 0, cell.content_start}}, true});
     }
   }
   table.node->position->end.offset = row_end;
@@ -909,8 +908,9 @@ void BlockParser::add_atx_heading(std::size_t container) {
 // ---------------------------------------------------------------- lines
 
 bool BlockParser::try_frontmatter() {
-  if (!k_.frontmatter || src_.size() < 3) return false;
-  char marker = src_[0];
+  const std::size_t begin = line_start_;
+  if (!k_.frontmatter || src_.size() < begin + 3) return false;
+  char marker = src_[begin];
   if (marker != '-' && marker != '+') return false;
   auto line_end_at = [&](std::size_t at) {
     std::size_t e = at;
@@ -929,8 +929,8 @@ bool BlockParser::try_frontmatter() {
     if (e < src_.size() && src_[e] == '\r' && e + 1 < src_.size() && src_[e + 1] == '\n') return e + 2;
     return e < src_.size() ? e + 1 : e;
   };
-  std::size_t first_end = line_end_at(0);
-  if (!fence_line(0, first_end)) return false;
+  std::size_t first_end = line_end_at(begin);
+  if (!fence_line(begin, first_end)) return false;
   std::size_t value_start = next_line(first_end);
   if (value_start == first_end) return false;
   std::size_t at = value_start;
@@ -946,7 +946,7 @@ bool BlockParser::try_frontmatter() {
       }
       node->value = src_.substr(value_start, value_end > value_start ? value_end - value_start : 0);
       node->position = mdast::Position{};
-      node->position->start.offset = 0;
+      node->position->start.offset = begin;
       node->position->end.offset = e;
       mdast::append_child(stack_[0].node, node);
       last_token_end_ = e;
@@ -967,7 +967,8 @@ void BlockParser::run() {
   document.node->position = mdast::Position{};
   stack_.push_back(std::move(document));
 
-  line_start_ = 0;
+  // a byte order mark is no content, but positions still count its bytes
+  line_start_ = src_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   try_frontmatter();
   while (line_start_ < src_.size()) {
     std::size_t e = line_start_;
@@ -998,6 +999,7 @@ void BlockParser::process_line() {
 
   // 1. Which open blocks does the line continue?
   std::size_t matched = 0;
+  std::size_t quote_prefix_end = 0;
   bool line_done = false;
   for (std::size_t i = 1; i < stack_.size(); ++i) {
     Open& block = stack_[i];
@@ -1008,6 +1010,7 @@ void BlockParser::process_line() {
         if (indent_ <= 3 && peek(first_nonspace_) == '>') {
           advance_offset(indent_ + 1, true);
           if (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, true);
+          quote_prefix_end = offset_;
           ok = true;
         }
         break;
@@ -1190,6 +1193,7 @@ void BlockParser::process_line() {
       block.node->identifier = c_.copy(unicode::to_lower(key));
       c_.footnotes.insert(std::move(key));
       advance_offset(fn_after - offset_, false);
+      while (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, false);
       started_something = true;
       container = stack_.size() - 1;
       continue;
@@ -1333,8 +1337,41 @@ void BlockParser::process_line() {
         break;
     }
   }
-  if (had_content) last_token_end_ = content_end_;
-  if (!blank_) last_content_end_ = content_end_;
+  if (!blank_ || started_something) {
+    last_token_end_ = content_end_;
+    last_content_end_ = content_end_;
+  } else if (had_content) {
+    // a blank line: block quote markers count, and so does white space
+    // inside a block quote
+    Kind innermost = stack_.back().kind;
+    if (innermost == Kind::BlockQuote) {
+      last_token_end_ = content_end_;
+    } else if (quote_prefix_end > 0) {
+      last_token_end_ = std::max(quote_prefix_end, line_start_);
+    }
+  }
+}
+
+// `[ ]`, `[x]` or `[X]` and white space at the start of the first paragraph
+// of a list item make it a task item.
+void BlockParser::take_task_marker(PendingLeaf& leaf) {
+  Node* para = leaf.node;
+  Node* item = para->parent;
+  if (item == nullptr || item->type != NodeType::ListItem || item->first_child != para) return;
+  Segment& first = leaf.segments.front();
+  std::size_t at = first.start;
+  if (first.virtual_spaces > 0 || first.end - at < 4) return;
+  if (src_[at] != '[' || src_[at + 2] != ']') return;
+  char mark = src_[at + 1];
+  if (mark != ' ' && mark != 'x' && mark != 'X' && mark != '\t') return;
+  std::size_t after = at + 3;
+  if (!is_space_or_tab(src_[after])) return;
+  while (after < first.end && is_space_or_tab(src_[after])) ++after;
+  if (after >= first.end && leaf.segments.size() == 1) return;
+  item->checked = (mark == 'x' || mark == 'X') ? mdast::Checked::True : mdast::Checked::False;
+  first.start = after;
+  first.indent_start = after;
+  para->position->start.offset = after;
 }
 
 void BlockParser::finish_document() {
@@ -1346,6 +1383,7 @@ void BlockParser::finish_document() {
   c_.document->root = root;
   // Inline content, now that every definition is known.
   for (PendingLeaf& leaf : pending_) {
+    if (k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph) take_task_marker(leaf);
     InlineSource input;
     std::size_t n = leaf.segments.size();
     if (n == 1 && leaf.segments[0].virtual_spaces == 0) {
@@ -1367,6 +1405,8 @@ void BlockParser::finish_document() {
           if (leaf.trim_end) {
             while (end > s.start && is_space_or_tab(src_[end - 1])) --end;
           }
+          buffer.append(src_.substr(s.start, end - s.start));
+        } else if (leaf.segments[i + 1].joined) {
           buffer.append(src_.substr(s.start, end - s.start));
         } else {
           buffer.append(src_.substr(s.start, end - s.start));

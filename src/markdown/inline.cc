@@ -107,6 +107,10 @@ class InlineParser {
   bool try_literal_www();
   bool try_literal_protocol();
   bool try_literal_email();
+  bool email_starts_here() const;
+  void rewind_to(std::size_t start);
+  // literal e-mail addresses may reach back to here, not into earlier constructs
+  std::size_t literal_floor_ = 0;
 
   void process_emphasis(int bottom);
   void remove_delimiter(int index);
@@ -226,6 +230,15 @@ bool InlineParser::try_code() {
     if (front + back <= content.size()) content = content.substr(front, content.size() - front - back);
   }
   Node* node = make_node(NodeType::InlineCode, start, close + length);
+  if (parent_->type == NodeType::TableCell && content.find('\\') != npos) {
+    // an escaped pipe (or backslash) in a cell stands for itself, also in code
+    std::string unescaped;
+    for (std::size_t k = 0; k < content.size(); ++k) {
+      if (content[k] == '\\' && k + 1 < content.size() && content[k + 1] == '|') ++k;
+      unescaped.push_back(content[k]);
+    }
+    content = c_.copy(unescaped);
+  }
   node->value = content;
   mdast::append_child(parent_, node);
   pos_ = close + length;
@@ -714,10 +727,16 @@ bool literal_allowed_before_www(char32_t c) {
          c == '\n' || c == '\r';
 }
 
+// Unicode punctuation proper (categories Pd, Ps, Pe, Pc, Po, Pi, Pf).
+bool is_unicode_punctuation(char32_t c) {
+  std::int8_t category = unicode::general_category(c);
+  return (category >= 19 && category <= 23) || category == 28 || category == 29;
+}
+
 bool is_domain_char(char32_t c) {
   if (c == '-' || c == '_' || c == '.') return true;
   if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
-  return !unicode::is_space_separator(c) && !unicode::is_punctuation_or_symbol(c) && !unicode::is_white_space(c);
+  return !unicode::is_white_space(c) && !is_unicode_punctuation(c);
 }
 
 // The end of a literal autolink's domain and path starting at `at`, or npos.
@@ -800,8 +819,7 @@ bool InlineParser::try_literal_www() {
   if (t_[pos_ + 3] != '.') return false;
   char32_t before = pos_ == 0 ? 0 : unicode::decode_before(t_, pos_).code_point;
   if (!literal_allowed_before_www(before)) return false;
-  for (const Bracket& b : brackets_) (void)b;
-  if (!brackets_.empty()) return false;
+  if (!brackets_.empty() || email_starts_here()) return false;
   std::size_t end = literal_end(t_, pos_ + 4, false);
   if (end == npos || end <= pos_ + 4) return false;
   flush_text(pos_);
@@ -814,6 +832,7 @@ bool InlineParser::try_literal_www() {
   mdast::append_child(link, child);
   pos_ = end;
   text_start_ = pos_;
+  literal_floor_ = pos_;
   return true;
 }
 
@@ -836,7 +855,7 @@ bool InlineParser::try_literal_protocol() {
     char32_t before = unicode::decode_before(t_, pos_).code_point;
     if (before < 0x80 && is_ascii_alpha(static_cast<char>(before))) return false;
   }
-  if (!brackets_.empty()) return false;
+  if (!brackets_.empty() || email_starts_here()) return false;
   std::size_t end = literal_end(t_, i, false);
   if (end == npos || end <= i) return false;
   flush_text(pos_);
@@ -849,17 +868,49 @@ bool InlineParser::try_literal_protocol() {
   mdast::append_child(link, child);
   pos_ = end;
   text_start_ = pos_;
+  literal_floor_ = pos_;
   return true;
 }
 
 bool is_email_atext(char ch) { return is_ascii_alnum(ch) || ch == '+' || ch == '-' || ch == '.' || ch == '_'; }
 
+// Takes back the text and delimiter runs from `start` on, so that a construct
+// found later can claim them.
+void InlineParser::rewind_to(std::size_t start) {
+  flush_text(pos_);
+  while (parent_->last_child != nullptr) {
+    Node* last = parent_->last_child;
+    if (last->type != NodeType::Text) break;
+    if (last->position->start.offset >= start) {
+      if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
+      mdast::remove_child(last);
+      continue;
+    }
+    if (last->position->end.offset > start) {
+      std::size_t cut = last->position->end.offset - start;
+      if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
+      last->value = last->value.substr(0, last->value.size() - cut);
+      last->position->end.offset = start;
+    }
+    break;
+  }
+  text_start_ = start;
+}
+
+// Whether an e-mail literal starts at the current position (it wins over
+// `www.` and `http`).
+bool InlineParser::email_starts_here() const {
+  std::size_t i = pos_;
+  while (i < t_.size() && is_email_atext(t_[i])) ++i;
+  return i < t_.size() && t_[i] == '@' && i + 1 < t_.size() && is_ascii_alnum(t_[i + 1]);
+}
+
 bool InlineParser::try_literal_email() {
   if (!k_.gfm_autolink_literal) return false;
-  // the local part runs back from `@` within the pending text
+  // the local part runs back from `@` over plain text and delimiter runs
   std::size_t at = pos_;
   std::size_t start = at;
-  while (start > text_start_ && is_email_atext(t_[start - 1])) --start;
+  while (start > literal_floor_ && is_email_atext(t_[start - 1])) --start;
   if (start == at) return false;
   if (start > 0) {
     char prev = t_[start - 1];
@@ -882,7 +933,7 @@ bool InlineParser::try_literal_email() {
   if (last_dot == npos || i == at + 1) return false;
   char last = t_[i - 1];
   if (last == '-' || last == '_') return false;
-  flush_text(start);
+  rewind_to(start);
   Node* link = make_node(NodeType::Link, start, i);
   std::string_view text = t_.substr(start, i - start);
   link->url = c_.copy(std::string("mailto:") + std::string(text));
@@ -892,6 +943,7 @@ bool InlineParser::try_literal_email() {
   mdast::append_child(link, child);
   pos_ = i;
   text_start_ = pos_;
+  literal_floor_ = pos_;
   return true;
 }
 
@@ -900,6 +952,7 @@ bool InlineParser::try_literal_email() {
 constexpr std::array<bool, 256> make_special() {
   std::array<bool, 256> table{};
   for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@wWhH")) table[ch] = true;
+  table[0] = true;
   return table;
 }
 constexpr std::array<bool, 256> kSpecial = make_special();
@@ -934,7 +987,10 @@ void InlineParser::run() {
         }
         break;
       case '!':
-        if (k_.label_start_image && pos_ + 1 < size && t_[pos_ + 1] == '[') {
+        if (k_.gfm_label_start_footnote && pos_ + 2 < size && t_[pos_ + 1] == '[' && t_[pos_ + 2] == '^') {
+          // `![^x]` is text and a footnote call
+          ++pos_;
+        } else if (k_.label_start_image && pos_ + 1 < size && t_[pos_ + 1] == '[') {
           open_bracket(true);
         } else {
           ++pos_;
@@ -952,6 +1008,12 @@ void InlineParser::run() {
         break;
       case '\n':
       case '\r': line_ending(); break;
+      case '\0':
+        flush_text(pos_);
+        add_text(pos_, pos_ + 1, "\xEF\xBF\xBD");
+        ++pos_;
+        text_start_ = pos_;
+        break;
       case '@':
         if (!try_literal_email()) ++pos_;
         break;
@@ -965,6 +1027,8 @@ void InlineParser::run() {
         break;
       default: ++pos_; break;
     }
+    if (ch != '*' && ch != '_' && ch != '~' && ch != 'w' && ch != 'W' && ch != 'h' && ch != 'H' && ch != '@')
+      literal_floor_ = pos_;
   }
   flush_text(size);
   process_emphasis(-1);
@@ -1030,11 +1094,198 @@ void InlineParser::finish() {
   }
 }
 
+// ---------------------------------------------------------------- literal pass
+
+bool is_word_char(char ch) { return is_ascii_alnum(ch) || ch == '_'; }
+
+bool literal_previous_ok(std::string_view value, std::size_t index, bool email) {
+  if (index == 0) return true;
+  unicode::Decoded d = unicode::decode_before(value, index);
+  if (email && d.code_point == '/') return false;
+  return classify(d.code_point) != 0 || d.code_point == 0;
+}
+
+bool correct_domain_part(std::string_view part) {
+  if (part.find('_') != npos) return false;
+  for (char ch : part) {
+    if (is_ascii_alnum(ch)) return true;
+  }
+  return false;
+}
+
+bool correct_domain(std::string_view domain) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = domain.find('.', start);
+    parts.push_back(domain.substr(start, dot == npos ? npos : dot - start));
+    if (dot == npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() < 2) return false;
+  std::string_view last = parts[parts.size() - 1];
+  std::string_view second = parts[parts.size() - 2];
+  if (!last.empty() && !correct_domain_part(last)) return false;
+  if (!second.empty() && !correct_domain_part(second)) return false;
+  return true;
+}
+
+// Splits trailing punctuation off a URL, keeping closing parentheses that
+// balance opening ones.
+std::size_t split_url(std::string_view url) {
+  std::size_t end = url.size();
+  while (end > 0 && std::strchr("!\"&'),.:;<>?]}", url[end - 1]) != nullptr && url[end - 1] != 0) --end;
+  std::size_t opening = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), '('));
+  std::size_t closing = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), ')'));
+  while (end < url.size() && opening > closing) {
+    std::size_t paren = url.find(')', end);
+    if (paren == npos) break;
+    end = paren + 1;
+    ++closing;
+  }
+  return end;
+}
+
+struct LiteralMatch {
+  std::size_t start, end;  // in the text value
+  std::string url;
+};
+
+// The next literal URL or e-mail address in `value` at or after `from`.
+bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
+  for (std::size_t i = from; i < value.size(); ++i) {
+    char ch = value[i];
+    char lower = ascii_lower(ch);
+    if (lower == 'h' || lower == 'w') {
+      std::size_t j = i;
+      bool www = false;
+      auto lower_is = [&](std::size_t at, std::string_view word) {
+        if (at + word.size() > value.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+          if (ascii_lower(value[at + k]) != word[k]) return false;
+        }
+        return true;
+      };
+      if (lower_is(j, "https://")) {
+        j += 8;
+      } else if (lower_is(j, "http://")) {
+        j += 7;
+      } else if (lower_is(j, "www") && j + 3 < value.size() && value[j + 3] == '.') {
+        www = true;
+        j += 3;
+      } else {
+        j = npos;
+      }
+      if (j != npos) {
+        std::size_t domain_start = www ? i : j;
+        std::size_t k = j;
+        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-' || value[k] == '.')) ++k;
+        if (k > j && literal_previous_ok(value, i, false)) {
+          std::size_t path_end = k;
+          while (path_end < value.size() && value[path_end] != ' ' && value[path_end] != '\t' && value[path_end] != '\r' &&
+                 value[path_end] != '\n')
+            ++path_end;
+          if (correct_domain(value.substr(domain_start, k - domain_start))) {
+            std::size_t keep = split_url(value.substr(domain_start, path_end - domain_start));
+            if (keep > 0) {
+              match.start = i;
+              match.end = domain_start + keep;
+              match.url = www ? "http://" : "";
+              match.url.append(value.substr(i, match.end - i));
+              return true;
+            }
+          }
+        }
+      }
+    }
+    if (ch == '@' && i > from) {
+      std::size_t start = i;
+      while (start > from && (is_word_char(value[start - 1]) || value[start - 1] == '-' || value[start - 1] == '.' || value[start - 1] == '+')) --start;
+      if (start == i) continue;
+      // the match must begin after white space, punctuation or the start
+      if (!literal_previous_ok(value, start, true)) continue;
+      std::size_t k = i + 1;
+      std::size_t label_start = k;
+      while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
+      if (k == label_start) continue;
+      std::size_t parts = 0;
+      while (k + 1 < value.size() && value[k] == '.' && (is_word_char(value[k + 1]) || value[k + 1] == '-')) {
+        ++k;
+        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
+        ++parts;
+      }
+      if (parts == 0) continue;
+      char last = value[k - 1];
+      if (last == '-' || last == '_' || is_ascii_digit(last)) continue;
+      match.start = start;
+      match.end = k;
+      match.url = "mailto:";
+      match.url.append(value.substr(start, k - start));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// Literal URLs and e-mail addresses that the scan could not see (split by
+// escapes, after an unclosed bracket) are found in the finished text nodes,
+// outside links. The new nodes have no position, like their source text.
+void link_literals_in_text(ParseContext& context, Node* root) {
+  std::vector<Node*> stack{root};
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    for (Node* child = node->first_child; child != nullptr;) {
+      Node* next = child->next;
+      if (child->type == NodeType::Link || child->type == NodeType::LinkReference) {
+        child = next;
+        continue;
+      }
+      if (child->type != NodeType::Text) {
+        if (child->first_child != nullptr) stack.push_back(child);
+        child = next;
+        continue;
+      }
+      std::string_view value = child->value;
+      LiteralMatch match;
+      std::size_t from = 0;
+      std::size_t done = 0;
+      bool changed = false;
+      while (from < value.size() && find_literal(value, from, match)) {
+        if (!changed) changed = true;
+        if (match.start > done) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done, match.start - done);
+          mdast::insert_before(child, text);
+        }
+        Node* link = context.document->make(NodeType::Link);
+        link->url = context.copy(match.url);
+        Node* text = context.document->make(NodeType::Text);
+        text->value = value.substr(match.start, match.end - match.start);
+        mdast::append_child(link, text);
+        mdast::insert_before(child, link);
+        done = match.end;
+        from = match.end;
+      }
+      if (changed) {
+        if (done < value.size()) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done);
+          mdast::insert_before(child, text);
+        }
+        mdast::remove_child(child);
+      }
+      child = next;
+    }
+  }
+}
 
 void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
   InlineParser parser(context, node, input);
   parser.run();
+  if (context.options->constructs.gfm_autolink_literal) link_literals_in_text(context, node);
 }
 
 // ---------------------------------------------------------------- shared scanners
@@ -1184,7 +1435,6 @@ std::size_t scan_link_title(std::string_view text, std::size_t at, std::string_v
       raw = text.substr(at, i + 1 - at);
       return i + 1;
     }
-    if (open == '(' && ch == '(') return npos;
     if (is_line_ending(ch)) {
       // a blank line ends the title
       if (line_start) return npos;

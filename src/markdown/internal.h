@@ -38,6 +38,8 @@ struct Segment {
   std::size_t virtual_spaces;
   // where the line's content began before its indentation was stripped
   std::size_t indent_start = 0;
+  // continues the previous segment on the same line (no line ending between)
+  bool joined = false;
 };
 
 // Where the inline content of a leaf lives: `text` is either a view of the
