@@ -1,26 +1,48 @@
 #include "markdown/parser.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "markdown/internal.h"
+
 namespace tavelle::markdown {
 
-// Placeholder until the block and inline parsers exist: an empty root that
-// spans the whole source.
-ParseResult parse(std::string_view source, const ParseOptions& options) {
-  (void)options;
-  mdast::Document document;
-  document.root = document.make(mdast::NodeType::Root);
-  mdast::Position position;
-  position.start = {1, 1, 0};
-  std::size_t line = 1, column = 1;
+void run_block_parser(detail::ParseContext& context);
+
+namespace {
+
+// Fills line and column of every point from its offset.
+void fill_points(std::string_view source, mdast::Node* root) {
+  std::vector<std::size_t> line_starts{0};
   for (std::size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\n' || (source[i] == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
+    char ch = source[i];
+    if (ch == '\n' || (ch == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) line_starts.push_back(i + 1);
   }
-  position.end = {line, column, source.size()};
-  document.root->position = position;
+  auto fill = [&](mdast::Point& point) {
+    std::size_t line = static_cast<std::size_t>(std::upper_bound(line_starts.begin(), line_starts.end(), point.offset) -
+                                                line_starts.begin());
+    point.line = line;
+    point.column = point.offset - line_starts[line - 1] + 1;
+  };
+  std::vector<mdast::Node*> stack{root};
+  while (!stack.empty()) {
+    mdast::Node* node = stack.back();
+    stack.pop_back();
+    if (node->position) {
+      fill(node->position->start);
+      fill(node->position->end);
+    }
+    for (mdast::Node* child = node->first_child; child != nullptr; child = child->next) stack.push_back(child);
+  }
+}
+
+}  // namespace
+
+ParseResult parse(std::string_view source, const ParseOptions& options) {
+  mdast::Document document;
+  detail::ParseContext context{source, &options, &document, {}, {}};
+  run_block_parser(context);
+  fill_points(source, document.root);
   return document;
 }
 

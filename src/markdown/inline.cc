@@ -1,0 +1,1535 @@
+// Inline content: one left-to-right scan over a leaf's text that emits text
+// runs and self-contained constructs (code, autolinks, HTML, references,
+// breaks) directly, and records emphasis delimiters and link openers on two
+// stacks that are resolved without re-scanning, which keeps the parse linear.
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "markdown/entities.h"
+#include "markdown/internal.h"
+#include "unicode/unicode.h"
+
+namespace tavelle::markdown::detail {
+
+using mdast::Node;
+using mdast::NodeType;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// 0: other, 1: white space, 2: punctuation (as emphasis flanking sees them)
+int classify(char32_t c) {
+  if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ') return 1;
+  if (c < 0x80) return is_ascii_punctuation(static_cast<char>(c)) ? 2 : 0;
+  if (unicode::is_space_separator(c)) return 1;
+  if (unicode::is_punctuation_or_symbol(c)) return 2;
+  return 0;
+}
+
+struct Delimiter {
+  Node* node;
+  char marker;
+  std::size_t length;  // characters left in the run
+  bool can_open;
+  bool can_close;
+  int previous;
+  int next;
+};
+
+struct Bracket {
+  Node* node;          // the `[` or `![` text
+  std::size_t start;   // buffer offset of `[` (or `!`)
+  bool image;
+  bool active;
+  int delimiter_bottom;  // last delimiter before the bracket
+};
+
+class InlineParser {
+ public:
+  InlineParser(ParseContext& context, Node* parent, const InlineSource& input)
+      : c_(context), k_(context.options->constructs), in_(input), t_(input.text), parent_(parent) {}
+
+  void run();
+
+ private:
+  ParseContext& c_;
+  const Constructs& k_;
+  const InlineSource& in_;
+  std::string_view t_;
+  Node* parent_;
+  std::size_t pos_ = 0;
+  std::size_t text_start_ = 0;
+
+  std::vector<Delimiter> delims_;
+  int last_delim_ = -1;
+  std::vector<Bracket> brackets_;
+
+  // code spans: positions of backtick runs by length, filled on first use
+  bool backticks_scanned_ = false;
+  std::vector<std::vector<std::size_t>> backtick_runs_;
+  std::vector<std::size_t> backtick_cursor_;
+  // raw HTML: once a terminator is known to be absent from some offset on
+  std::size_t no_comment_end_ = npos, no_pi_end_ = npos, no_cdata_end_ = npos, no_decl_end_ = npos;
+
+  Node* make_node(NodeType type, std::size_t start, std::size_t end) {
+    Node* node = c_.document->make(type);
+    node->position = mdast::Position{};
+    node->position->start.offset = start;
+    node->position->end.offset = end;
+    return node;
+  }
+  Node* add_text(std::size_t start, std::size_t end, std::string_view value) {
+    Node* node = make_node(NodeType::Text, start, end);
+    node->value = value;
+    mdast::append_child(parent_, node);
+    return node;
+  }
+  void flush_text(std::size_t end) {
+    if (end > text_start_) add_text(text_start_, end, t_.substr(text_start_, end - text_start_));
+    text_start_ = end;
+  }
+
+  bool try_escape();
+  bool try_entity();
+  bool try_code();
+  bool try_autolink();
+  bool try_html();
+  void line_ending();
+  void push_delimiter_run();
+  void open_bracket(bool image);
+  void close_bracket();
+  bool try_footnote_call();
+  bool try_literal_www();
+  bool try_literal_protocol();
+  bool try_literal_email();
+  bool email_starts_here() const;
+  void rewind_to(std::size_t start);
+  // literal e-mail addresses may reach back to here, not into earlier constructs
+  std::size_t literal_floor_ = 0;
+
+  void process_emphasis(int bottom);
+  void remove_delimiter(int index);
+  void scan_backticks();
+  std::size_t find_closing_backticks(std::size_t length, std::size_t from);
+
+  std::size_t scan_inline_link(std::size_t at, std::string_view& dest, std::optional<std::string_view>& title);
+  void finish();
+};
+
+// ---------------------------------------------------------------- helpers
+
+bool has_unbalanced_brackets_only_escaped(std::string_view label) {
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (label[i] == '[' || label[i] == ']') return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- constructs
+
+bool InlineParser::try_escape() {
+  if (pos_ + 1 >= t_.size()) return false;
+  char next = t_[pos_ + 1];
+  if (is_line_ending(next)) {
+    if (!k_.hard_break_escape) return false;
+    flush_text(pos_);
+    std::size_t end = pos_ + 1;
+    Node* br = make_node(NodeType::Break, pos_, end + 0);
+    mdast::append_child(parent_, br);
+    pos_ = end;
+    text_start_ = pos_;
+    // the line ending itself becomes part of the break
+    if (pos_ < t_.size() && t_[pos_] == '\r' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '\n') {
+      pos_ += 2;
+    } else {
+      pos_ += 1;
+    }
+    br->position->end.offset = pos_;
+    text_start_ = pos_;
+    return true;
+  }
+  if (!k_.character_escape || !is_ascii_punctuation(next)) return false;
+  flush_text(pos_);
+  add_text(pos_, pos_ + 2, t_.substr(pos_ + 1, 1));
+  pos_ += 2;
+  text_start_ = pos_;
+  return true;
+}
+
+bool InlineParser::try_entity() {
+  if (!k_.character_reference) return false;
+  std::string decoded;
+  std::size_t length = decode_character_reference(t_, pos_, decoded);
+  if (length == 0) return false;
+  flush_text(pos_);
+  add_text(pos_, pos_ + length, c_.copy(decoded));
+  pos_ += length;
+  text_start_ = pos_;
+  return true;
+}
+
+void InlineParser::scan_backticks() {
+  backticks_scanned_ = true;
+  std::size_t i = pos_;
+  while (i < t_.size()) {
+    if (t_[i] != '`') {
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < t_.size() && t_[i] == '`') ++i;
+    std::size_t length = i - start;
+    if (backtick_runs_.size() <= length) backtick_runs_.resize(length + 1);
+    backtick_runs_[length].push_back(start);
+  }
+  backtick_cursor_.assign(backtick_runs_.size(), 0);
+}
+
+std::size_t InlineParser::find_closing_backticks(std::size_t length, std::size_t from) {
+  if (length >= backtick_runs_.size()) return npos;
+  std::vector<std::size_t>& runs = backtick_runs_[length];
+  std::size_t& cursor = backtick_cursor_[length];
+  while (cursor < runs.size() && runs[cursor] < from) ++cursor;
+  return cursor < runs.size() ? runs[cursor] : npos;
+}
+
+bool InlineParser::try_code() {
+  std::size_t start = pos_;
+  std::size_t i = pos_;
+  while (i < t_.size() && t_[i] == '`') ++i;
+  std::size_t length = i - start;
+  if (!k_.code_text) return false;
+  if (!backticks_scanned_) scan_backticks();
+  std::size_t close = find_closing_backticks(length, i);
+  if (close == npos) {
+    // no closer: the run is text
+    pos_ = i;
+    return true;
+  }
+  flush_text(start);
+  std::size_t content_start = i, content_end = close;
+  std::string_view content = t_.substr(content_start, content_end - content_start);
+  bool all_space = true;
+  for (char ch : content) {
+    if (ch != ' ' && !is_line_ending(ch)) all_space = false;
+  }
+  auto is_pad = [](char ch) { return ch == ' ' || is_line_ending(ch); };
+  if (!all_space && content.size() >= 2 && is_pad(content.front()) && is_pad(content.back())) {
+    std::size_t front = (content.front() == '\r' && content.size() > 1 && content[1] == '\n') ? 2 : 1;
+    std::size_t back = 1;
+    if (content.back() == '\n' && content.size() > 1 && content[content.size() - 2] == '\r') back = 2;
+    if (front + back <= content.size()) content = content.substr(front, content.size() - front - back);
+  }
+  Node* node = make_node(NodeType::InlineCode, start, close + length);
+  if (parent_->type == NodeType::TableCell && content.find('\\') != npos) {
+    // an escaped pipe (or backslash) in a cell stands for itself, also in code
+    std::string unescaped;
+    for (std::size_t k = 0; k < content.size(); ++k) {
+      if (content[k] == '\\' && k + 1 < content.size() && content[k + 1] == '|') ++k;
+      unescaped.push_back(content[k]);
+    }
+    content = c_.copy(unescaped);
+  }
+  node->value = content;
+  mdast::append_child(parent_, node);
+  pos_ = close + length;
+  text_start_ = pos_;
+  return true;
+}
+
+bool InlineParser::try_autolink() {
+  if (!k_.autolink) return false;
+  std::size_t i = pos_ + 1;
+  // URI: scheme ":" then anything but space, `<`, `>` and controls
+  std::size_t s = i;
+  if (s < t_.size() && is_ascii_alpha(t_[s])) {
+    std::size_t j = s + 1;
+    while (j < t_.size() && (is_ascii_alnum(t_[j]) || t_[j] == '+' || t_[j] == '.' || t_[j] == '-') && j - s < 33) ++j;
+    std::size_t scheme = j - s;
+    if (scheme >= 2 && scheme <= 32 && j < t_.size() && t_[j] == ':') {
+      ++j;
+      while (j < t_.size() && t_[j] != '>' && t_[j] != '<' && static_cast<unsigned char>(t_[j]) > 0x20 && t_[j] != 0x7f) ++j;
+      if (j < t_.size() && t_[j] == '>') {
+        flush_text(pos_);
+        Node* link = make_node(NodeType::Link, pos_, j + 1);
+        std::string_view url = t_.substr(i, j - i);
+        link->url = url;
+        mdast::append_child(parent_, link);
+        Node* text = make_node(NodeType::Text, i, j);
+        text->value = url;
+        mdast::append_child(link, text);
+        pos_ = j + 1;
+        text_start_ = pos_;
+        return true;
+      }
+    }
+  }
+  // e-mail
+  std::size_t j = i;
+  while (j < t_.size()) {
+    char ch = t_[j];
+    if (is_ascii_alnum(ch) || std::strchr(".!#$%&'*+/=?^_`{|}~-", ch) != nullptr) {
+      ++j;
+    } else {
+      break;
+    }
+  }
+  if (j == i || j >= t_.size() || t_[j] != '@') return false;
+  ++j;
+  std::size_t domain_start = j;
+  while (true) {
+    std::size_t label_start = j;
+    while (j < t_.size() && (is_ascii_alnum(t_[j]) || t_[j] == '-') && j - label_start < 63) ++j;
+    if (j == label_start || t_[label_start] == '-' || t_[j - 1] == '-') return false;
+    if (j < t_.size() && t_[j] == '.') {
+      ++j;
+      continue;
+    }
+    break;
+  }
+  (void)domain_start;
+  if (j >= t_.size() || t_[j] != '>') return false;
+  flush_text(pos_);
+  Node* link = make_node(NodeType::Link, pos_, j + 1);
+  std::string_view address = t_.substr(i, j - i);
+  link->url = c_.copy(std::string("mailto:") + std::string(address));
+  mdast::append_child(parent_, link);
+  Node* text = make_node(NodeType::Text, i, j);
+  text->value = address;
+  mdast::append_child(link, text);
+  pos_ = j + 1;
+  text_start_ = pos_;
+  return true;
+}
+
+bool InlineParser::try_html() {
+  if (!k_.html_text) return false;
+  std::size_t at = pos_;
+  std::size_t end = npos;
+  std::string_view rest = t_.substr(at);
+  if (rest.substr(0, 4) == "<!--") {
+    if (rest.substr(0, 5) == "<!-->") {
+      end = at + 5;
+    } else if (rest.substr(0, 6) == "<!--->") {
+      end = at + 6;
+    } else if (no_comment_end_ == npos || at < no_comment_end_) {
+      std::size_t close = t_.find("-->", at + 4);
+      if (close == npos) {
+        no_comment_end_ = at;
+      } else {
+        end = close + 3;
+      }
+    }
+  } else if (rest.substr(0, 2) == "<?") {
+    if (no_pi_end_ == npos || at < no_pi_end_) {
+      std::size_t close = t_.find("?>", at + 2);
+      if (close == npos) {
+        no_pi_end_ = at;
+      } else {
+        end = close + 2;
+      }
+    }
+  } else if (rest.substr(0, 9) == "<![CDATA[") {
+    if (no_cdata_end_ == npos || at < no_cdata_end_) {
+      std::size_t close = t_.find("]]>", at + 9);
+      if (close == npos) {
+        no_cdata_end_ = at;
+      } else {
+        end = close + 3;
+      }
+    }
+  } else if (rest.size() > 2 && rest[1] == '!' && is_ascii_alpha(rest[2])) {
+    if (no_decl_end_ == npos || at < no_decl_end_) {
+      std::size_t close = t_.find('>', at + 2);
+      if (close == npos) {
+        no_decl_end_ = at;
+      } else {
+        end = close + 1;
+      }
+    }
+  } else {
+    end = scan_html_tag(t_, at);
+  }
+  if (end == npos) return false;
+  flush_text(at);
+  Node* node = make_node(NodeType::Html, at, end);
+  node->value = t_.substr(at, end - at);
+  mdast::append_child(parent_, node);
+  pos_ = end;
+  text_start_ = pos_;
+  return true;
+}
+
+void InlineParser::line_ending() {
+  std::size_t eol = pos_;
+  std::size_t after = eol + ((t_[eol] == '\r' && eol + 1 < t_.size() && t_[eol + 1] == '\n') ? 2 : 1);
+  std::size_t spaces = 0;
+  std::size_t ws = eol;
+  while (ws > text_start_ && is_space_or_tab(t_[ws - 1])) {
+    if (t_[ws - 1] == ' ') ++spaces;
+    --ws;
+  }
+  bool only_spaces = true;
+  for (std::size_t i = ws; i < eol; ++i) {
+    if (t_[i] != ' ') only_spaces = false;
+  }
+  if (k_.hard_break_trailing && spaces >= 2 && only_spaces) {
+    flush_text(ws);
+    Node* br = make_node(NodeType::Break, ws, after);
+    mdast::append_child(parent_, br);
+    pos_ = after;
+    text_start_ = pos_;
+    return;
+  }
+  // trailing white space before a soft break is dropped
+  flush_text(ws);
+  text_start_ = eol;
+  pos_ = after;
+}
+
+void InlineParser::push_delimiter_run() {
+  char marker = t_[pos_];
+  std::size_t start = pos_;
+  std::size_t i = pos_;
+  while (i < t_.size() && t_[i] == marker) ++i;
+  std::size_t length = i - start;
+  char32_t before = start == 0 ? 0 : unicode::decode_before(t_, start).code_point;
+  char32_t after = i >= t_.size() ? 0 : unicode::decode(t_, i).code_point;
+  int cb = start == 0 ? 1 : classify(before);
+  int ca = i >= t_.size() ? 1 : classify(after);
+  bool can_open, can_close;
+  if (marker == '~') {
+    bool valid = length == 2 || (length == 1 && c_.options->single_tilde);
+    if (!valid || !k_.gfm_strikethrough) {
+      pos_ = i;
+      return;
+    }
+    can_open = ca == 0 || (ca == 2 && cb != 0);
+    can_close = cb == 0 || (cb == 2 && ca != 0);
+  } else {
+    auto is_marker = [&](char32_t ch) { return ch == '*' || ch == '_' || (k_.gfm_strikethrough && ch == '~'); };
+    bool open = ca == 0 || (ca == 2 && cb != 0) || (i < t_.size() && is_marker(after));
+    bool close = cb == 0 || (cb == 2 && ca != 0) || (start > 0 && is_marker(before));
+    if (marker == '*') {
+      can_open = open;
+      can_close = close;
+    } else {
+      can_open = open && (cb != 0 || !close);
+      can_close = close && (ca != 0 || !open);
+    }
+  }
+  flush_text(start);
+  Node* node = add_text(start, i, t_.substr(start, length));
+  pos_ = i;
+  text_start_ = pos_;
+  if (!can_open && !can_close) return;
+  Delimiter d{node, marker, length, can_open, can_close, last_delim_, -1};
+  delims_.push_back(d);
+  int index = static_cast<int>(delims_.size()) - 1;
+  if (last_delim_ >= 0) delims_[static_cast<std::size_t>(last_delim_)].next = index;
+  last_delim_ = index;
+}
+
+void InlineParser::remove_delimiter(int index) {
+  Delimiter& d = delims_[static_cast<std::size_t>(index)];
+  if (d.previous >= 0) delims_[static_cast<std::size_t>(d.previous)].next = d.next;
+  if (d.next >= 0) {
+    delims_[static_cast<std::size_t>(d.next)].previous = d.previous;
+  } else {
+    last_delim_ = d.previous;
+  }
+}
+
+void InlineParser::process_emphasis(int bottom) {
+  // openers_bottom[marker][closer can open][closer length % 3]
+  std::array<int, 3 * 2 * 3> openers_bottom;
+  openers_bottom.fill(bottom);
+  auto marker_index = [](char m) { return m == '*' ? 0 : m == '_' ? 1 : 2; };
+  // first delimiter above the bottom
+  int closer = bottom >= 0 ? delims_[static_cast<std::size_t>(bottom)].next : -1;
+  if (bottom < 0) {
+    // walk back from the end to the first delimiter
+    int first = last_delim_;
+    while (first >= 0 && delims_[static_cast<std::size_t>(first)].previous >= 0) first = delims_[static_cast<std::size_t>(first)].previous;
+    closer = first;
+  }
+  while (closer >= 0) {
+    Delimiter& cd = delims_[static_cast<std::size_t>(closer)];
+    if (!cd.can_close) {
+      closer = cd.next;
+      continue;
+    }
+    std::size_t key = static_cast<std::size_t>(marker_index(cd.marker) * 6 + (cd.can_open ? 3 : 0) + static_cast<int>(cd.length % 3));
+    int opener = cd.previous;
+    bool found = false;
+    while (opener >= 0 && opener != bottom && opener != openers_bottom[key]) {
+      Delimiter& od = delims_[static_cast<std::size_t>(opener)];
+      if (od.can_open && od.marker == cd.marker) {
+        if (cd.marker == '~') {
+          if (od.length == cd.length) {
+            found = true;
+            break;
+          }
+        } else {
+          bool odd = (od.can_close || cd.can_open) && (cd.length % 3 != 0) && ((od.length + cd.length) % 3 == 0);
+          if (!odd) {
+            found = true;
+            break;
+          }
+        }
+      }
+      opener = od.previous;
+    }
+    int old_closer = closer;
+    if (!found) {
+      openers_bottom[key] = cd.previous;
+      int next = cd.next;
+      if (!cd.can_open) remove_delimiter(old_closer);
+      closer = next;
+      continue;
+    }
+    Delimiter& od = delims_[static_cast<std::size_t>(opener)];
+    std::size_t use = cd.marker == '~' ? cd.length : (od.length >= 2 && cd.length >= 2 ? 2 : 1);
+    Node* open_node = od.node;
+    Node* close_node = cd.node;
+    od.length -= use;
+    cd.length -= use;
+    open_node->value = open_node->value.substr(0, open_node->value.size() - use);
+    open_node->position->end.offset -= use;
+    std::size_t emph_start = open_node->position->end.offset;
+    std::size_t emph_end = close_node->position->start.offset + use;
+    close_node->value = close_node->value.substr(use);
+    close_node->position->start.offset += use;
+    NodeType type = cd.marker == '~' ? NodeType::Delete : (use == 2 ? NodeType::Strong : NodeType::Emphasis);
+    Node* emph = make_node(type, emph_start, emph_end);
+    // move everything between the two runs into the new node
+    Node* child = open_node->next;
+    while (child != nullptr && child != close_node) {
+      Node* next = child->next;
+      mdast::remove_child(child);
+      mdast::append_child(emph, child);
+      child = next;
+    }
+    mdast::insert_before(close_node, emph);
+    // delimiters between opener and closer are gone
+    int between = od.next;
+    while (between >= 0 && between != closer) {
+      int next = delims_[static_cast<std::size_t>(between)].next;
+      remove_delimiter(between);
+      between = next;
+    }
+    if (od.length == 0) {
+      mdast::remove_child(open_node);
+      remove_delimiter(opener);
+    }
+    if (cd.length == 0) {
+      int next = cd.next;
+      mdast::remove_child(close_node);
+      remove_delimiter(closer);
+      closer = next;
+    }
+  }
+  // everything above the bottom is plain text now
+  while (last_delim_ >= 0 && last_delim_ != bottom) remove_delimiter(last_delim_);
+}
+
+void InlineParser::open_bracket(bool image) {
+  std::size_t start = pos_;
+  std::size_t length = image ? 2 : 1;
+  flush_text(start);
+  Node* node = add_text(start, start + length, t_.substr(start, length));
+  brackets_.push_back(Bracket{node, start, image, true, last_delim_});
+  pos_ = start + length;
+  text_start_ = pos_;
+}
+
+std::size_t InlineParser::scan_inline_link(std::size_t at, std::string_view& dest, std::optional<std::string_view>& title) {
+  // at: just after `(`
+  std::size_t i = at;
+  auto skip_ws = [&]() {
+    while (i < t_.size() && (is_space_or_tab(t_[i]) || is_line_ending(t_[i]))) ++i;
+  };
+  skip_ws();
+  std::string_view raw;
+  std::size_t dest_end = scan_link_destination(t_, i, raw);
+  if (dest_end == npos) return npos;
+  dest = raw;
+  i = dest_end;
+  std::size_t before_ws = i;
+  skip_ws();
+  if (i < t_.size() && t_[i] == ')') return i + 1;
+  if (i == before_ws && dest_end > at) return npos;
+  std::string_view raw_title;
+  std::size_t title_end = scan_link_title(t_, i, raw_title);
+  if (title_end == npos) return npos;
+  title = raw_title;
+  i = title_end;
+  skip_ws();
+  if (i < t_.size() && t_[i] == ')') return i + 1;
+  return npos;
+}
+
+bool InlineParser::try_footnote_call() {
+  // `[^label]` with a defined label
+  std::size_t i = pos_ + 2;
+  std::size_t start = i;
+  while (i < t_.size() && t_[i] != ']') {
+    char ch = t_[i];
+    if (ch == '[' || is_space_or_tab(ch) || is_line_ending(ch)) return false;
+    if (ch == '\\' && i + 1 < t_.size() && (t_[i + 1] == '[' || t_[i + 1] == ']' || t_[i + 1] == '\\')) ++i;
+    ++i;
+    if (i - start > 999) return false;
+  }
+  if (i >= t_.size() || i == start) return false;
+  std::string_view label = t_.substr(start, i - start);
+  std::string key = normalize_label(label);
+  if (c_.footnotes.find(key) == c_.footnotes.end()) return false;
+  flush_text(pos_);
+  Node* node = make_node(NodeType::FootnoteReference, pos_, i + 1);
+  node->label = label;
+  node->identifier = c_.copy(unicode::to_lower(key));
+  mdast::append_child(parent_, node);
+  pos_ = i + 1;
+  text_start_ = pos_;
+  return true;
+}
+
+void append_plain_text(const Node* node, std::string& out) {
+  // iterative walk: labels may nest deeply
+  std::vector<const Node*> stack;
+  for (const Node* c = node->last_child; c != nullptr; c = c->previous) stack.push_back(c);
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    switch (n->type) {
+      case NodeType::Text:
+      case NodeType::InlineCode:
+      case NodeType::Html: out.append(n->value); break;
+      case NodeType::Image:
+      case NodeType::ImageReference: out.append(n->alt); break;
+      default:
+        for (const Node* c = n->last_child; c != nullptr; c = c->previous) stack.push_back(c);
+        break;
+    }
+  }
+}
+
+void InlineParser::close_bracket() {
+  std::size_t close = pos_;
+  flush_text(close);
+  if (brackets_.empty() || !k_.label_end) {
+    pos_ = close + 1;
+    return;  // stays text
+  }
+  Bracket opener = brackets_.back();
+  if (!opener.active) {
+    brackets_.pop_back();
+    pos_ = close + 1;
+    return;
+  }
+  std::size_t after = close + 1;
+  std::string_view dest;
+  std::optional<std::string_view> title;
+  std::size_t end = npos;
+  bool reference = false;
+  std::string_view label_raw;
+  mdast::ReferenceType ref_type = mdast::ReferenceType::Shortcut;
+  const DefinitionEntry* def = nullptr;
+  if (after < t_.size() && t_[after] == '(') {
+    end = scan_inline_link(after + 1, dest, title);
+  }
+  std::size_t label_start = opener.start + (opener.image ? 2 : 1);
+  std::string_view inner = t_.substr(label_start, close - label_start);
+  if (end == npos) {
+    // references
+    std::string_view full;
+    std::size_t ref_end = after < t_.size() && t_[after] == '[' ? scan_link_label(t_, after, full) : npos;
+    if (ref_end != npos && !full.empty()) {
+      label_raw = full;
+      ref_type = mdast::ReferenceType::Full;
+      std::string key = normalize_label(full);
+      auto it = c_.definitions.find(key);
+      if (it != c_.definitions.end() && !key.empty()) {
+        def = &it->second;
+        end = ref_end;
+      }
+    } else {
+      if (ref_end != npos) ref_type = mdast::ReferenceType::Collapsed;
+      label_raw = inner;
+      if (inner.size() <= 999 && !has_unbalanced_brackets_only_escaped(inner)) {
+        std::string key = normalize_label(inner);
+        auto it = c_.definitions.find(key);
+        if (it != c_.definitions.end() && !key.empty()) {
+          def = &it->second;
+          end = ref_type == mdast::ReferenceType::Collapsed ? ref_end : after;
+        }
+      }
+    }
+    reference = def != nullptr;
+  }
+  if (end == npos) {
+    brackets_.pop_back();
+    pos_ = close + 1;
+    return;
+  }
+  NodeType type = opener.image ? (reference ? NodeType::ImageReference : NodeType::Image)
+                               : (reference ? NodeType::LinkReference : NodeType::Link);
+  Node* link = make_node(type, opener.start, end);
+  // emphasis inside the label first
+  process_emphasis(opener.delimiter_bottom);
+  Node* child = opener.node->next;
+  while (child != nullptr) {
+    Node* next = child->next;
+    mdast::remove_child(child);
+    mdast::append_child(link, child);
+    child = next;
+  }
+  mdast::insert_before(opener.node, link);
+  mdast::remove_child(opener.node);
+  if (reference) {
+    link->label = decode_string_view(c_, label_raw);
+    link->identifier = c_.copy(unicode::to_lower(normalize_label(label_raw)));
+    link->reference_type = ref_type;
+  } else {
+    if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
+    link->url = decode_string_view(c_, dest);
+    if (title) link->title = decode_string_view(c_, title->substr(1, title->size() - 2));
+  }
+  if (opener.image) {
+    std::string alt;
+    append_plain_text(link, alt);
+    link->alt = c_.copy(alt);
+    while (link->first_child != nullptr) mdast::remove_child(link->first_child);
+  }
+  brackets_.pop_back();
+  if (!opener.image) {
+    for (Bracket& b : brackets_) {
+      if (!b.image) b.active = false;
+    }
+  }
+  pos_ = end;
+  text_start_ = pos_;
+}
+
+// ---------------------------------------------------------------- literals
+
+bool literal_allowed_before_www(char32_t c) {
+  return c == 0 || c == '(' || c == '*' || c == '_' || c == '[' || c == ']' || c == '~' || c == ' ' || c == '\t' ||
+         c == '\n' || c == '\r';
+}
+
+// Unicode punctuation proper (categories Pd, Ps, Pe, Pc, Po, Pi, Pf).
+bool is_unicode_punctuation(char32_t c) {
+  std::int8_t category = unicode::general_category(c);
+  return (category >= 19 && category <= 23) || category == 28 || category == 29;
+}
+
+bool is_domain_char(char32_t c) {
+  if (c == '-' || c == '_' || c == '.') return true;
+  if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
+  return !unicode::is_white_space(c) && !is_unicode_punctuation(c);
+}
+
+// The end of a literal autolink's domain and path starting at `at`, or npos.
+std::size_t literal_end(std::string_view t, std::size_t at, bool need_dot) {
+  std::size_t i = at;
+  std::size_t last_dot = npos;
+  bool underscore_last = false, underscore_previous = false;
+  while (i < t.size()) {
+    unicode::Decoded d = unicode::decode(t, i);
+    if (!is_domain_char(d.code_point)) break;
+    if (d.code_point == '.') {
+      // a dot must be followed by more domain
+      if (i + 1 >= t.size()) break;
+      unicode::Decoded n = unicode::decode(t, i + 1);
+      if (!is_domain_char(n.code_point) || n.code_point == '.') break;
+      last_dot = i;
+      underscore_previous = underscore_last;
+      underscore_last = false;
+    } else if (d.code_point == '_') {
+      underscore_last = true;
+    }
+    i += d.length;
+  }
+  if (i == at) return npos;
+  if (need_dot && last_dot == npos) return npos;
+  if (underscore_last || underscore_previous) return npos;
+  // path: up to white space or `<`
+  while (i < t.size()) {
+    unsigned char ch = static_cast<unsigned char>(t[i]);
+    if (ch == '<' || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') break;
+    if (ch >= 0x80) {
+      unicode::Decoded d = unicode::decode(t, i);
+      if (unicode::is_white_space(d.code_point)) break;
+      i += d.length;
+      continue;
+    }
+    ++i;
+  }
+  // trailing punctuation is not part of the link
+  std::size_t end = i;
+  while (end > at) {
+    char ch = t[end - 1];
+    if (ch == '?' || ch == '!' || ch == '.' || ch == ',' || ch == ':' || ch == '*' || ch == '_' || ch == '~' ||
+        ch == '"' || ch == '\'') {
+      --end;
+      continue;
+    }
+    if (ch == ')') {
+      std::size_t open = 0, close_count = 0;
+      for (std::size_t j = at; j < end; ++j) {
+        if (t[j] == '(') ++open;
+        if (t[j] == ')') ++close_count;
+      }
+      if (close_count > open) {
+        --end;
+        continue;
+      }
+      break;
+    }
+    if (ch == ';') {
+      std::size_t j = end - 1;
+      while (j > at && is_ascii_alnum(t[j - 1])) --j;
+      if (j > at && t[j - 1] == '&' && j < end - 1) {
+        end = j - 1;
+        continue;
+      }
+      break;
+    }
+    break;
+  }
+  return end;
+}
+
+bool InlineParser::try_literal_www() {
+  if (!k_.gfm_autolink_literal) return false;
+  if (t_.size() - pos_ < 4) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (ascii_lower(t_[pos_ + i]) != 'w') return false;
+  }
+  if (t_[pos_ + 3] != '.') return false;
+  char32_t before = pos_ == 0 ? 0 : unicode::decode_before(t_, pos_).code_point;
+  if (!literal_allowed_before_www(before)) return false;
+  if (!brackets_.empty() || email_starts_here()) return false;
+  std::size_t end = literal_end(t_, pos_ + 4, false);
+  if (end == npos || end <= pos_ + 4) return false;
+  flush_text(pos_);
+  Node* link = make_node(NodeType::Link, pos_, end);
+  std::string_view text = t_.substr(pos_, end - pos_);
+  link->url = c_.copy(std::string("http://") + std::string(text));
+  mdast::append_child(parent_, link);
+  Node* child = make_node(NodeType::Text, pos_, end);
+  child->value = text;
+  mdast::append_child(link, child);
+  pos_ = end;
+  text_start_ = pos_;
+  literal_floor_ = pos_;
+  return true;
+}
+
+bool InlineParser::try_literal_protocol() {
+  if (!k_.gfm_autolink_literal) return false;
+  std::size_t i = pos_;
+  auto lower_is = [&](std::size_t at, std::string_view word) {
+    if (at + word.size() > t_.size()) return false;
+    for (std::size_t j = 0; j < word.size(); ++j) {
+      if (ascii_lower(t_[at + j]) != word[j]) return false;
+    }
+    return true;
+  };
+  if (!lower_is(i, "http")) return false;
+  i += 4;
+  if (i < t_.size() && ascii_lower(t_[i]) == 's') ++i;
+  if (!lower_is(i, "://")) return false;
+  i += 3;
+  if (pos_ > 0) {
+    char32_t before = unicode::decode_before(t_, pos_).code_point;
+    if (before < 0x80 && is_ascii_alpha(static_cast<char>(before))) return false;
+  }
+  if (!brackets_.empty() || email_starts_here()) return false;
+  std::size_t end = literal_end(t_, i, false);
+  if (end == npos || end <= i) return false;
+  flush_text(pos_);
+  Node* link = make_node(NodeType::Link, pos_, end);
+  std::string_view text = t_.substr(pos_, end - pos_);
+  link->url = text;
+  mdast::append_child(parent_, link);
+  Node* child = make_node(NodeType::Text, pos_, end);
+  child->value = text;
+  mdast::append_child(link, child);
+  pos_ = end;
+  text_start_ = pos_;
+  literal_floor_ = pos_;
+  return true;
+}
+
+bool is_email_atext(char ch) { return is_ascii_alnum(ch) || ch == '+' || ch == '-' || ch == '.' || ch == '_'; }
+
+// Takes back the text and delimiter runs from `start` on, so that a construct
+// found later can claim them.
+void InlineParser::rewind_to(std::size_t start) {
+  flush_text(pos_);
+  while (parent_->last_child != nullptr) {
+    Node* last = parent_->last_child;
+    if (last->type != NodeType::Text) break;
+    if (last->position->start.offset >= start) {
+      if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
+      mdast::remove_child(last);
+      continue;
+    }
+    if (last->position->end.offset > start) {
+      std::size_t cut = last->position->end.offset - start;
+      if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
+      last->value = last->value.substr(0, last->value.size() - cut);
+      last->position->end.offset = start;
+    }
+    break;
+  }
+  text_start_ = start;
+}
+
+// Whether an e-mail literal starts at the current position (it wins over
+// `www.` and `http`).
+bool InlineParser::email_starts_here() const {
+  std::size_t i = pos_;
+  while (i < t_.size() && is_email_atext(t_[i])) ++i;
+  return i < t_.size() && t_[i] == '@' && i + 1 < t_.size() && is_ascii_alnum(t_[i + 1]);
+}
+
+bool InlineParser::try_literal_email() {
+  if (!k_.gfm_autolink_literal) return false;
+  // the local part runs back from `@` over plain text and delimiter runs
+  std::size_t at = pos_;
+  std::size_t start = at;
+  while (start > literal_floor_ && is_email_atext(t_[start - 1])) --start;
+  if (start == at) return false;
+  if (start > 0) {
+    char prev = t_[start - 1];
+    if (is_email_atext(prev) || prev == '/') return false;
+  }
+  if (!brackets_.empty()) return false;
+  std::size_t i = at + 1;
+  std::size_t last_dot = npos;
+  while (i < t_.size()) {
+    char ch = t_[i];
+    if (is_ascii_alnum(ch) || ch == '-' || ch == '_') {
+      ++i;
+    } else if (ch == '.' && i + 1 < t_.size() && (is_ascii_alnum(t_[i + 1]) || t_[i + 1] == '-' || t_[i + 1] == '_')) {
+      last_dot = i;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (last_dot == npos || i == at + 1) return false;
+  char last = t_[i - 1];
+  if (last == '-' || last == '_') return false;
+  rewind_to(start);
+  Node* link = make_node(NodeType::Link, start, i);
+  std::string_view text = t_.substr(start, i - start);
+  link->url = c_.copy(std::string("mailto:") + std::string(text));
+  mdast::append_child(parent_, link);
+  Node* child = make_node(NodeType::Text, start, i);
+  child->value = text;
+  mdast::append_child(link, child);
+  pos_ = i;
+  text_start_ = pos_;
+  literal_floor_ = pos_;
+  return true;
+}
+
+// ---------------------------------------------------------------- driver
+
+constexpr std::array<bool, 256> make_special() {
+  std::array<bool, 256> table{};
+  for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@wWhH")) table[ch] = true;
+  table[0] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kSpecial = make_special();
+
+void InlineParser::run() {
+  const std::size_t size = t_.size();
+  while (pos_ < size) {
+    unsigned char ch = static_cast<unsigned char>(t_[pos_]);
+    if (!kSpecial[ch]) {
+      ++pos_;
+      continue;
+    }
+    switch (ch) {
+      case '\\':
+        if (!try_escape()) ++pos_;
+        break;
+      case '&':
+        if (!try_entity()) ++pos_;
+        break;
+      case '`':
+        if (!try_code()) ++pos_;
+        break;
+      case '<':
+        if (!try_autolink() && !try_html()) ++pos_;
+        break;
+      case '[':
+        if (k_.gfm_label_start_footnote && pos_ + 1 < size && t_[pos_ + 1] == '^' && try_footnote_call()) break;
+        if (k_.label_start_link) {
+          open_bracket(false);
+        } else {
+          ++pos_;
+        }
+        break;
+      case '!':
+        if (k_.gfm_label_start_footnote && pos_ + 2 < size && t_[pos_ + 1] == '[' && t_[pos_ + 2] == '^') {
+          // `![^x]` is text and a footnote call
+          ++pos_;
+        } else if (k_.label_start_image && pos_ + 1 < size && t_[pos_ + 1] == '[') {
+          open_bracket(true);
+        } else {
+          ++pos_;
+        }
+        break;
+      case ']': close_bracket(); break;
+      case '*':
+      case '_':
+      case '~':
+        if (k_.attention || ch == '~') {
+          push_delimiter_run();
+        } else {
+          ++pos_;
+        }
+        break;
+      case '\n':
+      case '\r': line_ending(); break;
+      case '\0':
+        flush_text(pos_);
+        add_text(pos_, pos_ + 1, "\xEF\xBF\xBD");
+        ++pos_;
+        text_start_ = pos_;
+        break;
+      case '@':
+        if (!try_literal_email()) ++pos_;
+        break;
+      case 'w':
+      case 'W':
+        if (!try_literal_www()) ++pos_;
+        break;
+      case 'h':
+      case 'H':
+        if (!try_literal_protocol()) ++pos_;
+        break;
+      default: ++pos_; break;
+    }
+    if (ch != '*' && ch != '_' && ch != '~' && ch != 'w' && ch != 'W' && ch != 'h' && ch != 'H' && ch != '@')
+      literal_floor_ = pos_;
+  }
+  flush_text(size);
+  process_emphasis(-1);
+  finish();
+}
+
+// Merges adjacent text nodes and maps buffer offsets to page offsets.
+void InlineParser::finish() {
+  std::vector<Node*> stack;
+  stack.push_back(parent_);
+  std::string joined;
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    Node* child = node->first_child;
+    while (child != nullptr) {
+      if (child->type == NodeType::Text && child->next != nullptr && child->next->type == NodeType::Text) {
+        // one run of text nodes becomes one node
+        Node* last = child->next;
+        bool contiguous = true;
+        while (true) {
+          const Node* prev = last->previous;
+          if (prev->value.data() + prev->value.size() != last->value.data()) contiguous = false;
+          if (last->next == nullptr || last->next->type != NodeType::Text) break;
+          last = last->next;
+        }
+        if (contiguous) {
+          child->value = std::string_view(child->value.data(),
+                                          static_cast<std::size_t>(last->value.data() + last->value.size() - child->value.data()));
+        } else {
+          joined.clear();
+          for (Node* n = child; n != last->next; n = n->next) joined.append(n->value);
+          child->value = c_.copy(joined);
+        }
+        child->position->end.offset = last->position->end.offset;
+        Node* stop = last->next;
+        while (child->next != stop) mdast::remove_child(child->next);
+      }
+      if (child->type == NodeType::Text && child->value.empty()) {
+        Node* next = child->next;
+        mdast::remove_child(child);
+        child = next;
+        continue;
+      }
+      if (child->first_child != nullptr) stack.push_back(child);
+      child = child->next;
+    }
+  }
+  // positions
+  stack.push_back(parent_);
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    for (Node* child = node->first_child; child != nullptr; child = child->next) {
+      if (child->position) {
+        std::size_t start = child->position->start.offset;
+        std::size_t end = child->position->end.offset;
+        child->position->start.offset = in_.to_page(start);
+        child->position->end.offset = end > start ? in_.to_page(end - 1) + 1 : child->position->start.offset;
+      }
+      if (child->first_child != nullptr) stack.push_back(child);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- literal pass
+
+bool is_word_char(char ch) { return is_ascii_alnum(ch) || ch == '_'; }
+
+bool literal_previous_ok(std::string_view value, std::size_t index, bool email) {
+  if (index == 0) return true;
+  unicode::Decoded d = unicode::decode_before(value, index);
+  if (email && d.code_point == '/') return false;
+  return classify(d.code_point) != 0 || d.code_point == 0;
+}
+
+bool correct_domain_part(std::string_view part) {
+  if (part.find('_') != npos) return false;
+  for (char ch : part) {
+    if (is_ascii_alnum(ch)) return true;
+  }
+  return false;
+}
+
+bool correct_domain(std::string_view domain) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = domain.find('.', start);
+    parts.push_back(domain.substr(start, dot == npos ? npos : dot - start));
+    if (dot == npos) break;
+    start = dot + 1;
+  }
+  if (parts.size() < 2) return false;
+  std::string_view last = parts[parts.size() - 1];
+  std::string_view second = parts[parts.size() - 2];
+  if (!last.empty() && !correct_domain_part(last)) return false;
+  if (!second.empty() && !correct_domain_part(second)) return false;
+  return true;
+}
+
+// Splits trailing punctuation off a URL, keeping closing parentheses that
+// balance opening ones.
+std::size_t split_url(std::string_view url) {
+  std::size_t end = url.size();
+  while (end > 0 && std::strchr("!\"&'),.:;<>?]}", url[end - 1]) != nullptr && url[end - 1] != 0) --end;
+  std::size_t opening = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), '('));
+  std::size_t closing = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), ')'));
+  while (end < url.size() && opening > closing) {
+    std::size_t paren = url.find(')', end);
+    if (paren == npos) break;
+    end = paren + 1;
+    ++closing;
+  }
+  return end;
+}
+
+struct LiteralMatch {
+  std::size_t start, end;  // in the text value
+  std::string url;
+};
+
+// The next literal URL or e-mail address in `value` at or after `from`.
+bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
+  for (std::size_t i = from; i < value.size(); ++i) {
+    char ch = value[i];
+    char lower = ascii_lower(ch);
+    if (lower == 'h' || lower == 'w') {
+      std::size_t j = i;
+      bool www = false;
+      auto lower_is = [&](std::size_t at, std::string_view word) {
+        if (at + word.size() > value.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+          if (ascii_lower(value[at + k]) != word[k]) return false;
+        }
+        return true;
+      };
+      if (lower_is(j, "https://")) {
+        j += 8;
+      } else if (lower_is(j, "http://")) {
+        j += 7;
+      } else if (lower_is(j, "www") && j + 3 < value.size() && value[j + 3] == '.') {
+        www = true;
+        j += 3;
+      } else {
+        j = npos;
+      }
+      if (j != npos) {
+        std::size_t domain_start = www ? i : j;
+        std::size_t k = j;
+        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-' || value[k] == '.')) ++k;
+        if (k > j && literal_previous_ok(value, i, false)) {
+          std::size_t path_end = k;
+          while (path_end < value.size() && value[path_end] != ' ' && value[path_end] != '\t' && value[path_end] != '\r' &&
+                 value[path_end] != '\n')
+            ++path_end;
+          if (correct_domain(value.substr(domain_start, k - domain_start))) {
+            std::size_t keep = split_url(value.substr(domain_start, path_end - domain_start));
+            if (keep > 0) {
+              match.start = i;
+              match.end = domain_start + keep;
+              match.url = www ? "http://" : "";
+              match.url.append(value.substr(i, match.end - i));
+              return true;
+            }
+          }
+        }
+      }
+    }
+    if (ch == '@' && i > from) {
+      std::size_t start = i;
+      while (start > from && (is_word_char(value[start - 1]) || value[start - 1] == '-' || value[start - 1] == '.' || value[start - 1] == '+')) --start;
+      if (start == i) continue;
+      // the match must begin after white space, punctuation or the start
+      if (!literal_previous_ok(value, start, true)) continue;
+      std::size_t k = i + 1;
+      std::size_t label_start = k;
+      while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
+      if (k == label_start) continue;
+      std::size_t parts = 0;
+      while (k + 1 < value.size() && value[k] == '.' && (is_word_char(value[k + 1]) || value[k + 1] == '-')) {
+        ++k;
+        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
+        ++parts;
+      }
+      if (parts == 0) continue;
+      char last = value[k - 1];
+      if (last == '-' || last == '_' || is_ascii_digit(last)) continue;
+      match.start = start;
+      match.end = k;
+      match.url = "mailto:";
+      match.url.append(value.substr(start, k - start));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Literal URLs and e-mail addresses that the scan could not see (split by
+// escapes, after an unclosed bracket) are found in the finished text nodes,
+// outside links. The new nodes have no position, like their source text.
+void link_literals_in_text(ParseContext& context, Node* root) {
+  std::vector<Node*> stack{root};
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    for (Node* child = node->first_child; child != nullptr;) {
+      Node* next = child->next;
+      if (child->type == NodeType::Link || child->type == NodeType::LinkReference) {
+        child = next;
+        continue;
+      }
+      if (child->type != NodeType::Text) {
+        if (child->first_child != nullptr) stack.push_back(child);
+        child = next;
+        continue;
+      }
+      std::string_view value = child->value;
+      LiteralMatch match;
+      std::size_t from = 0;
+      std::size_t done = 0;
+      bool changed = false;
+      while (from < value.size() && find_literal(value, from, match)) {
+        if (!changed) changed = true;
+        if (match.start > done) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done, match.start - done);
+          mdast::insert_before(child, text);
+        }
+        Node* link = context.document->make(NodeType::Link);
+        link->url = context.copy(match.url);
+        Node* text = context.document->make(NodeType::Text);
+        text->value = value.substr(match.start, match.end - match.start);
+        mdast::append_child(link, text);
+        mdast::insert_before(child, link);
+        done = match.end;
+        from = match.end;
+      }
+      if (changed) {
+        if (done < value.size()) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done);
+          mdast::insert_before(child, text);
+        }
+        mdast::remove_child(child);
+      }
+      child = next;
+    }
+  }
+}
+
+void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
+  InlineParser parser(context, node, input);
+  parser.run();
+  if (context.options->constructs.gfm_autolink_literal) link_literals_in_text(context, node);
+}
+
+// ---------------------------------------------------------------- shared scanners
+
+std::string normalize_label(std::string_view label) {
+  std::string collapsed;
+  collapsed.reserve(label.size());
+  bool space = false;
+  for (char ch : label) {
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+      space = true;
+      continue;
+    }
+    if (space && !collapsed.empty()) collapsed.push_back(' ');
+    space = false;
+    collapsed.push_back(ch);
+  }
+  bool ascii = true;
+  for (char ch : collapsed) {
+    if (static_cast<unsigned char>(ch) >= 0x80) ascii = false;
+  }
+  if (ascii) {
+    for (char& ch : collapsed) ch = ascii_lower(ch);
+    return collapsed;
+  }
+  return unicode::fold_case(collapsed);
+}
+
+std::size_t decode_character_reference(std::string_view text, std::size_t at, std::string& out) {
+  std::size_t i = at + 1;
+  if (i >= text.size()) return 0;
+  if (text[i] == '#') {
+    ++i;
+    bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) ++i;
+    std::size_t start = i;
+    std::uint32_t value = 0;
+    std::size_t max = hex ? 6 : 7;
+    while (i < text.size() && (hex ? is_ascii_hex(text[i]) : is_ascii_digit(text[i])) && i - start < max) {
+      char ch = text[i];
+      std::uint32_t digit = is_ascii_digit(ch) ? static_cast<std::uint32_t>(ch - '0')
+                                               : static_cast<std::uint32_t>(ascii_lower(ch) - 'a' + 10);
+      value = value * (hex ? 16 : 10) + digit;
+      ++i;
+    }
+    if (i == start || i >= text.size() || text[i] != ';') return 0;
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+    unicode::append_utf8(out, static_cast<char32_t>(value));
+    return i + 1 - at;
+  }
+  std::size_t start = i;
+  while (i < text.size() && is_ascii_alnum(text[i]) && i - start < 32) ++i;
+  if (i == start || i >= text.size() || text[i] != ';') return 0;
+  auto value = lookup_entity(text.substr(start, i - start));
+  if (!value) return 0;
+  out.append(*value);
+  return i + 1 - at;
+}
+
+std::string decode_string(std::string_view text, const Constructs& constructs) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char ch = text[i];
+    if (ch == '\\' && constructs.character_escape && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+      out.push_back(text[i + 1]);
+      i += 2;
+      continue;
+    }
+    if (ch == '&' && constructs.character_reference) {
+      std::size_t length = decode_character_reference(text, i, out);
+      if (length > 0) {
+        i += length;
+        continue;
+      }
+    }
+    out.push_back(ch);
+    ++i;
+  }
+  return out;
+}
+
+std::string_view decode_string_view(ParseContext& context, std::string_view text) {
+  if (text.find_first_of("\\&") == npos) return text;
+  return context.copy(decode_string(text, context.options->constructs));
+}
+
+std::size_t scan_link_destination(std::string_view text, std::size_t at, std::string_view& raw) {
+  std::size_t i = at;
+  if (i < text.size() && text[i] == '<') {
+    ++i;
+    while (i < text.size()) {
+      char ch = text[i];
+      if (ch == '>') {
+        raw = text.substr(at, i + 1 - at);
+        return i + 1;
+      }
+      if (ch == '<' || is_line_ending(ch)) return npos;
+      if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) ++i;
+      ++i;
+    }
+    return npos;
+  }
+  int depth = 0;
+  while (i < text.size()) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+      i += 2;
+      continue;
+    }
+    if (ch <= 0x20 || ch == 0x7f) break;
+    if (ch == '(') {
+      ++depth;
+      if (depth > 32) return npos;
+    } else if (ch == ')') {
+      if (depth == 0) break;
+      --depth;
+    }
+    ++i;
+  }
+  if (depth != 0) return npos;
+  raw = text.substr(at, i - at);
+  return i;
+}
+
+std::size_t scan_link_title(std::string_view text, std::size_t at, std::string_view& raw) {
+  if (at >= text.size()) return npos;
+  char open = text[at];
+  char close;
+  if (open == '"' || open == '\'') {
+    close = open;
+  } else if (open == '(') {
+    close = ')';
+  } else {
+    return npos;
+  }
+  std::size_t i = at + 1;
+  bool line_start = false;
+  while (i < text.size()) {
+    char ch = text[i];
+    if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+      i += 2;
+      line_start = false;
+      continue;
+    }
+    if (ch == close) {
+      raw = text.substr(at, i + 1 - at);
+      return i + 1;
+    }
+    if (is_line_ending(ch)) {
+      // a blank line ends the title
+      if (line_start) return npos;
+      line_start = true;
+      ++i;
+      continue;
+    }
+    if (!is_space_or_tab(ch)) line_start = false;
+    ++i;
+  }
+  return npos;
+}
+
+std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner) {
+  if (at >= text.size() || text[at] != '[') return npos;
+  std::size_t i = at + 1;
+  while (i < text.size()) {
+    char ch = text[i];
+    if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
+      i += 2;
+      continue;
+    }
+    if (ch == '[') return npos;
+    if (ch == ']') {
+      if (i - at - 1 > 999) return npos;
+      inner = text.substr(at + 1, i - at - 1);
+      return i + 1;
+    }
+    ++i;
+    if (i - at > 1001) return npos;
+  }
+  return npos;
+}
+
+// Tag names, attributes and values as HTML open and closing tags allow them.
+std::size_t scan_html_tag(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i >= text.size()) return npos;
+  auto skip_ws = [&](bool& any) {
+    std::size_t before = i;
+    while (i < text.size() && (is_space_or_tab(text[i]) || is_line_ending(text[i]))) ++i;
+    any = i > before;
+  };
+  bool ws = false;
+  if (text[i] == '/') {
+    ++i;
+    if (i >= text.size() || !is_ascii_alpha(text[i])) return npos;
+    while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '-')) ++i;
+    skip_ws(ws);
+    if (i < text.size() && text[i] == '>') return i + 1;
+    return npos;
+  }
+  if (!is_ascii_alpha(text[i])) return npos;
+  while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '-')) ++i;
+  while (true) {
+    skip_ws(ws);
+    if (i >= text.size()) return npos;
+    if (text[i] == '>') return i + 1;
+    if (text[i] == '/') {
+      if (i + 1 < text.size() && text[i + 1] == '>') return i + 2;
+      return npos;
+    }
+    if (!ws) return npos;
+    // attribute name
+    char ch = text[i];
+    if (!(is_ascii_alpha(ch) || ch == '_' || ch == ':')) return npos;
+    while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '_' || text[i] == '.' || text[i] == ':' || text[i] == '-')) ++i;
+    std::size_t save = i;
+    bool ws2 = false;
+    skip_ws(ws2);
+    if (i < text.size() && text[i] == '=') {
+      ++i;
+      bool ws3;
+      skip_ws(ws3);
+      if (i >= text.size()) return npos;
+      char q = text[i];
+      if (q == '"' || q == '\'') {
+        std::size_t close = text.find(q, i + 1);
+        if (close == npos) return npos;
+        i = close + 1;
+      } else {
+        std::size_t start = i;
+        while (i < text.size()) {
+          char v = text[i];
+          if (v == ' ' || v == '\t' || is_line_ending(v) || v == '"' || v == '\'' || v == '=' || v == '<' || v == '>' || v == '`') break;
+          ++i;
+        }
+        if (i == start) return npos;
+      }
+      ws = false;
+    } else {
+      i = save;
+      ws = false;
+    }
+  }
+}
+
+}  // namespace tavelle::markdown::detail
