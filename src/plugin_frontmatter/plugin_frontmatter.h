@@ -13,7 +13,8 @@ struct FrontmatterError {
 };
 
 // Removes the page's YAML frontmatter node from the tree and returns it as
-// compact JSON text ("{}" when there is none).
+// compact JSON text ("{}" when there is none, or when it holds no YAML
+// document). See yaml_to_json for how YAML values become JSON.
 std::variant<std::string, FrontmatterError> plugin_frontmatter(mdast::Node* tree);
 
 }  // namespace tavelle

@@ -1,0 +1,546 @@
+#include "plugin_frontmatter/yaml_to_json.h"
+
+#include <yaml.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace tavelle {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Scalar resolution
+
+enum class ValueKind : std::uint8_t { Null, True, False, Number, String, Sequence, Mapping };
+
+struct Resolved {
+  ValueKind kind;
+  std::string number;  // Number: the JSON text
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool all_of(std::string_view s, bool (*pred)(char)) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!pred(c)) return false;
+  return true;
+}
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+bool is_core_null(std::string_view s) { return s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL"; }
+std::optional<bool> core_bool(std::string_view s) {
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  return std::nullopt;
+}
+
+// Digits in the given base (2 to 16) as decimal text, of any length.
+std::string to_decimal(std::string_view digits, unsigned base) {
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return "0";
+  digits.remove_prefix(first);
+  // Little-endian limbs of nine decimal digits each.
+  constexpr std::uint32_t kLimb = 1000000000;
+  std::vector<std::uint32_t> limbs{0};
+  for (char c : digits) {
+    std::uint64_t carry = static_cast<std::uint64_t>(hex_value(c));
+    for (std::uint32_t& limb : limbs) {
+      std::uint64_t v = static_cast<std::uint64_t>(limb) * base + carry;
+      limb = static_cast<std::uint32_t>(v % kLimb);
+      carry = v / kLimb;
+    }
+    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+  }
+  std::string out = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    std::string part = std::to_string(limbs[i]);
+    out.append(9 - part.size(), '0');
+    out += part;
+  }
+  return out;
+}
+
+// A hexadecimal or octal literal longer than this is refused: converting it
+// costs time that grows with the square of its length.
+constexpr std::size_t kMaxRadixDigits = 10000;
+
+enum class IntForm { NotInt, Int, TooLong };
+
+// [-+]?[0-9]+ | 0o[0-7]+ | 0x[0-9a-fA-F]+
+IntForm core_int(std::string_view s, std::string& json) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'x')) {
+    std::string_view digits = s.substr(2);
+    bool hex = s[1] == 'x';
+    if (!all_of(digits, hex ? is_hex : is_octal)) return IntForm::NotInt;
+    if (digits.size() > kMaxRadixDigits) return IntForm::TooLong;
+    json = to_decimal(digits, hex ? 16 : 8);
+    return IntForm::Int;
+  }
+  bool negative = false;
+  std::string_view digits = s;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (!all_of(digits, is_digit)) return IntForm::NotInt;
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    json = "0";  // -0 is the integer 0
+  } else {
+    json.clear();
+    if (negative) json.push_back('-');
+    json.append(digits.data() + first, digits.size() - first);
+  }
+  return IntForm::Int;
+}
+
+// Whether a decimal float literal that does not fit a double is too large
+// (true) or too small (false): the position of its first significant digit
+// relative to the decimal point, plus the exponent.
+bool literal_overflows(std::string_view mantissa, long long exponent) {
+  std::size_t point = mantissa.find('.');
+  std::string_view integral = mantissa.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+  std::size_t first = integral.find_first_not_of('0');
+  long long magnitude;
+  if (first != std::string_view::npos) {
+    magnitude = static_cast<long long>(integral.size() - first);
+  } else {
+    std::size_t nonzero = fraction.find_first_not_of('0');
+    magnitude = -static_cast<long long>(nonzero == std::string_view::npos ? fraction.size() : nonzero);
+  }
+  return magnitude + exponent > 0;
+}
+
+// [-+]? ( \. [0-9]+ | [0-9]+ ( \. [0-9]* )? ) ( [eE] [-+]? [0-9]+ )?
+// | [-+]? ( \.inf | \.Inf | \.INF ) | \.nan | \.NaN | \.NAN
+bool core_float(std::string_view s, std::string& json) {
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") {
+    json = "null";
+    return true;
+  }
+  std::string_view body = s;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '-' || body[0] == '+')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body == ".inf" || body == ".Inf" || body == ".INF") {
+    json = "null";
+    return true;
+  }
+  std::size_t e = body.find_first_of("eE");
+  std::string_view mantissa = body.substr(0, e);
+  std::string_view exponent = e == std::string_view::npos ? std::string_view{} : body.substr(e + 1);
+  std::size_t point = mantissa.find('.');
+  std::string_view integral = mantissa.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+  bool integral_ok = integral.empty() || all_of(integral, is_digit);
+  bool fraction_ok = fraction.empty() || all_of(fraction, is_digit);
+  if (!integral_ok || !fraction_ok) return false;
+  if (integral.empty() && fraction.empty()) return false;  // "", ".", "e5"
+  if (integral.empty() && point == std::string_view::npos) return false;
+  if (e != std::string_view::npos) {
+    std::string_view exponent_digits = exponent;
+    if (!exponent_digits.empty() && (exponent_digits[0] == '-' || exponent_digits[0] == '+'))
+      exponent_digits.remove_prefix(1);
+    if (!all_of(exponent_digits, is_digit)) return false;
+  }
+
+  double value = 0;
+  std::string_view number = s[0] == '+' ? s.substr(1) : s;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    long long exp = 0;
+    std::string_view exponent_digits = exponent;
+    bool exp_negative = false;
+    if (!exponent_digits.empty() && (exponent_digits[0] == '-' || exponent_digits[0] == '+')) {
+      exp_negative = exponent_digits[0] == '-';
+      exponent_digits.remove_prefix(1);
+    }
+    for (char c : exponent_digits) {
+      exp = exp * 10 + (c - '0');
+      if (exp > 1000000000) break;  // far beyond any double either way
+    }
+    if (exp_negative) exp = -exp;
+    if (literal_overflows(mantissa, exp)) {
+      json = "null";
+      return true;
+    }
+    value = negative ? -0.0 : 0.0;
+  } else if (error != std::errc() || end != number.data() + number.size()) {
+    return false;
+  }
+  if (!std::isfinite(value)) {
+    json = "null";
+    return true;
+  }
+  char buffer[64];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  json.assign(buffer, written.ptr);
+  return true;
+}
+
+// The value of an untagged plain scalar.
+std::variant<Resolved, YamlError> resolve_plain(std::string_view text) {
+  if (is_core_null(text)) return Resolved{ValueKind::Null, {}};
+  if (auto b = core_bool(text)) return Resolved{*b ? ValueKind::True : ValueKind::False, {}};
+  std::string number;
+  switch (core_int(text, number)) {
+    case IntForm::Int: return Resolved{ValueKind::Number, std::move(number)};
+    case IntForm::TooLong: return YamlError{"the integer " + std::string(text.substr(0, 20)) + "… is too long"};
+    case IntForm::NotInt: break;
+  }
+  if (core_float(text, number)) return Resolved{ValueKind::Number, std::move(number)};
+  return Resolved{ValueKind::String, {}};
+}
+
+constexpr std::string_view kCoreTagPrefix = "tag:yaml.org,2002:";
+
+std::variant<Resolved, YamlError> resolve_scalar(std::string_view text, const char* tag, bool plain) {
+  std::string_view name = tag == nullptr ? std::string_view{} : std::string_view(tag);
+  if (name == "!") return Resolved{ValueKind::String, {}};
+  if (name.starts_with(kCoreTagPrefix)) {
+    std::string_view type = name.substr(kCoreTagPrefix.size());
+    auto refuse = [&]() {
+      return YamlError{"the value \"" + std::string(text) + "\" cannot be a !!" + std::string(type)};
+    };
+    std::string number;
+    if (type == "str") return Resolved{ValueKind::String, {}};
+    if (type == "null") {
+      if (is_core_null(text)) return Resolved{ValueKind::Null, {}};
+      return refuse();
+    }
+    if (type == "bool") {
+      if (auto b = core_bool(text)) return Resolved{*b ? ValueKind::True : ValueKind::False, {}};
+      return refuse();
+    }
+    if (type == "int") {
+      switch (core_int(text, number)) {
+        case IntForm::Int: return Resolved{ValueKind::Number, std::move(number)};
+        case IntForm::TooLong: return YamlError{"the integer " + std::string(text.substr(0, 20)) + "… is too long"};
+        case IntForm::NotInt: return refuse();
+      }
+    }
+    if (type == "float") {
+      if (core_float(text, number)) return Resolved{ValueKind::Number, std::move(number)};
+      return refuse();
+    }
+  }
+  if (!plain) return Resolved{ValueKind::String, {}};
+  return resolve_plain(text);
+}
+
+// ---------------------------------------------------------------------------
+// The composed document: nodes in a flat list; aliases share their anchored
+// node, so the graph is a DAG that the writer expands.
+
+constexpr std::uint32_t kAliasEdge = 0x80000000u;
+
+struct Node {
+  ValueKind kind = ValueKind::Null;
+  bool complete = false;  // collections: their end event has been read
+  std::string text;       // scalars: the scalar's text; Number: its JSON text in `number`
+  std::string number;
+  std::vector<std::uint32_t> items;  // Sequence: items; Mapping: key, value, key, value, …
+};
+
+struct OpenCollection {
+  std::uint32_t node;
+  std::unordered_set<std::string> names;  // Mapping: member names seen so far
+};
+
+std::string mark_text(const yaml_mark_t& mark) {
+  return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1);
+}
+
+YamlError reader_error(const yaml_parser_t& parser) {
+  std::string problem = parser.problem != nullptr ? parser.problem : "unknown problem";
+  switch (parser.error) {
+    case YAML_MEMORY_ERROR: return YamlError{"out of memory while reading"};
+    case YAML_READER_ERROR: {
+      std::string text = problem;
+      if (parser.problem_value != -1) {
+        char hex[16];
+        auto written = std::to_chars(hex, hex + sizeof hex, parser.problem_value, 16);
+        text += " #" + std::string(hex, written.ptr);
+      }
+      return YamlError{text + " at byte " + std::to_string(parser.problem_offset)};
+    }
+    default: {
+      std::string text;
+      if (parser.context != nullptr) {
+        text = parser.context;
+        text += " at " + mark_text(parser.context_mark) + ": ";
+      }
+      text += problem + " at " + mark_text(parser.problem_mark);
+      return YamlError{text};
+    }
+  }
+}
+
+class Composer {
+ public:
+  explicit Composer(std::string_view yaml) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(yaml.data()), yaml.size());
+  }
+  ~Composer() { yaml_parser_delete(&parser_); }
+  Composer(const Composer&) = delete;
+  Composer& operator=(const Composer&) = delete;
+
+  // Reads the whole stream. On success `root()` is the document's node, or
+  // absent when the stream holds no document.
+  std::optional<YamlError> compose();
+  std::optional<std::uint32_t> root() const { return root_; }
+  const std::vector<Node>& nodes() const { return nodes_; }
+
+ private:
+  std::optional<YamlError> handle(const yaml_event_t& event);
+  std::optional<YamlError> add(Node node, const yaml_char_t* anchor, const yaml_mark_t& mark, bool collection);
+  std::optional<YamlError> attach(std::uint32_t node, bool alias, const yaml_mark_t& mark);
+
+  yaml_parser_t parser_;
+  std::vector<Node> nodes_;
+  std::vector<OpenCollection> open_;
+  std::unordered_map<std::string, std::uint32_t> anchors_;
+  std::optional<std::uint32_t> root_;
+  std::size_t documents_ = 0;
+};
+
+std::optional<YamlError> Composer::compose() {
+  for (;;) {
+    yaml_event_t event;
+    if (!yaml_parser_parse(&parser_, &event)) return reader_error(parser_);
+    bool end = event.type == YAML_STREAM_END_EVENT;
+    std::optional<YamlError> error = handle(event);
+    yaml_event_delete(&event);
+    if (error) return error;
+    if (end) return std::nullopt;
+  }
+}
+
+std::optional<YamlError> Composer::handle(const yaml_event_t& event) {
+  switch (event.type) {
+    case YAML_DOCUMENT_START_EVENT:
+      if (++documents_ > 1) {
+        return YamlError{"found a second document at " + mark_text(event.start_mark) +
+                         ", but only one document is allowed"};
+      }
+      return std::nullopt;
+    case YAML_ALIAS_EVENT: {
+      std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
+      auto found = anchors_.find(name);
+      if (found == anchors_.end()) {
+        return YamlError{"found undefined alias *" + name + " at " + mark_text(event.start_mark)};
+      }
+      if (!nodes_[found->second].complete) {
+        return YamlError{"found alias *" + name + " inside its own anchored node at " + mark_text(event.start_mark) +
+                         "; JSON cannot hold a recursive value"};
+      }
+      return attach(found->second, true, event.start_mark);
+    }
+    case YAML_SCALAR_EVENT: {
+      const auto& scalar = event.data.scalar;
+      std::string_view text(reinterpret_cast<const char*>(scalar.value), scalar.length);
+      auto resolved = resolve_scalar(text, reinterpret_cast<const char*>(scalar.tag),
+                                     scalar.style == YAML_PLAIN_SCALAR_STYLE);
+      if (auto* error = std::get_if<YamlError>(&resolved)) {
+        error->description += " at " + mark_text(event.start_mark);
+        return std::move(*error);
+      }
+      Resolved& r = std::get<Resolved>(resolved);
+      Node node;
+      node.kind = r.kind;
+      node.complete = true;
+      node.text = std::string(text);
+      node.number = std::move(r.number);
+      return add(std::move(node), scalar.anchor, event.start_mark, false);
+    }
+    case YAML_SEQUENCE_START_EVENT: {
+      Node node;
+      node.kind = ValueKind::Sequence;
+      return add(std::move(node), event.data.sequence_start.anchor, event.start_mark, true);
+    }
+    case YAML_MAPPING_START_EVENT: {
+      Node node;
+      node.kind = ValueKind::Mapping;
+      return add(std::move(node), event.data.mapping_start.anchor, event.start_mark, true);
+    }
+    case YAML_SEQUENCE_END_EVENT:
+    case YAML_MAPPING_END_EVENT:
+      nodes_[open_.back().node].complete = true;
+      open_.pop_back();
+      return std::nullopt;
+    default:  // stream start and end, document end
+      return std::nullopt;
+  }
+}
+
+std::optional<YamlError> Composer::add(Node node, const yaml_char_t* anchor, const yaml_mark_t& mark,
+                                       bool collection) {
+  if (nodes_.size() >= kAliasEdge - 1) return YamlError{"too many nodes"};
+  auto index = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(std::move(node));
+  // A redefined anchor names the newer node from here on.
+  if (anchor != nullptr) anchors_[reinterpret_cast<const char*>(anchor)] = index;
+  if (auto error = attach(index, false, mark)) return error;
+  if (collection) {
+    if (open_.size() >= kYamlMaxDepth) {
+      return YamlError{"collections nest deeper than " + std::to_string(kYamlMaxDepth) + " levels at " +
+                       mark_text(mark)};
+    }
+    open_.push_back(OpenCollection{index, {}});
+  }
+  return std::nullopt;
+}
+
+std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const yaml_mark_t& mark) {
+  if (open_.empty()) {
+    root_ = node;
+    return std::nullopt;
+  }
+  OpenCollection& parent = open_.back();
+  std::vector<std::uint32_t>& items = nodes_[parent.node].items;
+  if (nodes_[parent.node].kind == ValueKind::Mapping && items.size() % 2 == 0) {
+    const Node& key = nodes_[node];
+    if (key.kind == ValueKind::Sequence || key.kind == ValueKind::Mapping) {
+      return YamlError{"a mapping key that is a sequence or a mapping cannot be a JSON member name, at " +
+                       mark_text(mark)};
+    }
+    if (!parent.names.insert(key.text).second) {
+      return YamlError{"duplicate mapping key \"" + key.text + "\" at " + mark_text(mark)};
+    }
+  }
+  items.push_back(alias ? (node | kAliasEdge) : node);
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// JSON writing, without recursion: nesting depth is bounded by the composer,
+// but alias expansion walks the same bounded depth, so an explicit stack
+// keeps the native stack flat either way.
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_scalar(std::string& out, const Node& node) {
+  switch (node.kind) {
+    case ValueKind::Null: out += "null"; break;
+    case ValueKind::True: out += "true"; break;
+    case ValueKind::False: out += "false"; break;
+    case ValueKind::Number: out += node.number; break;
+    default: append_json_string(out, node.text); break;
+  }
+}
+
+std::variant<std::string, YamlError> write_json(const std::vector<Node>& nodes, std::uint32_t root) {
+  struct Frame {
+    std::uint32_t node;
+    std::size_t next;
+    bool aliased;
+  };
+  std::string out;
+  std::vector<Frame> stack;
+  std::size_t alias_bytes = 0;
+
+  // Writes a value; a collection opens a frame. Returns false when alias
+  // expansion has written too much.
+  auto write_value = [&](std::uint32_t edge, bool aliased) {
+    aliased = aliased || (edge & kAliasEdge) != 0;
+    std::uint32_t index = edge & ~kAliasEdge;
+    const Node& node = nodes[index];
+    std::size_t before = out.size();
+    if (node.kind == ValueKind::Sequence) {
+      out += '[';
+      stack.push_back(Frame{index, 0, aliased});
+    } else if (node.kind == ValueKind::Mapping) {
+      out += '{';
+      stack.push_back(Frame{index, 0, aliased});
+    } else {
+      append_scalar(out, node);
+    }
+    if (aliased) alias_bytes += out.size() - before;
+    return alias_bytes <= kYamlAliasExpansionLimit;
+  };
+
+  bool within = write_value(root, false);
+  while (within && !stack.empty()) {
+    Frame& frame = stack.back();
+    const Node& node = nodes[frame.node];
+    std::size_t before = out.size();
+    bool aliased = frame.aliased;
+    if (frame.next == node.items.size()) {
+      out += node.kind == ValueKind::Mapping ? '}' : ']';
+      stack.pop_back();
+      if (aliased) alias_bytes += out.size() - before;
+      within = alias_bytes <= kYamlAliasExpansionLimit;
+      continue;
+    }
+    if (frame.next > 0) out += ',';
+    std::uint32_t value;
+    if (node.kind == ValueKind::Mapping) {
+      append_json_string(out, nodes[node.items[frame.next] & ~kAliasEdge].text);
+      out += ':';
+      value = node.items[frame.next + 1];
+      frame.next += 2;
+    } else {
+      value = node.items[frame.next];
+      frame.next += 1;
+    }
+    if (aliased) alias_bytes += out.size() - before;
+    within = write_value(value, aliased);  // may invalidate `frame`
+  }
+  if (!within) {
+    return YamlError{"aliases expand to more than " + std::to_string(kYamlAliasExpansionLimit >> 20) +
+                     " MiB of JSON"};
+  }
+  return out;
+}
+
+}  // namespace
+
+std::variant<std::string, YamlError> yaml_to_json(std::string_view yaml) {
+  Composer composer(yaml);
+  if (auto error = composer.compose()) return std::move(*error);
+  if (!composer.root()) return std::string("{}");
+  return write_json(composer.nodes(), *composer.root());
+}
+
+}  // namespace tavelle

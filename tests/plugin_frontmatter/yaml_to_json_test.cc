@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin_frontmatter/yaml_to_json.h"
+
+namespace tavelle {
+namespace {
+
+std::string convert(const std::string& yaml) {
+  auto result = yaml_to_json(yaml);
+  if (auto* error = std::get_if<YamlError>(&result)) return "error: " + error->description;
+  return std::get<std::string>(result);
+}
+
+struct Case {
+  std::string yaml, json;
+};
+
+void expect_all(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(convert(c.yaml), c.json) << c.yaml;
+}
+
+TEST(YamlToJson, CompactJsonInDocumentOrder) {
+  expect_all({
+      {"title: Hello", R"({"title":"Hello"})"},
+      {"title: Hello\ntags: [a, b]", R"({"title":"Hello","tags":["a","b"]})"},
+      {"sidebar: false\norder: 3", R"({"sidebar":false,"order":3})"},
+      {"zebra: 1\napple: 2\nmango: 3", R"({"zebra":1,"apple":2,"mango":3})"},
+      {"nested:\n  list:\n    - a: 1\n      b: [x, {y: z}]\n  empty: {}\n  none: []",
+       R"({"nested":{"list":[{"a":1,"b":["x",{"y":"z"}]}],"empty":{},"none":[]}})"},
+      {"- a\n- - b\n  - c", R"(["a",["b","c"]])"},
+      {"just text", R"("just text")"},
+      {"---\nexplicit: start\n...", R"({"explicit":"start"})"},
+      {"key:\tvalue", R"({"key":"value"})"},
+  });
+}
+
+TEST(YamlToJson, CoreSchemaForPlainScalarsOnly) {
+  expect_all({
+      {"[null, Null, NULL, ~, ]", "[null,null,null,null]"},
+      {"a:\nb: ~", R"({"a":null,"b":null})"},
+      {"[true, True, TRUE, false, False, FALSE]", "[true,true,true,false,false,false]"},
+      // Not booleans or null in the core schema.
+      {"[yes, no, on, off, y, n, tRUE, nULL, none]", R"(["yes","no","on","off","y","n","tRUE","nULL","none"])"},
+      {"[0, -0, +7, 007, -12, 12345678901234567890123]", "[0,0,7,7,-12,12345678901234567890123]"},
+      {"[0o17, 0x1F, 0xff, 0o0, 0x0, 0xFFFFFFFFFFFFFFFF, 0x10000000000000000]",
+       "[15,31,255,0,0,18446744073709551615,18446744073709551616]"},
+      // Not integers: sign before a radix prefix, bad digits, 1.1 forms.
+      {"[-0x1, 0o8, 0xg, 0b101, 1_000, 010]", R"(["-0x1","0o8","0xg","0b101","1_000",10])"},
+      {"[1.5, -2.25, .5, 5., +1e3, 1E-2, 0.1, 1.0, -0.0, 1e400, 1e-400, 6.02e23]",
+       "[1.5,-2.25,0.5,5,1000,0.01,0.1,1,-0,null,0,6.02e+23]"},
+      {"[0.30000000000000004, 123456789012345678901234567890.0, 4.9e-324]",
+       "[0.30000000000000004,1.2345678901234568e+29,5e-324]"},
+      {"[.inf, -.inf, +.Inf, .INF, .nan, .NaN, .NAN]", "[null,null,null,null,null,null,null]"},
+      // Near misses stay strings.
+      {"[1e, e5, ., 1.2.3, .in, 12:30, 1 2, 0x, inf, nan]",
+       R"(["1e","e5",".","1.2.3",".in","12:30","1 2","0x","inf","nan"])"},
+      // Quoted and block scalars are always strings.
+      {"[\"true\", 'null', \"3\", '', \"\"]", R"(["true","null","3","",""])"},
+      {"a: |\n  42\nb: >-\n  true", R"({"a":"42\n","b":"true"})"},
+  });
+}
+
+TEST(YamlToJson, TagsDecideOrAreIgnored) {
+  expect_all({
+      {"[!!str 23, !!str true, !!str ~, !!int \"42\", !!float 1, !!bool \"false\", !!null \"\"]",
+       R"(["23","true","~",42,1,false,null])"},
+      {"[! 12, ! true]", R"(["12","true"])"},
+      {"[!local 12, !local text, !<tag:example.com,2000:x> \"5\"]", R"([12,"text","5"])"},
+      {"!!set {a, b}", R"({"a":null,"b":null})"},
+      {"!!omap [a: 1]", R"([{"a":1}])"},
+      {"!!binary R0lG", R"("R0lG")"},
+  });
+  for (std::string yaml : {"!!int abc", "!!bool yes", "!!null 0", "!!float x1"}) {
+    EXPECT_TRUE(convert(yaml).starts_with("error: the value ")) << yaml << ": " << convert(yaml);
+  }
+}
+
+TEST(YamlToJson, AnchorsAndAliases) {
+  expect_all({
+      {"a: &x 1\nb: *x", R"({"a":1,"b":1})"},
+      {"base: &b {x: 1, y: [2]}\ncopy: *b\ntwice: [*b, *b]",
+       R"({"base":{"x":1,"y":[2]},"copy":{"x":1,"y":[2]},"twice":[{"x":1,"y":[2]},{"x":1,"y":[2]}]})"},
+      {"- &a one\n- *a\n- &a two\n- *a", R"(["one","one","two","two"])"},
+      {"&k key: value\nother: *k", R"({"key":"value","other":"key"})"},
+      // A merge key is an ordinary key.
+      {"d: &d {a: 1}\ne:\n  <<: *d", R"({"d":{"a":1},"e":{"<<":{"a":1}}})"},
+  });
+  EXPECT_EQ(convert("a: *missing"), "error: found undefined alias *missing at line 1, column 4");
+  EXPECT_EQ(convert("&a [1, *a]"),
+            "error: found alias *a inside its own anchored node at line 1, column 8; JSON cannot hold a recursive value");
+}
+
+TEST(YamlToJson, MemberNames) {
+  expect_all({
+      {"1: a\ntrue: b\n~: c\n0x10: d\n1.50: e\n\"q\": f\n? \n: g",
+       R"({"1":"a","true":"b","~":"c","0x10":"d","1.50":"e","q":"f","":"g"})"},
+      {"\"a\\\"b\\\\c\\n\\t\\u0001\": \"\\b\\f\\r\\x7f\u00e9\\u2028\"",
+       "{\"a\\\"b\\\\c\\n\\t\\u0001\":\"\\b\\f\\r\x7f\u00e9\u2028\"}"},
+      {"\"nul\\0\": 1", R"({"nul\u0000":1})"},
+  });
+  EXPECT_EQ(convert("? [a, b]\n: c"),
+            "error: a mapping key that is a sequence or a mapping cannot be a JSON member name, at line 1, column 3");
+  EXPECT_EQ(convert("{a: 1}: x").substr(0, 39), "error: a mapping key that is a sequence");
+  EXPECT_EQ(convert("s: &s [1]\n*s : x").substr(0, 39), "error: a mapping key that is a sequence");
+  EXPECT_EQ(convert("a: 1\nb: 2\na: 3"), "error: duplicate mapping key \"a\" at line 3, column 1");
+  EXPECT_EQ(convert("1: x\n\"1\": y"), "error: duplicate mapping key \"1\" at line 2, column 1");
+}
+
+TEST(YamlToJson, DocumentsAndInvalidText) {
+  expect_all({
+      {"", "{}"},
+      {"# only a comment\n\n   \n# another", "{}"},
+      {"---", "null"},
+      {"~", "null"},
+  });
+  EXPECT_EQ(convert("a: 1\n---\nb: 2"), "error: found a second document at line 2, column 1, but only one document is allowed");
+  EXPECT_EQ(convert("a: 1\n...\n---\nb: 2").substr(0, 30), "error: found a second document");
+  EXPECT_EQ(convert("title: [unclosed"),
+            "error: while parsing a flow sequence at line 1, column 8: did not find expected ',' or ']' at line 2, "
+            "column 1");
+  EXPECT_EQ(convert("a: b: c"), "error: mapping values are not allowed in this context at line 1, column 5");
+  EXPECT_EQ(convert("a: \"bad \\q escape\""),
+            "error: while parsing a quoted scalar at line 1, column 4: found unknown escape character at line 1, "
+            "column 9");
+  EXPECT_EQ(convert("a: \xff"), "error: invalid leading UTF-8 octet #ff at byte 3");
+  EXPECT_EQ(convert("a: \x01"), "error: control characters are not allowed #1 at byte 3");
+}
+
+TEST(YamlToJson, HostileInputIsBounded) {
+  // Deep nesting is refused early, in both flow and block form.
+  std::string indented;
+  for (int i = 0; i < 2000; ++i) indented += std::string(static_cast<std::size_t>(i), ' ') + "a:\n";
+  for (std::string open : {"[", "{a: ", "- ", "[\n"}) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += open;
+    for (const std::string& text : {deep, indented}) {
+      std::string result = convert(text);
+      EXPECT_TRUE(result.starts_with("error: collections nest deeper than 1000 levels")) << result.substr(0, 200);
+    }
+  }
+  std::string allowed(kYamlMaxDepth, '[');
+  allowed += std::string(kYamlMaxDepth, ']');
+  EXPECT_EQ(convert(allowed), allowed);
+
+  // Nested aliases that would expand to gigabytes.
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  for (char name = 'b'; name <= 'j'; ++name) {
+    std::string previous(1, static_cast<char>(name - 1));
+    bomb += std::string(1, name) + ": &" + name + " [";
+    for (int i = 0; i < 10; ++i) bomb += (i ? ", *" : "*") + previous;
+    bomb += "]\n";
+  }
+  EXPECT_EQ(convert(bomb), "error: aliases expand to more than 16 MiB of JSON");
+  // Within the bound, aliases expand in full.
+  std::string small = "a: &a [x, x]\nb: &b [*a, *a]\nc: [*b, *b]";
+  EXPECT_EQ(convert(small), R"({"a":["x","x"],"b":[["x","x"],["x","x"]],"c":[[["x","x"],["x","x"]],[["x","x"],["x","x"]]]})");
+
+  // Very long radix integers are refused rather than converted slowly.
+  std::string hex = "0x" + std::string(20000, 'f');
+  EXPECT_TRUE(convert(hex).starts_with("error: the integer 0xffffffffffffffffff… is too long")) << convert(hex).substr(0, 80);
+  std::string decimal(20000, '9');
+  EXPECT_EQ(convert(decimal), decimal);
+}
+
+}  // namespace
+}  // namespace tavelle
