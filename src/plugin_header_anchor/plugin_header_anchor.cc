@@ -1,7 +1,101 @@
 #include "plugin_header_anchor/plugin_header_anchor.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "slugger/slugger.h"
+#include "unicode/unicode.h"
+
 namespace tavelle {
 
-void plugin_header_anchor(hast::Node& tree) { (void)tree; }
+namespace {
+
+std::string_view trim_end_white_space(std::string_view text) {
+  while (!text.empty()) {
+    const unicode::Decoded d = unicode::decode_before(text, text.size());
+    if (!unicode::is_white_space(d.code_point)) break;
+    text.remove_suffix(d.length);
+  }
+  return text;
+}
+
+// to be replaced by utils/custom_id.h
+struct CustomIdSplit {
+  std::string title;
+  std::string id;
+};
+
+// "Title {#id}" splits into the title (trailing white space removed) and the
+// id; without "{#" the text is all title. An id without its closing "}" is
+// empty, and whatever follows the "}" is dropped.
+CustomIdSplit splitCustomId(std::string_view text) {
+  const std::size_t open = text.find("{#");
+  if (open == std::string_view::npos) return {std::string(text), {}};
+  CustomIdSplit split{std::string(trim_end_white_space(text.substr(0, open))), {}};
+  const std::string_view after = text.substr(open + 2);
+  if (const std::size_t close = after.find('}'); close != std::string_view::npos)
+    split.id = std::string(after.substr(0, close));
+  return split;
+}
+
+bool is_heading(const hast::Node& node) {
+  return node.kind == hast::Kind::Element && node.tag_name.size() >= 2 && node.tag_name[1] >= '1' &&
+         node.tag_name[1] <= '6';
+}
+
+void anchor_heading(hast::Node& heading, Slugger& slugger) {
+  std::string text;
+  std::string custom_id;
+  std::optional<std::size_t> id_expression;
+  for (std::size_t i = 0; i < heading.children.size(); ++i) {
+    hast::Node& child = heading.children[i];
+    switch (child.kind) {
+      case hast::Kind::Element:
+        if (child.tag_name == "a" || child.tag_name == "code") {
+          for (const hast::Node& inner : child.children)
+            if (inner.kind == hast::Kind::Text) text += inner.value;
+        }
+        break;
+      case hast::Kind::Text: {
+        CustomIdSplit split = splitCustomId(child.value);
+        text += split.title;
+        child.value = std::move(split.title);
+        custom_id = std::move(split.id);
+        break;
+      }
+      case hast::Kind::MdxExpression:
+        // In MDX the braces of "{#id}" make an expression.
+        if (!child.value.empty() && child.value.front() == '#') {
+          custom_id.append(child.value, 1);
+          id_expression = i;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (id_expression) heading.children.erase(heading.children.begin() + static_cast<std::ptrdiff_t>(*id_expression));
+
+  const std::string id = custom_id.empty() ? slugger.slug(trim_end_white_space(text)) : custom_id;
+  heading.add_property("id", hast::PropertyValue::of_string(id));
+
+  hast::Node anchor = hast::make_element("a");
+  anchor.add_property("className", hast::PropertyValue::of_space_separated({"header-anchor"}));
+  anchor.add_property("aria-hidden", hast::PropertyValue::of_string("true"));
+  std::string href = "#";
+  href += id;
+  anchor.add_property("href", hast::PropertyValue::of_string(std::move(href)));
+  anchor.children.push_back(hast::make_text("#"));
+  heading.children.push_back(std::move(anchor));
+}
+
+}  // namespace
+
+void plugin_header_anchor(hast::Node& tree) {
+  if (tree.kind != hast::Kind::Root) return;
+  Slugger slugger;
+  for (hast::Node& child : tree.children)
+    if (is_heading(child)) anchor_heading(child, slugger);
+}
 
 }  // namespace tavelle

@@ -1,12 +1,274 @@
 #include "plugin_normalize_link/plugin_normalize_link.h"
 
+#include <array>
+#include <optional>
+
+#include "unicode/unicode.h"
+#include "utils/output.h"
+
 namespace tavelle {
 
+namespace {
+
+constexpr std::array<std::string_view, 6> LINK_KEEP_PREFIXES = {"http://", "https://", "mailto:", "tel:",
+                                                                "javascript:", "#"};
+constexpr std::array<std::string_view, 2> kMarkdownExtensions = {".md", ".mdx"};
+constexpr std::array<std::string_view, 6> kImageExtensions = {".png", ".jpg", ".jpeg", ".gif", ".svg", ".webp"};
+
+bool has_keep_prefix(std::string_view url) {
+  for (std::string_view prefix : LINK_KEEP_PREFIXES)
+    if (url.starts_with(prefix)) return true;
+  return false;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view value, const std::array<std::string_view, N>& list) {
+  for (std::string_view item : list)
+    if (value == item) return true;
+  return false;
+}
+
+// The components of a path: a leading "/" is one component; empty pieces
+// (repeated or trailing slashes) and "." pieces other than a leading one
+// are not components.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  if (path.starts_with('/')) {
+    out.push_back("/");
+    i = 1;
+  }
+  while (i <= path.size()) {
+    std::size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view piece = path.substr(i, end - i);
+    if (!piece.empty() && !(piece == "." && !out.empty())) out.push_back(piece);
+    i = end + 1;
+  }
+  return out;
+}
+
+// The components of `filepath` below `root`, or nothing when the page does
+// not lie under the root directory.
+std::optional<std::vector<std::string_view>> relative_components(std::string_view root, std::string_view filepath) {
+  const std::vector<std::string_view> base = components(root);
+  std::vector<std::string_view> path = components(filepath);
+  if (path.size() < base.size()) return std::nullopt;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (path[i] != base[i]) return std::nullopt;
+  path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(base.size()));
+  return path;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t found = text.find(from, i);
+    if (found == std::string::npos) break;
+    out.append(text, i, found - i);
+    out += to;
+    i = found + from.size();
+  }
+  out.append(text, i);
+  text = std::move(out);
+}
+
+// A JavaScript string literal in double quotes that reads back as exactly
+// `text`: quotes, backslashes, line terminators and control characters are
+// escaped, so that no path can end the literal or the statement.
+std::string javascript_string(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unicode::Decoded d = unicode::decode(text, i);
+    const char32_t c = d.code_point;
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
+          out += "\\u";
+          for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+        } else {
+          out.append(text.substr(i, d.length));
+        }
+    }
+    i += d.length;
+  }
+  out += '"';
+  return out;
+}
+
+class LinkNormalizer {
+ public:
+  LinkNormalizer(std::string_view root, std::string_view filepath) : root_(root), filepath_(filepath) {}
+
+  void walk(hast::Node& tree) {
+    std::vector<hast::Node*> pending{&tree};
+    while (!pending.empty()) {
+      hast::Node* node = pending.back();
+      pending.pop_back();
+      if (!visit(*node)) continue;
+      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(&*it);
+    }
+  }
+
+  std::vector<std::string> links;
+  std::vector<std::string> imports;
+
+ private:
+  // Rewrites one node; says whether its children are walked.
+  bool visit(hast::Node& node) {
+    switch (node.kind) {
+      case hast::Kind::Root: return true;
+      case hast::Kind::Element:
+        if (node.tag_name == "a") {
+          visit_link(node);
+          return true;
+        }
+        if (node.tag_name == "img") return visit_image(node);
+        return true;
+      case hast::Kind::MdxJsxElement:
+        if (node.name && *node.name == "img") visit_jsx_image(node);
+        return false;
+      default: return false;
+    }
+  }
+
+  void visit_link(hast::Node& a) {
+    hast::PropertyValue* href = a.property("href");
+    if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
+    href->string = normalizeLink(href->string, root_, filepath_);
+    links.push_back(href->string);
+  }
+
+  bool visit_image(hast::Node& img) {
+    const hast::PropertyValue* src = img.property("src");
+    if (src == nullptr || src->kind != hast::PropertyValue::Kind::String) return true;
+    if (is_kept_image(src->string)) return false;
+
+    hast::JsxAttribute src_attribute;
+    src_attribute.name = "src";
+    src_attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
+    src_attribute.value = add_import(src->string);
+    hast::JsxAttribute alt_attribute;
+    alt_attribute.name = "alt";
+    if (const hast::PropertyValue* alt = img.property("alt")) {
+      alt_attribute.value_kind = hast::JsxAttribute::ValueKind::String;
+      if (alt->kind == hast::PropertyValue::Kind::String) alt_attribute.value = alt->string;
+    }
+    std::vector<hast::JsxAttribute> attributes;
+    attributes.push_back(std::move(src_attribute));
+    attributes.push_back(std::move(alt_attribute));
+    img = hast::make_mdx_jsx_element("img", std::move(attributes), std::move(img.children));
+    return false;
+  }
+
+  void visit_jsx_image(hast::Node& img) {
+    for (hast::JsxAttribute& attribute : img.attributes) {
+      if (attribute.kind != hast::JsxAttribute::Kind::Attribute || attribute.name != "src") continue;
+      if (attribute.value_kind == hast::JsxAttribute::ValueKind::String && !is_kept_image(attribute.value)) {
+        attribute.value = add_import(attribute.value);
+        attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
+        attribute.offset_map.clear();
+      }
+      return;
+    }
+  }
+
+  static bool is_kept_image(std::string_view src) { return has_keep_prefix(src) || src.starts_with('/'); }
+
+  // Records the import of one image and returns its local name.
+  std::string add_import(std::string_view src) {
+    const std::string module_path = src.starts_with('.') ? normalizeLink(src, root_, filepath_) : std::string(src);
+    std::string local_name = "image_";
+    local_name += std::to_string(imports.size());
+    std::string statement = "import ";
+    statement += local_name;
+    statement += " from ";
+    statement += javascript_string(module_path);
+    statement += ";";
+    imports.push_back(std::move(statement));
+    return local_name;
+  }
+
+  std::string_view root_;
+  std::string_view filepath_;
+};
+
+}  // namespace
+
+std::string normalizeLink(std::string_view url, std::string_view root, std::string_view filepath) {
+  if (has_keep_prefix(url)) return std::string(url);
+  const std::string_view given = url;
+  std::string work(url);
+
+  std::size_t hash_index = work.rfind('#');
+  if (hash_index == std::string::npos) hash_index = work.size();
+  std::string extension;
+  const std::size_t dot = hash_index == 0 ? std::string::npos : work.rfind('.', hash_index - 1);
+  if (dot != std::string::npos) extension = unicode::to_lower(std::string_view(work).substr(dot, hash_index - dot));
+  const bool is_markdown = is_one_of(extension, kMarkdownExtensions);
+  const bool is_image = is_one_of(extension, kImageExtensions);
+
+  if (const auto relative = relative_components(root, filepath)) {
+    if (!work.empty() && work.starts_with('.')) {
+      if (is_image) return work;
+      // The page's own directory; a page that is the root itself resolves
+      // from the root.
+      std::vector<std::string_view> base_dir = *relative;
+      if (!base_dir.empty()) base_dir.pop_back();
+      if (work.starts_with("./")) replace_all(work, "./", "");
+      while (work.starts_with("../")) {
+        work.erase(0, 3);
+        if (base_dir.empty()) {
+          std::string warning = "Warning: The link is invalid: ";
+          warning += given;
+          warning += " because the target path is out of the root dir: ";
+          warning += root;
+          warning += "\n";
+          write_stdout(warning);
+          break;
+        }
+        base_dir.pop_back();
+      }
+      std::string joined;
+      for (std::string_view part : base_dir) {
+        if (!joined.empty() && joined.back() != '/') joined += '/';
+        joined += part;
+      }
+      if (!joined.empty()) {
+        if (joined.back() != '/') joined += '/';
+        work = joined + work;
+      }
+    }
+    if (work.starts_with('/')) work.erase(0, 1);
+    if (!work.starts_with('/')) work = std::string("/").append(work);
+    // Only the extension that ends the path, just before the fragment, is
+    // removed: the same letters elsewhere in the path belong to names.
+    if (is_markdown) {
+      std::size_t path_end = work.rfind('#');
+      if (path_end == std::string::npos) path_end = work.size();
+      if (std::string_view(work).substr(0, path_end).ends_with(extension))
+        work.erase(path_end - extension.size(), extension.size());
+    }
+  }
+  replace_all(work, "\\", "/");
+  return work;
+}
+
 std::vector<std::string> normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath) {
-  (void)tree;
-  (void)root;
-  (void)filepath;
-  return {};
+  LinkNormalizer normalizer(root, filepath);
+  normalizer.walk(tree);
+  if (tree.kind == hast::Kind::Root) {
+    for (std::string& statement : normalizer.imports)
+      tree.children.insert(tree.children.begin(), hast::make_mdxjs_esm(std::move(statement)));
+  }
+  return std::move(normalizer.links);
 }
 
 }  // namespace tavelle

@@ -9,6 +9,10 @@
 #include "../support/mdast_builder.h"
 #include "../support/small_stack.h"
 #include "compiler/mdast_util_to_hast.h"
+#include "external_links/external_links.h"
+#include "plugin_container/plugin_container.h"
+#include "plugin_header_anchor/plugin_header_anchor.h"
+#include "plugin_normalize_link/plugin_normalize_link.h"
 
 namespace tavelle {
 namespace {
@@ -71,6 +75,56 @@ TEST(ToHtml, ConvertedPages) {
     MdastBuilder b;
     c.build(b);
     EXPECT_EQ(to_html(mdast_util_to_hast(b.doc.root)), c.html) << c.name;
+  }
+}
+
+mdast::Node* link(MdastBuilder& b, const char* url, std::initializer_list<mdast::Node*> children) {
+  mdast::Node* n = b.node(T::Link, children);
+  n->url = b.copy(url);
+  return n;
+}
+
+// The html of a page after all tree passes, in the driver's order.
+TEST(ToHtml, PagesAfterThePasses) {
+  struct Case {
+    const char* name;
+    std::function<void(MdastBuilder&)> build;
+    const char* html;
+  };
+  const std::vector<Case> cases = {
+      {"heading anchor: id and aria-hidden, no class",
+       [](MdastBuilder& b) { b.root({b.heading(2, {b.text("Get started")})}); },
+       "<h2 id=\"get-started\">Get started<a aria-hidden=\"true\" href=\"#get-started\">#</a></h2>"},
+      {"external link after a local one",
+       [](MdastBuilder& b) {
+         b.root({b.paragraph({link(b, "./setup.md", {b.text("setup")}), b.text(" "),
+                              link(b, "https://example.com", {b.text("site")})})});
+       },
+       "<p><a href=\"/guide/setup\">setup</a> <a href=\"https://example.com\" target=\"_blank\" "
+       "rel=\"noopener noreferrer\">site</a></p>"},
+      {"a relative image leaves the html; an absolute one stays",
+       [](MdastBuilder& b) {
+         mdast::Node* local = b.node(T::Image);
+         local->url = b.copy("./shot.png");
+         local->alt = b.copy("shot");
+         mdast::Node* remote = b.node(T::Image);
+         remote->url = b.copy("/logo.svg");
+         b.root({b.paragraph({local, remote})});
+       },
+       "<p><img src=\"/logo.svg\" alt=\"\"></img></p>"},
+      {"a container box writes its divs without classes",
+       [](MdastBuilder& b) { b.root({b.paragraph({b.text(":::tip Note\nRead me\n:::")})}); },
+       "<div><div>Note</div><div><p>Read me</p></div></div>"},
+  };
+  for (const Case& c : cases) {
+    MdastBuilder b;
+    c.build(b);
+    hast::Node tree = mdast_util_to_hast(b.doc.root);
+    plugin_header_anchor(tree);
+    plugin_container(tree);
+    external_links(tree);
+    normalizeLinks(tree, "docs", "docs/guide/start.md");
+    EXPECT_EQ(to_html(tree), c.html) << c.name;
   }
 }
 

@@ -1,0 +1,174 @@
+#include "plugin_normalize_link/plugin_normalize_link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/hast_dump.h"
+#include "../support/small_stack.h"
+
+namespace tavelle {
+namespace {
+
+using hast::PropertyValue;
+using testing::dump;
+
+struct LinkCase {
+  const char* url;
+  const char* filepath;
+  const char* expected;
+  const char* stdout_text;
+};
+
+TEST(NormalizeLink, RewritesPageLinksToRoutes) {
+  const char* page = "docs/guide/start.md";
+  const std::vector<LinkCase> cases = {
+      {"https://example.com/a.md", page, "https://example.com/a.md", ""},
+      {"http://x.org", page, "http://x.org", ""},
+      {"mailto:a@b.c", page, "mailto:a@b.c", ""},
+      {"tel:123", page, "tel:123", ""},
+      {"javascript:void(0)", page, "javascript:void(0)", ""},
+      {"#install", page, "#install", ""},
+      {"./setup.md", page, "/guide/setup", ""},
+      {"../api/index.mdx#options", page, "/api/index#options", ""},
+      {"./shot.png", page, "./shot.png", ""},
+      {"./Shot.PNG", page, "./Shot.PNG", ""},
+      {"guide/faq.md", page, "/guide/faq", ""},
+      {"/guide/faq.md", page, "/guide/faq", ""},
+      {"//guide/faq.md", page, "/guide/faq", ""},
+      {"../../x.md", page, "/x",
+       "Warning: The link is invalid: ../../x.md because the target path is out of the root dir: docs\n"},
+      {"../../../x.md", page, "/../x",
+       "Warning: The link is invalid: ../../../x.md because the target path is out of the root dir: docs\n"},
+      {"./a/./b.md", page, "/guide/a/b", ""},
+      {"./release-2.0/intro", page, "/guide/release-2.0/intro", ""},
+      // Only the extension that ends the path goes; ".md" inside a name stays.
+      {"./docs.md-notes/intro.md", page, "/guide/docs.md-notes/intro", ""},
+      {"./setup.md#x.md", page, "/guide/setup#x.md", ""},
+      {"./Setup.MD", page, "/guide/Setup.MD", ""},
+      {"./setup.md?raw", page, "/guide/setup.md?raw", ""},
+      {"a\\b.md", page, "/a/b", ""},
+      {"", page, "/", ""},
+      {"./setup.md", "other/start.md", "./setup.md", ""},
+      {"..\\x.md", "other/start.md", "../x.md", ""},
+      {"./setup.md", "docs/start.md", "/setup", ""},
+      {"../x.md", "docs/start.md", "/x",
+       "Warning: The link is invalid: ../x.md because the target path is out of the root dir: docs\n"},
+      {"./setup.md", "docs", "/setup", ""},
+      {"./setup.md", "docs//guide/./start.md", "/guide/setup", ""},
+  };
+  for (const LinkCase& c : cases) {
+    ::testing::internal::CaptureStdout();
+    const std::string result = normalizeLink(c.url, "docs", c.filepath);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.stdout_text) << c.url << " on " << c.filepath;
+    EXPECT_EQ(result, c.expected) << c.url << " on " << c.filepath;
+  }
+}
+
+hast::Node element(const char* tag, std::vector<hast::Property> properties, std::vector<hast::Node> children = {}) {
+  return hast::make_element(tag, std::move(properties), std::move(children));
+}
+
+hast::Property prop(const char* name, const char* value) { return {name, PropertyValue::of_string(value)}; }
+
+
+template <typename... N>
+std::vector<hast::Node> list(N&&... n) {
+  std::vector<hast::Node> out;
+  (out.push_back(std::forward<N>(n)), ...);
+  return out;
+}
+
+TEST(NormalizeLinks, ReportsEveryStringHrefInDocumentOrder) {
+  hast::Node jsx = hast::make_mdx_jsx_element("Card", {}, list(element("a", {prop("href", "./hidden.md")})));
+  hast::Node root = hast::make_root(
+      list(element("p", {}, list(element("a", {prop("href", "./one.md")}, list(element("a", {prop("href", "#inner")}))),
+                                 element("a", {prop("href", "https://x.org")}))),
+           element("a", {{"href", PropertyValue::of_boolean(true)}}, list(element("a", {prop("href", "two.mdx")}))),
+           element("a", {{"href", PropertyValue::of_space_separated({"./x.md"})}}), element("a", {}), std::move(jsx)));
+  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md");
+  EXPECT_EQ(links, (std::vector<std::string>{"/guide/one", "#inner", "https://x.org", "/two"}));
+  EXPECT_EQ(dump(root),
+            "root(p(a{href=\"/guide/one\"}(a{href=\"#inner\"}),a{href=\"https://x.org\"}),a{href=true}(a{href=\"/two\"}),"
+            "a{href=[./x.md]},a,<Card>(a{href=\"./hidden.md\"}))");
+}
+
+TEST(NormalizeLinks, LocalImagesBecomeImports) {
+  hast::Node root = hast::make_root(list(
+      element("p", {}, list(element("img", {prop("src", "./a.png"), prop("alt", "A"), prop("title", "T")}),
+                            element("img", {prop("src", "/abs.png"), prop("alt", "")}),
+                            element("img", {prop("src", "https://x.org/b.png")}),
+                            element("img", {prop("src", "#c")}),
+                            element("img", {prop("src", "img/b.svg")}),
+                            element("img", {prop("src", "./diagram.drawio"), {"alt", PropertyValue::of_boolean(true)}}),
+                            element("img", {prop("src", "")}),
+                            element("img", {{"src", PropertyValue::of_boolean(true)}})))));
+  hast::Node jsx_literal = hast::make_mdx_jsx_element("img");
+  hast::JsxAttribute spread;
+  spread.kind = hast::JsxAttribute::Kind::ExpressionAttribute;
+  spread.value = "...p";
+  hast::JsxAttribute src;
+  src.name = "src";
+  src.value_kind = hast::JsxAttribute::ValueKind::String;
+  src.value = "./c.jpg";
+  src.offset_map = {{0, 5}};
+  jsx_literal.attributes = {spread, src};
+  hast::Node jsx_kept = hast::make_mdx_jsx_element("img");
+  src.value = "/kept.jpg";
+  jsx_kept.attributes = {src};
+  root.children.push_back(std::move(jsx_literal));
+  root.children.push_back(std::move(jsx_kept));
+
+  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md");
+  EXPECT_TRUE(links.empty());
+  EXPECT_EQ(dump(root),
+            "root(esm:\"import image_4 from \\\"./c.jpg\\\";\","
+            "esm:\"import image_3 from \\\"\\\";\","
+            "esm:\"import image_2 from \\\"/guide/diagram.drawio\\\";\","
+            "esm:\"import image_1 from \\\"img/b.svg\\\";\","
+            "esm:\"import image_0 from \\\"./a.png\\\";\","
+            "p(<img src={image_0} alt=\"A\">,img{src=\"/abs.png\" alt=\"\"},img{src=\"https://x.org/b.png\"},"
+            "img{src=\"#c\"},<img src={image_1} alt>,<img src={image_2} alt=\"\">,<img src={image_3} alt>,img{src=true}),"
+            "<img {...p} src={image_4}>,<img src=\"/kept.jpg\">)");
+  EXPECT_TRUE(root.children[6].attributes[1].offset_map.empty());
+  EXPECT_FALSE(root.children[0].position);
+}
+
+// The module path goes into the import as a string literal that reads back
+// as exactly the path: no path can end the literal or add code.
+TEST(NormalizeLinks, ImportPathsAreEscapedStringLiterals) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"./a\";alert(1);\".png", R"(import image_0 from "./a\";alert(1);\".png";)"},
+      {"./a\\\";x.png", R"(import image_0 from "./a\\\";x.png";)"},
+      {"./line\nbreak\r\t.png", R"(import image_0 from "./line\nbreak\r\t.png";)"},
+      {"./sep\u2028\u2029.png", R"(import image_0 from "./sep\u2028\u2029.png";)"},
+      {std::string("./c\x01\x1f\x7f\0.png", 11), R"(import image_0 from "./c\u0001\u001f\u007f\u0000.png";)"},
+      {"./é.png", "import image_0 from \"./\xC3\xA9.png\";"},
+  };
+  for (const auto& [path, statement] : cases) {
+    hast::Node root = hast::make_root(list(element("img", {{"src", PropertyValue::of_string(path)}})));
+    normalizeLinks(root, "docs", "docs/start.md");
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].kind, hast::Kind::MdxjsEsm);
+    EXPECT_EQ(root.children[0].value, statement) << path;
+  }
+}
+
+TEST(NormalizeLinks, ImportsOnlyGoIntoARoot) {
+  hast::Node p = element("p", {}, list(element("img", {prop("src", "./a.png")})));
+  normalizeLinks(p, "docs", "docs/start.md");
+  EXPECT_EQ(dump(p), "p(<img src={image_0} alt>)");
+}
+
+TEST(NormalizeLinks, DeepTreesNeedNoDeepStack) {
+  testing::run_on_small_stack([] {
+    hast::Node tree = element("a", {prop("href", "./x.md")});
+    for (int i = 0; i < 100000; ++i) tree = element("blockquote", {}, list(std::move(tree)));
+    tree = hast::make_root(list(std::move(tree)));
+    EXPECT_EQ(normalizeLinks(tree, "docs", "docs/start.md"), std::vector<std::string>{"/x"});
+  });
+}
+
+}  // namespace
+}  // namespace tavelle
