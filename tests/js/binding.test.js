@@ -95,3 +95,35 @@ test("the module's allocations reach mimalloc", () => {
   assert.equal(touched(0), 0);
   assert.ok(touched(4 * 1024 * 1024) >= 4 * 1024 * 1024);
 });
+
+test('NUL and astral characters cross the boundary unchanged, both ways', () => {
+  // An unreadable frontmatter block fails the compilation with a message
+  // that holds the block's text, so the text makes the whole round trip.
+  const text = 'key: [\u0000 \u{1F389} \u00E9 \uFFFF';
+  assert.throws(
+    () => compileSync({ ...page, value: `---\n${text}\n---\n` }),
+    (error) => error.message.startsWith(`Failed to parse yaml: ${text}\u3002`),
+  );
+});
+
+test('a compilation that cannot go on throws from compileSync and rejects compile', async () => {
+  const options = { ...page, value: '---\na: [\n---\n# Title\n' };
+  let message;
+  assert.throws(() => compileSync(options), (error) => {
+    message = error.message;
+    return error instanceof Error && message.startsWith('Failed to parse yaml: a: [\u3002');
+  });
+  await assert.rejects(compile(options), (error) => error instanceof Error && error.message === message);
+  // The process goes on: the next page compiles.
+  assert.equal(compileSync(page).title, 'Hello');
+});
+
+test('toc entries carry depth as a number', () => {
+  const { toc } = compileSync({ ...page, value: '# T\n\n## Two\n\n### Three\n\n#### Four\n\n##### Five\n' });
+  assert.deepEqual(toc.map((item) => [item.text, item.id, item.depth]), [
+    ['Two', 'two', 2],
+    ['Three', 'three', 3],
+    ['Four', 'four', 4],
+  ]);
+  for (const item of toc) assert.deepEqual(Object.keys(item), ['text', 'id', 'depth']);
+});
