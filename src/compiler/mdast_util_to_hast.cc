@@ -73,6 +73,7 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
     if (node->type == mdast::NodeType::Definition) {
       std::optional<std::string> title;
       if (node->title) title = std::string(*node->title);
+      state.definition_index.emplace(std::string(node->identifier), state.definitions.size());
       state.definitions.push_back({std::string(node->identifier), std::string(node->url), std::move(title)});
     }
     // Pushed last child first, so that children come off in document order.
@@ -82,8 +83,8 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
 }
 
 const DefinitionEntry& resolve(const ConversionState& state, const mdast::Node* reference) {
-  for (const DefinitionEntry& d : state.definitions)
-    if (d.identifier == reference->identifier) return d;
+  const auto found = state.definition_index.find(std::string(reference->identifier));
+  if (found != state.definition_index.end()) return state.definitions[found->second];
   throw InternalError("expected reference to have a corresponding definition");
 }
 
@@ -193,7 +194,7 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
     case T::MdxjsEsm:
       return R::node(hast::make_mdxjs_esm(std::string(node->value), copy_offset_map(node->offset_map), position));
     case T::List: return convert_list(node, std::move(children));
-    case T::ListItem: return convert_list_item(node, parent, std::move(children));
+    case T::ListItem: return convert_list_item(state, node, parent, std::move(children));
     case T::Table: return convert_table(node, std::move(children));
     case T::TableRow: return convert_row(node, parent, std::move(children));
     case T::TableCell: return convert_cell(node, std::move(children));

@@ -42,15 +42,17 @@ std::vector<hast::Node> back_references(const std::string& id, std::size_t count
 
 ConversionResult convert_footnote_definition(ConversionState& state, const mdast::Node* definition,
                                              std::vector<hast::Node> children) {
+  state.footnote_definition_index.emplace(std::string(definition->identifier), state.footnoteDefinitions.size());
   state.footnoteDefinitions.push_back({std::string(definition->identifier), std::move(children)});
   return ConversionResult::nothing();
 }
 
 ConversionResult convert_footnote_reference(ConversionState& state, const mdast::Node* reference) {
   const std::string id = footnote_id(reference->identifier);
-  std::size_t index = 0;
-  while (index < state.footnoteCalls.size() && state.footnoteCalls[index].identifier != reference->identifier) ++index;
-  if (index == state.footnoteCalls.size()) state.footnoteCalls.push_back({std::string(reference->identifier), 0});
+  const auto [entry, added] =
+      state.footnote_call_index.try_emplace(std::string(reference->identifier), state.footnoteCalls.size());
+  const std::size_t index = entry->second;
+  if (added) state.footnoteCalls.push_back({std::string(reference->identifier), 0});
   const std::size_t count = ++state.footnoteCalls[index].count;
 
   std::string ref_id = concat({"fnref-", id});
@@ -70,15 +72,10 @@ hast::Node footnote_section(ConversionState& state) {
   std::vector<hast::Node> items;
   for (const FootnoteCall& call : state.footnoteCalls) {
     const std::string id = footnote_id(call.identifier);
-    FootnoteDefinition* definition = nullptr;
-    for (FootnoteDefinition& d : state.footnoteDefinitions) {
-      if (d.identifier == call.identifier) {
-        definition = &d;
-        break;
-      }
-    }
-    if (definition == nullptr) throw InternalError("expected footnote reference to have a corresponding definition");
-    std::vector<hast::Node> content = std::move(definition->children);
+    const auto found = state.footnote_definition_index.find(call.identifier);
+    if (found == state.footnote_definition_index.end())
+      throw InternalError("expected footnote reference to have a corresponding definition");
+    std::vector<hast::Node> content = std::move(state.footnoteDefinitions[found->second].children);
     std::vector<hast::Node> backrefs = back_references(id, call.count);
 
     if (!content.empty() && hast::is_element(content.back(), "p")) {

@@ -32,9 +32,14 @@ ConversionResult convert_list(const mdast::Node* list, std::vector<hast::Node> c
   return ConversionResult::node(std::move(element));
 }
 
-ConversionResult convert_list_item(const mdast::Node* item, const mdast::Node* parent,
+ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
                                    std::vector<hast::Node> children) {
-  const bool loose = parent != nullptr && parent->type == mdast::NodeType::List ? list_is_loose(parent) : item->spread;
+  bool loose = item->spread;
+  if (parent != nullptr && parent->type == mdast::NodeType::List) {
+    auto [entry, added] = state.loose_lists.try_emplace(parent, false);
+    if (added) entry->second = list_is_loose(parent);
+    loose = entry->second;
+  }
   hast::Node li = hast::make_element("li", {}, {}, position_of(item));
 
   if (item->checked != mdast::Checked::Absent) {

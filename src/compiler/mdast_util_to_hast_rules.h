@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/hast.h"
@@ -33,10 +34,19 @@ struct FootnoteCall {
   std::size_t count = 0;
 };
 
+// The lists keep document order; the indexes map an identifier to its
+// first entry, so that lookups stay constant-time on pages with thousands
+// of references.
 struct ConversionState {
   std::vector<DefinitionEntry> definitions;
   std::vector<FootnoteDefinition> footnoteDefinitions;
   std::vector<FootnoteCall> footnoteCalls;
+
+  std::unordered_map<std::string, std::size_t> definition_index;
+  std::unordered_map<std::string, std::size_t> footnote_definition_index;
+  std::unordered_map<std::string, std::size_t> footnote_call_index;
+  // list_is_loose of each list whose items were converted.
+  std::unordered_map<const mdast::Node*, bool> loose_lists;
 };
 
 // What one mdast node becomes: exactly one node, a list of nodes that take
@@ -62,7 +72,7 @@ inline std::string concat(std::initializer_list<std::string_view> parts) {
 // Lists and tables.
 bool list_is_loose(const mdast::Node* list);
 ConversionResult convert_list(const mdast::Node* list, std::vector<hast::Node> children);
-ConversionResult convert_list_item(const mdast::Node* item, const mdast::Node* parent,
+ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
                                    std::vector<hast::Node> children);
 ConversionResult convert_table(const mdast::Node* table, std::vector<hast::Node> rows);
 ConversionResult convert_row(const mdast::Node* row, const mdast::Node* parent, std::vector<hast::Node> cells);

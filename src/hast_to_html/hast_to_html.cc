@@ -1,31 +1,34 @@
 #include "hast_to_html/hast_to_html.h"
 
+#include <string_view>
 #include <vector>
 
 namespace tavelle {
 
 namespace {
 
-void append_text(std::string& out, const std::string& value) {
-  for (char c : value) {
-    switch (c) {
+// Appends `value` with each character of `special` replaced by its
+// character reference.
+void append_escaped(std::string& out, std::string_view value, std::string_view special) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t found = value.find_first_of(special, start);
+    if (found == std::string_view::npos) break;
+    out.append(value, start, found - start);
+    switch (value[found]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      default: out += c;
+      case '"': out += "&quot;"; break;
     }
+    start = found + 1;
   }
+  out.append(value, start);
 }
 
-void append_attribute_value(std::string& out, const std::string& value) {
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-}
+void append_text(std::string& out, const std::string& value) { append_escaped(out, value, "&<>"); }
+
+void append_attribute_value(std::string& out, const std::string& value) { append_escaped(out, value, "&\""); }
 
 void append_start_tag(std::string& out, const hast::Node& element) {
   out += '<';

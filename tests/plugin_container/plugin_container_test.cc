@@ -33,6 +33,8 @@ TEST(ParseContainerHeader, TypeAndTitle) {
       {":::warning   Be careful  \nnext line", "warning", "Be careful"},
       {":::note Title\r\n", "note", "Title"},
       {"::: tip", "tip", ""},
+      {":::\u3000tip Wide title\u00A0", "tip", "Wide title"},
+      {":::tip\u3000Wide", "tip\u3000Wide", ""},
       {":::tip{title=\"Hello\"}", "tip", "Hello"},
       {":::tip{title='Hello'}", "tip", "Hello"},
       {":::tip{title=Hello}", "tip", "Hello"},
