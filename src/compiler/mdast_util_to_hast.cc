@@ -196,7 +196,7 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
     case T::List: return convert_list(node, std::move(children));
     case T::ListItem: return convert_list_item(state, node, parent, std::move(children));
     case T::Table: return convert_table(node, std::move(children));
-    case T::TableRow: return convert_row(node, parent, std::move(children));
+    case T::TableRow: return convert_row(state, node, parent, std::move(children));
     case T::TableCell: return convert_cell(node, std::move(children));
     case T::FootnoteDefinition: return convert_footnote_definition(state, node, std::move(children));
     case T::FootnoteReference: return convert_footnote_reference(state, node);

@@ -106,10 +106,19 @@ std::size_t row_cells_to_convert(const mdast::Node* row, const mdast::Node* pare
 
 // The cells arrive converted as plain `td` elements; here they learn
 // whether they belong to the head row and which alignment their column has.
-ConversionResult convert_row(const mdast::Node* row, const mdast::Node* parent, std::vector<hast::Node> cells) {
+ConversionResult convert_row(ConversionState& state, const mdast::Node* row, const mdast::Node* parent,
+                             std::vector<hast::Node> cells) {
   const bool in_table = parent != nullptr && parent->type == mdast::NodeType::Table;
   const bool head = in_table && parent->first_child == row;
-  const std::size_t columns = row_cells_to_convert(row, parent);
+  std::size_t columns = row_cells_to_convert(row, parent);
+  if (columns > cells.size()) {
+    const std::size_t padding = columns - cells.size();
+    if (state.padded_cells + padding > kPaddedCellBudget) {
+      columns = cells.size();
+    } else {
+      state.padded_cells += padding;
+    }
+  }
 
   std::size_t index = 0;
   for (const mdast::Node* child = row->first_child; child != nullptr && index < columns; child = child->next, ++index)

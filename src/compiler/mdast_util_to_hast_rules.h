@@ -47,7 +47,13 @@ struct ConversionState {
   std::unordered_map<std::string, std::size_t> footnote_call_index;
   // list_is_loose of each list whose items were converted.
   std::unordered_map<const mdast::Node*, bool> loose_lists;
+  // Empty cells added so far to pad short table rows. A wide header over
+  // many short rows would otherwise make the output grow with the product of
+  // the two; past the budget, rows keep only the cells they were written with.
+  std::size_t padded_cells = 0;
 };
+
+inline constexpr std::size_t kPaddedCellBudget = 100000;
 
 // What one mdast node becomes: exactly one node, a list of nodes that take
 // its place (possibly empty), or nothing at all.
@@ -75,7 +81,8 @@ ConversionResult convert_list(const mdast::Node* list, std::vector<hast::Node> c
 ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
                                    std::vector<hast::Node> children);
 ConversionResult convert_table(const mdast::Node* table, std::vector<hast::Node> rows);
-ConversionResult convert_row(const mdast::Node* row, const mdast::Node* parent, std::vector<hast::Node> cells);
+ConversionResult convert_row(ConversionState& state, const mdast::Node* row, const mdast::Node* parent,
+                             std::vector<hast::Node> cells);
 ConversionResult convert_cell(const mdast::Node* cell, std::vector<hast::Node> children);
 // How many children of a table row are converted: the table's column count
 // inside a table, otherwise all of them. Cells beyond the column count are
