@@ -38,6 +38,11 @@ TEST(YamlToJson, CompactJsonInDocumentOrder) {
       {"just text", R"("just text")"},
       {"---\nexplicit: start\n...", R"({"explicit":"start"})"},
       {"key:\tvalue", R"({"key":"value"})"},
+      // A literal block keeps its last line break even where the text ends
+      // without one, as a frontmatter block does.
+      {"a: 1\r\nb: |\r\n  x\r\n  y", R"({"a":1,"b":"x\ny\n"})"},
+      {"b: |-\n  x\n  y", R"({"b":"x\ny"})"},
+      {"a: 1   # note\n# more\nb: 'it''s'", R"({"a":1,"b":"it's"})"},
   });
 }
 
