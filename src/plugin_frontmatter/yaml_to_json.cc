@@ -314,6 +314,7 @@ struct OpenCollection {
   std::unordered_set<std::string> names;  // Mapping: member names seen so far
 };
 
+// "line L, column C" of an event, counted from 1.
 std::string mark_text(const fy_mark* mark) {
   if (mark == nullptr) return "the end";
   return "line " + std::to_string(mark->line + 1) + ", column " + std::to_string(mark->column + 1);
@@ -358,8 +359,8 @@ class Composer {
  private:
   YamlError reader_error();
   std::optional<YamlError> handle(fy_event* event);
-  std::optional<YamlError> add(Node node, fy_token* anchor, const std::string& where, bool collection);
-  std::optional<YamlError> attach(std::uint32_t node, bool alias, const std::string& where);
+  std::optional<YamlError> add(Node node, fy_token* anchor, const fy_mark* mark, bool collection);
+  std::optional<YamlError> attach(std::uint32_t node, bool alias, const fy_mark* mark);
 
   std::string_view yaml_;
   fy_diag* diag_ = nullptr;
@@ -401,20 +402,22 @@ std::optional<YamlError> Composer::compose() {
 }
 
 std::optional<YamlError> Composer::handle(fy_event* event) {
-  const std::string where = mark_text(fy_event_start_mark(event));
+  const fy_mark* mark = fy_event_start_mark(event);
   switch (event->type) {
     case FYET_DOCUMENT_START:
-      if (++documents_ > 1) return YamlError{"found a second document at " + where + ", but only one document is allowed"};
+      if (++documents_ > 1) {
+        return YamlError{"found a second document at " + mark_text(mark) + ", but only one document is allowed"};
+      }
       return std::nullopt;
     case FYET_ALIAS: {
       std::string name = token_text(event->alias.anchor);
       auto found = anchors_.find(name);
-      if (found == anchors_.end()) return YamlError{"found undefined alias *" + name + " at " + where};
+      if (found == anchors_.end()) return YamlError{"found undefined alias *" + name + " at " + mark_text(mark)};
       if (!nodes_[found->second].complete) {
-        return YamlError{"found alias *" + name + " inside its own anchored node at " + where +
+        return YamlError{"found alias *" + name + " inside its own anchored node at " + mark_text(mark) +
                          "; JSON cannot hold a recursive value"};
       }
-      return attach(found->second, true, where);
+      return attach(found->second, true, mark);
     }
     case FYET_SCALAR: {
       std::string text = token_text(event->scalar.value);
@@ -422,7 +425,7 @@ std::optional<YamlError> Composer::handle(fy_event* event) {
       auto resolved = resolve_scalar(text, event->scalar.tag ? tag.c_str() : nullptr,
                                      fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN);
       if (auto* error = std::get_if<YamlError>(&resolved)) {
-        error->description += " at " + where;
+        error->description += " at " + mark_text(mark);
         return std::move(*error);
       }
       Resolved& r = std::get<Resolved>(resolved);
@@ -431,17 +434,17 @@ std::optional<YamlError> Composer::handle(fy_event* event) {
       node.complete = true;
       node.text = std::move(text);
       node.number = std::move(r.number);
-      return add(std::move(node), event->scalar.anchor, where, false);
+      return add(std::move(node), event->scalar.anchor, mark, false);
     }
     case FYET_SEQUENCE_START: {
       Node node;
       node.kind = ValueKind::Sequence;
-      return add(std::move(node), event->sequence_start.anchor, where, true);
+      return add(std::move(node), event->sequence_start.anchor, mark, true);
     }
     case FYET_MAPPING_START: {
       Node node;
       node.kind = ValueKind::Mapping;
-      return add(std::move(node), event->mapping_start.anchor, where, true);
+      return add(std::move(node), event->mapping_start.anchor, mark, true);
     }
     case FYET_SEQUENCE_END:
     case FYET_MAPPING_END:
@@ -453,22 +456,23 @@ std::optional<YamlError> Composer::handle(fy_event* event) {
   }
 }
 
-std::optional<YamlError> Composer::add(Node node, fy_token* anchor, const std::string& where, bool collection) {
+std::optional<YamlError> Composer::add(Node node, fy_token* anchor, const fy_mark* mark, bool collection) {
   if (nodes_.size() >= kAliasEdge - 1) return YamlError{"too many nodes"};
   auto index = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(std::move(node));
   if (anchor != nullptr) anchors_[token_text(anchor)] = index;
-  if (auto error = attach(index, false, where)) return error;
+  if (auto error = attach(index, false, mark)) return error;
   if (collection) {
     if (open_.size() >= kYamlMaxDepth) {
-      return YamlError{"collections nest deeper than " + std::to_string(kYamlMaxDepth) + " levels at " + where};
+      return YamlError{"collections nest deeper than " + std::to_string(kYamlMaxDepth) + " levels at " +
+                       mark_text(mark)};
     }
     open_.push_back(OpenCollection{index, {}});
   }
   return std::nullopt;
 }
 
-std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const std::string& where) {
+std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const fy_mark* mark) {
   if (open_.empty()) {
     root_ = node;
     return std::nullopt;
@@ -478,10 +482,11 @@ std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const 
   if (nodes_[parent.node].kind == ValueKind::Mapping && items.size() % 2 == 0) {
     const Node& key = nodes_[node];
     if (key.kind == ValueKind::Sequence || key.kind == ValueKind::Mapping) {
-      return YamlError{"a mapping key that is a sequence or a mapping cannot be a JSON member name, at " + where};
+      return YamlError{"a mapping key that is a sequence or a mapping cannot be a JSON member name, at " +
+                       mark_text(mark)};
     }
     if (!parent.names.insert(key.text).second) {
-      return YamlError{"duplicate mapping key \"" + key.text + "\" at " + where};
+      return YamlError{"duplicate mapping key \"" + key.text + "\" at " + mark_text(mark)};
     }
   }
   items.push_back(alias ? (node | kAliasEdge) : node);
@@ -489,9 +494,8 @@ std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const 
 }
 
 // ---------------------------------------------------------------------------
-// JSON writing, without recursion: nesting depth is bounded by the composer,
-// but alias expansion walks the same bounded depth, so an explicit stack
-// keeps the native stack flat either way.
+// JSON writing, without recursion: expanded aliases can nest deeper than the
+// document itself, so the writer keeps its own stack.
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';

@@ -188,6 +188,19 @@ TEST(YamlToJson, HostileInputIsBounded) {
     bomb += "]\n";
   }
   EXPECT_EQ(convert(bomb), "error: aliases expand to more than 16 MiB of JSON");
+  // Chained aliases nest far deeper than the text itself; the writer copes.
+  std::string chain = "a0: &a0 1\n";
+  for (int level = 1; level <= 20; ++level) {
+    std::string name = std::to_string(level);
+    name.insert(name.begin(), 'a');
+    chain.append(name).append(": &").append(name).append(" ").append(900, '[');
+    chain.append("*a").append(std::to_string(level - 1)).append(900, ']').append("\n");
+  }
+  on_small_stack([&] {
+    std::string json = convert(chain);
+    EXPECT_TRUE(json.find(std::string(18000, '[') + "1" + std::string(18000, ']')) != std::string::npos)
+        << json.substr(0, 100);
+  });
   // Within the bound, aliases expand in full.
   std::string small = "a: &a [x, x]\nb: &b [*a, *a]\nc: [*b, *b]";
   EXPECT_EQ(convert(small), R"({"a":["x","x"],"b":[["x","x"],["x","x"]],"c":[[["x","x"],["x","x"]],[["x","x"],["x","x"]]]})");
