@@ -1,9 +1,10 @@
 #include "plugin_frontmatter/yaml_to_json.h"
 
-#include <yaml.h>
+#include <libfyaml.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -244,6 +245,57 @@ std::variant<Resolved, YamlError> resolve_scalar(std::string_view text, const ch
 }
 
 // ---------------------------------------------------------------------------
+// Characters: YAML text is UTF-8 made of printable characters (tab, line
+// feed, carriage return, U+0020-U+007E, U+0085, U+00A0-U+D7FF,
+// U+E000-U+FFFD and U+10000 up). The reader lets some others through, and
+// would drop bytes that are not UTF-8, so they are refused first.
+
+// The code point of the UTF-8 sequence at `i` and its length, or length 0
+// when the bytes there are not UTF-8.
+std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t i) {
+  auto b = static_cast<std::uint8_t>(text[i]);
+  if (b < 0x80) return {b, 1};
+  std::size_t size = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (size == 0 || i + size > text.size()) return {0, 0};
+  char32_t c = b & (0x7F >> size);
+  for (std::size_t k = 1; k < size; ++k) {
+    auto next = static_cast<std::uint8_t>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (next & 0x3F);
+  }
+  bool overlong = (size == 3 && c < 0x800) || (size == 4 && c < 0x10000);
+  if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, size};
+}
+
+bool is_yaml_printable(char32_t c) {
+  return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0x7E) || c == 0x85 || (c >= 0xA0 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
+}
+
+std::optional<YamlError> check_characters(std::string_view text) {
+  std::size_t line = 1, column = 1;
+  auto at = [&]() { return " at line " + std::to_string(line) + ", column " + std::to_string(column); };
+  for (std::size_t i = 0; i < text.size();) {
+    auto [c, size] = decode_utf8(text, i);
+    if (size == 0) return YamlError{"found a byte that is not UTF-8" + at()};
+    if (!is_yaml_printable(c)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+      return YamlError{"found the character " + std::string(name) + ", which YAML does not allow," + at()};
+    }
+    i += size;
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
 // The composed document: nodes in a flat list; aliases share their anchored
 // node, so the graph is a DAG that the writer expands.
 
@@ -262,58 +314,57 @@ struct OpenCollection {
   std::unordered_set<std::string> names;  // Mapping: member names seen so far
 };
 
-std::string mark_text(const yaml_mark_t& mark) {
-  return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1);
+// "line L, column C" of an event, counted from 1.
+std::string mark_text(const fy_mark* mark) {
+  if (mark == nullptr) return "the end";
+  return "line " + std::to_string(mark->line + 1) + ", column " + std::to_string(mark->column + 1);
 }
 
-YamlError reader_error(const yaml_parser_t& parser) {
-  std::string problem = parser.problem != nullptr ? parser.problem : "unknown problem";
-  switch (parser.error) {
-    case YAML_MEMORY_ERROR: return YamlError{"out of memory while reading"};
-    case YAML_READER_ERROR: {
-      std::string text = problem;
-      if (parser.problem_value != -1) {
-        char hex[16];
-        auto written = std::to_chars(hex, hex + sizeof hex, parser.problem_value, 16);
-        text += " #" + std::string(hex, written.ptr);
-      }
-      return YamlError{text + " at byte " + std::to_string(parser.problem_offset)};
-    }
-    default: {
-      std::string text;
-      if (parser.context != nullptr) {
-        text = parser.context;
-        text += " at " + mark_text(parser.context_mark) + ": ";
-      }
-      text += problem + " at " + mark_text(parser.problem_mark);
-      return YamlError{text};
-    }
-  }
+std::string token_text(fy_token* token) {
+  if (token == nullptr) return {};
+  std::size_t length = 0;
+  const char* text = fy_token_get_text(token, &length);
+  return text == nullptr ? std::string() : std::string(text, length);
 }
 
 class Composer {
  public:
-  explicit Composer(std::string_view yaml) {
-    yaml_parser_initialize(&parser_);
-    yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(yaml.data()), yaml.size());
+  explicit Composer(std::string_view yaml) : yaml_(yaml) {
+    // The reader's messages are collected, never printed.
+    fy_diag_cfg diag_cfg;
+    fy_diag_cfg_default(&diag_cfg);
+    diag_cfg.fp = nullptr;
+    diag_cfg.output_fn = [](fy_diag*, void*, const char*, std::size_t) {};
+    diag_cfg.level = FYET_ERROR;
+    diag_cfg.colorize = false;
+    diag_ = fy_diag_create(&diag_cfg);
+    if (diag_ == nullptr) return;
+    fy_diag_set_collect_errors(diag_, true);
+    fy_parse_cfg cfg{};
+    cfg.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_JSON_NONE);
+    cfg.diag = diag_;
+    parser_ = fy_parser_create(&cfg);
   }
-  ~Composer() { yaml_parser_delete(&parser_); }
+  ~Composer() {
+    if (parser_ != nullptr) fy_parser_destroy(parser_);
+    if (diag_ != nullptr) fy_diag_destroy(diag_);
+  }
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
 
-  // Reads the whole stream. On success `root()` is the document's node, or
-  // absent when the stream holds no document.
   std::optional<YamlError> compose();
   std::optional<std::uint32_t> root() const { return root_; }
   const std::vector<Node>& nodes() const { return nodes_; }
 
  private:
-  std::optional<YamlError> handle(const yaml_event_t& event);
-  std::optional<YamlError> add(Node node, const yaml_char_t* anchor, const yaml_mark_t& mark, bool collection);
-  std::optional<YamlError> attach(std::uint32_t node, bool alias, const yaml_mark_t& mark);
+  YamlError reader_error();
+  std::optional<YamlError> handle(fy_event* event);
+  std::optional<YamlError> add(Node node, fy_token* anchor, const fy_mark* mark, bool collection);
+  std::optional<YamlError> attach(std::uint32_t node, bool alias, const fy_mark* mark);
 
-  yaml_parser_t parser_;
+  std::string_view yaml_;
+  fy_diag* diag_ = nullptr;
+  fy_parser* parser_ = nullptr;
   std::vector<Node> nodes_;
   std::vector<OpenCollection> open_;
   std::unordered_map<std::string, std::uint32_t> anchors_;
@@ -321,82 +372,95 @@ class Composer {
   std::size_t documents_ = 0;
 };
 
+YamlError Composer::reader_error() {
+  std::string text;
+  void* iterator = nullptr;
+  if (fy_diag_error* error = fy_diag_errors_iterate(diag_, &iterator)) {
+    text = error->msg != nullptr ? error->msg : "invalid YAML";
+    // The reader counts lines and columns from 1 here.
+    text += " at line " + std::to_string(error->line) + ", column " + std::to_string(error->column);
+  }
+  if (text.empty()) text = "invalid YAML";
+  return YamlError{text};
+}
+
 std::optional<YamlError> Composer::compose() {
+  if (parser_ == nullptr) return YamlError{"out of memory while reading"};
+  if (fy_parser_set_string(parser_, yaml_.data(), yaml_.size()) != 0) return YamlError{"out of memory while reading"};
   for (;;) {
-    yaml_event_t event;
-    if (!yaml_parser_parse(&parser_, &event)) return reader_error(parser_);
-    bool end = event.type == YAML_STREAM_END_EVENT;
+    fy_event* event = fy_parser_parse(parser_);
+    if (event == nullptr) {
+      if (fy_parser_get_stream_error(parser_)) return reader_error();
+      return std::nullopt;
+    }
     std::optional<YamlError> error = handle(event);
-    yaml_event_delete(&event);
+    bool end = event->type == FYET_STREAM_END;
+    fy_parser_event_free(parser_, event);
     if (error) return error;
     if (end) return std::nullopt;
   }
 }
 
-std::optional<YamlError> Composer::handle(const yaml_event_t& event) {
-  switch (event.type) {
-    case YAML_DOCUMENT_START_EVENT:
+std::optional<YamlError> Composer::handle(fy_event* event) {
+  const fy_mark* mark = fy_event_start_mark(event);
+  switch (event->type) {
+    case FYET_DOCUMENT_START:
       if (++documents_ > 1) {
-        return YamlError{"found a second document at " + mark_text(event.start_mark) +
-                         ", but only one document is allowed"};
+        return YamlError{"found a second document at " + mark_text(mark) + ", but only one document is allowed"};
       }
       return std::nullopt;
-    case YAML_ALIAS_EVENT: {
-      std::string name(reinterpret_cast<const char*>(event.data.alias.anchor));
+    case FYET_ALIAS: {
+      std::string name = token_text(event->alias.anchor);
       auto found = anchors_.find(name);
-      if (found == anchors_.end()) {
-        return YamlError{"found undefined alias *" + name + " at " + mark_text(event.start_mark)};
-      }
+      if (found == anchors_.end()) return YamlError{"found undefined alias *" + name + " at " + mark_text(mark)};
       if (!nodes_[found->second].complete) {
-        return YamlError{"found alias *" + name + " inside its own anchored node at " + mark_text(event.start_mark) +
+        return YamlError{"found alias *" + name + " inside its own anchored node at " + mark_text(mark) +
                          "; JSON cannot hold a recursive value"};
       }
-      return attach(found->second, true, event.start_mark);
+      return attach(found->second, true, mark);
     }
-    case YAML_SCALAR_EVENT: {
-      const auto& scalar = event.data.scalar;
-      std::string_view text(reinterpret_cast<const char*>(scalar.value), scalar.length);
-      auto resolved = resolve_scalar(text, reinterpret_cast<const char*>(scalar.tag),
-                                     scalar.style == YAML_PLAIN_SCALAR_STYLE);
+    case FYET_SCALAR: {
+      std::string text = token_text(event->scalar.value);
+      std::string tag = token_text(event->scalar.tag);
+      auto resolved = resolve_scalar(text, event->scalar.tag ? tag.c_str() : nullptr,
+                                     fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN);
       if (auto* error = std::get_if<YamlError>(&resolved)) {
-        error->description += " at " + mark_text(event.start_mark);
+        error->description += " at " + mark_text(mark);
         return std::move(*error);
       }
       Resolved& r = std::get<Resolved>(resolved);
       Node node;
       node.kind = r.kind;
       node.complete = true;
-      node.text = std::string(text);
+      node.text = std::move(text);
       node.number = std::move(r.number);
-      return add(std::move(node), scalar.anchor, event.start_mark, false);
+      return add(std::move(node), event->scalar.anchor, mark, false);
     }
-    case YAML_SEQUENCE_START_EVENT: {
+    case FYET_SEQUENCE_START: {
       Node node;
       node.kind = ValueKind::Sequence;
-      return add(std::move(node), event.data.sequence_start.anchor, event.start_mark, true);
+      return add(std::move(node), event->sequence_start.anchor, mark, true);
     }
-    case YAML_MAPPING_START_EVENT: {
+    case FYET_MAPPING_START: {
       Node node;
       node.kind = ValueKind::Mapping;
-      return add(std::move(node), event.data.mapping_start.anchor, event.start_mark, true);
+      return add(std::move(node), event->mapping_start.anchor, mark, true);
     }
-    case YAML_SEQUENCE_END_EVENT:
-    case YAML_MAPPING_END_EVENT:
+    case FYET_SEQUENCE_END:
+    case FYET_MAPPING_END:
       nodes_[open_.back().node].complete = true;
       open_.pop_back();
       return std::nullopt;
-    default:  // stream start and end, document end
+    default:
       return std::nullopt;
   }
 }
 
-std::optional<YamlError> Composer::add(Node node, const yaml_char_t* anchor, const yaml_mark_t& mark,
-                                       bool collection) {
+std::optional<YamlError> Composer::add(Node node, fy_token* anchor, const fy_mark* mark, bool collection) {
   if (nodes_.size() >= kAliasEdge - 1) return YamlError{"too many nodes"};
   auto index = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(std::move(node));
-  // A redefined anchor names the newer node from here on.
-  if (anchor != nullptr) anchors_[reinterpret_cast<const char*>(anchor)] = index;
+  if (anchor != nullptr) anchors_[token_text(anchor)] = index;
   if (auto error = attach(index, false, mark)) return error;
   if (collection) {
     if (open_.size() >= kYamlMaxDepth) {
@@ -408,7 +472,7 @@ std::optional<YamlError> Composer::add(Node node, const yaml_char_t* anchor, con
   return std::nullopt;
 }
 
-std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const yaml_mark_t& mark) {
+std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const fy_mark* mark) {
   if (open_.empty()) {
     root_ = node;
     return std::nullopt;
@@ -430,9 +494,8 @@ std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const 
 }
 
 // ---------------------------------------------------------------------------
-// JSON writing, without recursion: nesting depth is bounded by the composer,
-// but alias expansion walks the same bounded depth, so an explicit stack
-// keeps the native stack flat either way.
+// JSON writing, without recursion: expanded aliases can nest deeper than the
+// document itself, so the writer keeps its own stack.
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
@@ -537,6 +600,7 @@ std::variant<std::string, YamlError> write_json(const std::vector<Node>& nodes, 
 }  // namespace
 
 std::variant<std::string, YamlError> yaml_to_json(std::string_view yaml) {
+  if (auto error = check_characters(yaml)) return std::move(*error);
   Composer composer(yaml);
   if (auto error = composer.compose()) return std::move(*error);
   if (!composer.root()) return std::string("{}");

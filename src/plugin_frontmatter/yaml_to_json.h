@@ -13,14 +13,14 @@ struct YamlError {
   std::string description;
 };
 
-// Collections may nest this deep; deeper input is refused, which also keeps
-// the reader's own work per token small.
+// Collections may nest this deep; deeper input is refused with an error.
 inline constexpr std::size_t kYamlMaxDepth = 1000;
 // Alias expansion may write at most this many bytes of JSON, so that a small
 // block of nested aliases cannot make an enormous text.
 inline constexpr std::size_t kYamlAliasExpansionLimit = std::size_t{16} << 20;
 
-// Converts one YAML document into compact JSON.
+// Converts one YAML document into compact JSON. The text is read as YAML 1.2
+// (by libfyaml); it must be UTF-8 made of the characters YAML allows.
 //
 // - Mapping members keep their document order.
 // - Plain scalars are resolved by the YAML 1.2 core schema: null, booleans,

@@ -60,7 +60,7 @@ class JsonReader {
   // The next value; leaves the position after it.
   std::optional<JsonValue> read() {
     skip_space();
-    if (pos_ >= text_.size() || ++depth_ > 200) return std::nullopt;
+    if (pos_ >= text_.size() || ++depth_ > 2000) return std::nullopt;
     std::optional<JsonValue> result = read_inner();
     --depth_;
     return result;

@@ -71,8 +71,7 @@ TEST(PluginFrontmatter, InvalidYamlFailsWithTheBlockAndTheReason) {
   MdastBuilder b;
   mdast::Node* root = b.root({b.literal(NodeType::Yaml, "title: [a\nb: c: d")});
   EXPECT_EQ(json_of(plugin_frontmatter(root)),
-            "failure: Failed to parse yaml: title: [a\nb: c: d\u3002while parsing a flow sequence at line 1, column 8: "
-            "did not find expected ',' or ']' at line 2, column 2");
+            "failure: Failed to parse yaml: title: [a\nb: c: d\u3002missing comma in flow sequence at line 2, column 5");
 
   MdastBuilder keys;
   root = keys.root({keys.literal(NodeType::Yaml, "? [a]\n: b")});

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "plugin_frontmatter/yaml_to_json.h"
 
@@ -33,6 +38,11 @@ TEST(YamlToJson, CompactJsonInDocumentOrder) {
       {"just text", R"("just text")"},
       {"---\nexplicit: start\n...", R"({"explicit":"start"})"},
       {"key:\tvalue", R"({"key":"value"})"},
+      // A literal block keeps its last line break even where the text ends
+      // without one, as a frontmatter block does.
+      {"a: 1\r\nb: |\r\n  x\r\n  y", R"({"a":1,"b":"x\ny\n"})"},
+      {"b: |-\n  x\n  y", R"({"b":"x\ny"})"},
+      {"a: 1   # note\n# more\nb: 'it''s'", R"({"a":1,"b":"it's"})"},
   });
 }
 
@@ -87,9 +97,9 @@ TEST(YamlToJson, AnchorsAndAliases) {
       // A merge key is an ordinary key.
       {"d: &d {a: 1}\ne:\n  <<: *d", R"({"d":{"a":1},"e":{"<<":{"a":1}}})"},
   });
-  EXPECT_EQ(convert("a: *missing"), "error: found undefined alias *missing at line 1, column 4");
+  EXPECT_EQ(convert("a: *missing"), "error: found undefined alias *missing at line 1, column 5");
   EXPECT_EQ(convert("&a [1, *a]"),
-            "error: found alias *a inside its own anchored node at line 1, column 8; JSON cannot hold a recursive value");
+            "error: found alias *a inside its own anchored node at line 1, column 9; JSON cannot hold a recursive value");
 }
 
 TEST(YamlToJson, MemberNames) {
@@ -105,7 +115,7 @@ TEST(YamlToJson, MemberNames) {
   EXPECT_EQ(convert("{a: 1}: x").substr(0, 39), "error: a mapping key that is a sequence");
   EXPECT_EQ(convert("s: &s [1]\n*s : x").substr(0, 39), "error: a mapping key that is a sequence");
   EXPECT_EQ(convert("a: 1\nb: 2\na: 3"), "error: duplicate mapping key \"a\" at line 3, column 1");
-  EXPECT_EQ(convert("1: x\n\"1\": y"), "error: duplicate mapping key \"1\" at line 2, column 1");
+  EXPECT_EQ(convert("1: x\n\"1\": y"), "error: duplicate mapping key \"1\" at line 2, column 2");
 }
 
 TEST(YamlToJson, DocumentsAndInvalidText) {
@@ -117,15 +127,35 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
   });
   EXPECT_EQ(convert("a: 1\n---\nb: 2"), "error: found a second document at line 2, column 1, but only one document is allowed");
   EXPECT_EQ(convert("a: 1\n...\n---\nb: 2").substr(0, 30), "error: found a second document");
-  EXPECT_EQ(convert("title: [unclosed"),
-            "error: while parsing a flow sequence at line 1, column 8: did not find expected ',' or ']' at line 2, "
-            "column 1");
-  EXPECT_EQ(convert("a: b: c"), "error: mapping values are not allowed in this context at line 1, column 5");
-  EXPECT_EQ(convert("a: \"bad \\q escape\""),
-            "error: while parsing a quoted scalar at line 1, column 4: found unknown escape character at line 1, "
-            "column 9");
-  EXPECT_EQ(convert("a: \xff"), "error: invalid leading UTF-8 octet #ff at byte 3");
-  EXPECT_EQ(convert("a: \x01"), "error: control characters are not allowed #1 at byte 3");
+  EXPECT_EQ(convert("title: [unclosed"), "error: flow sequence without a closing bracket at line 2, column 1");
+  EXPECT_EQ(convert("a: b: c"), "error: invalid nested block mapping on the same line at line 1, column 5");
+  EXPECT_EQ(convert("a: \"bad \\q escape\""), "error: invalid escape 'q' in double-quoted string at line 1, column 9");
+  // Bytes that are not UTF-8, and characters that YAML does not allow.
+  EXPECT_EQ(convert("a: \xff"), "error: found a byte that is not UTF-8 at line 1, column 4");
+  EXPECT_EQ(convert("a: ok\nb: \xe4\xb8"), "error: found a byte that is not UTF-8 at line 2, column 4");
+  EXPECT_EQ(convert("a: \xed\xa0\x80"), "error: found a byte that is not UTF-8 at line 1, column 4");
+  EXPECT_EQ(convert("a: \xc0\xaf"), "error: found a byte that is not UTF-8 at line 1, column 4");
+  EXPECT_EQ(convert("a: \x01"), "error: found the character U+0001, which YAML does not allow, at line 1, column 4");
+  EXPECT_EQ(convert("a: \u00e9\x7f"), "error: found the character U+007F, which YAML does not allow, at line 1, column 5");
+  EXPECT_EQ(convert("a: \uffff"), "error: found the character U+FFFF, which YAML does not allow, at line 1, column 4");
+  EXPECT_EQ(convert(std::string("a: \0", 4)), "error: found the character U+0000, which YAML does not allow, at line 1, column 4");
+  EXPECT_EQ(convert("a: \"\t\u00a0\U0001F389\u0085\""), "{\"a\":\"\\t\u00a0\U0001F389\u0085\"}");
+}
+
+// Runs `body` on a thread with a 1 MiB stack, the size of a thread-pool
+// thread's.
+void on_small_stack(std::function<void()> body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 TEST(YamlToJson, HostileInputIsBounded) {
@@ -143,6 +173,11 @@ TEST(YamlToJson, HostileInputIsBounded) {
   std::string allowed(kYamlMaxDepth, '[');
   allowed += std::string(kYamlMaxDepth, ']');
   EXPECT_EQ(convert(allowed), allowed);
+  on_small_stack([&] {
+    EXPECT_EQ(convert(allowed), allowed);
+    EXPECT_TRUE(convert(std::string(100000, '[')).starts_with("error: collections nest deeper"));
+    EXPECT_TRUE(convert(indented).starts_with("error: collections nest deeper"));
+  });
 
   // Nested aliases that would expand to gigabytes.
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
@@ -153,6 +188,19 @@ TEST(YamlToJson, HostileInputIsBounded) {
     bomb += "]\n";
   }
   EXPECT_EQ(convert(bomb), "error: aliases expand to more than 16 MiB of JSON");
+  // Chained aliases nest far deeper than the text itself; the writer copes.
+  std::string chain = "a0: &a0 1\n";
+  for (int level = 1; level <= 20; ++level) {
+    std::string name = std::to_string(level);
+    name.insert(name.begin(), 'a');
+    chain.append(name).append(": &").append(name).append(" ").append(900, '[');
+    chain.append("*a").append(std::to_string(level - 1)).append(900, ']').append("\n");
+  }
+  on_small_stack([&] {
+    std::string json = convert(chain);
+    EXPECT_TRUE(json.find(std::string(18000, '[') + "1" + std::string(18000, ']')) != std::string::npos)
+        << json.substr(0, 100);
+  });
   // Within the bound, aliases expand in full.
   std::string small = "a: &a [x, x]\nb: &b [*a, *a]\nc: [*b, *b]";
   EXPECT_EQ(convert(small), R"({"a":["x","x"],"b":[["x","x"],["x","x"]],"c":[[["x","x"],["x","x"]],[["x","x"],["x","x"]]]})");
@@ -162,6 +210,32 @@ TEST(YamlToJson, HostileInputIsBounded) {
   EXPECT_TRUE(convert(hex).starts_with("error: the integer 0xffffffffffffffffff… is too long")) << convert(hex).substr(0, 80);
   std::string decimal(20000, '9');
   EXPECT_EQ(convert(decimal), decimal);
+}
+
+TEST(YamlToJson, ConcurrentConversionsAgree) {
+  // Compilations run on several threads at once; readers share nothing.
+  const std::vector<std::string> inputs = {
+      "title: Hello\ntags: [a, b]\nbase: &b {x: 1.5, y: [0x1F, .inf]}\ncopy: *b",
+      "a: [unclosed",
+      "k: &a [1, *a]",
+      "- \"\\u00e9\\t\"\n- |\n  text\n- !!str 3",
+  };
+  std::vector<std::string> expected;
+  for (const std::string& input : inputs) expected.push_back(convert(input));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          if (convert(inputs[i]) != expected[i]) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  EXPECT_EQ(expected[0], R"({"title":"Hello","tags":["a","b"],"base":{"x":1.5,"y":[31,null]},"copy":{"x":1.5,"y":[31,null]}})");
 }
 
 }  // namespace

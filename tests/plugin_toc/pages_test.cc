@@ -1,0 +1,169 @@
+// Runs the Markdown-tree passes over the expected trees of the shared
+// fixtures (real documentation pages and hand-written site cases).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../plugin_frontmatter/json_value.h"
+#include "code_languages/code_languages.h"
+#include "plugin_frontmatter/plugin_frontmatter.h"
+#include "plugin_toc/plugin_toc.h"
+
+namespace tavelle {
+namespace {
+
+using testing::JsonValue;
+
+const JsonValue* member(const JsonValue& object, std::string_view name) {
+  for (const auto& [key, value] : object.members)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+std::optional<mdast::NodeType> node_type(std::string_view name) {
+  for (int t = 0; t <= static_cast<int>(mdast::NodeType::MdxJsxTextElement); ++t) {
+    auto type = static_cast<mdast::NodeType>(t);
+    if (mdast::type_name(type) == name) return type;
+  }
+  return std::nullopt;
+}
+
+// Builds the fields that the passes read: type, depth, value, lang, children.
+mdast::Node* build(mdast::Document& doc, const JsonValue& json) {
+  const JsonValue* type = member(json, "type");
+  auto kind = type ? node_type(type->string) : std::nullopt;
+  EXPECT_TRUE(kind.has_value()) << (type ? type->string : "no type");
+  mdast::Node* node = doc.make(kind.value_or(mdast::NodeType::Paragraph));
+  if (const JsonValue* depth = member(json, "depth"); depth && depth->kind == JsonValue::Kind::Number)
+    node->depth = static_cast<std::uint8_t>(depth->number);
+  if (const JsonValue* value = member(json, "value"); value && value->kind == JsonValue::Kind::String)
+    node->value = doc.arena.copy(value->string);
+  if (const JsonValue* lang = member(json, "lang"); lang && lang->kind == JsonValue::Kind::String)
+    node->lang = doc.arena.copy(lang->string);
+  if (const JsonValue* children = member(json, "children")) {
+    for (const JsonValue& child : children->items) mdast::append_child(node, build(doc, child));
+  }
+  return node;
+}
+
+struct Page {
+  std::string name;
+  JsonValue mdast;
+};
+
+std::vector<Page> load(const std::string& file) {
+  std::vector<Page> pages;
+  std::ifstream in(std::filesystem::path(TAVELLE_SOURCE_DIR) / "../shared/fixtures/mdast" / file);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto json = testing::parse_json(line);
+    EXPECT_TRUE(json.has_value()) << file;
+    if (!json) continue;
+    const JsonValue* name = member(*json, "name");
+    const JsonValue* tree = member(*json, "mdast");
+    if (name && tree && tree->kind == JsonValue::Kind::Object) pages.push_back({name->string, *tree});
+  }
+  return pages;
+}
+
+struct Passes {
+  TocOutput toc;
+  std::string frontmatter;
+  std::vector<std::string> languages;
+  std::size_t children_after = 0;
+};
+
+Passes run_passes(const JsonValue& tree) {
+  mdast::Document doc;
+  doc.root = build(doc, tree);
+  Passes out;
+  out.toc = plugin_toc(doc.root);
+  auto frontmatter = plugin_frontmatter(doc.root);
+  if (auto* error = std::get_if<FrontmatterError>(&frontmatter)) {
+    out.frontmatter = "failure: " + error->message;
+  } else {
+    out.frontmatter = std::get<std::string>(frontmatter);
+  }
+  out.languages = collectCodeLanguages(doc.root);
+  for (mdast::Node* child : mdast::children(doc.root)) {
+    EXPECT_NE(child->type, mdast::NodeType::Yaml) << "the frontmatter node stays in the tree";
+  }
+  out.children_after = doc.root->child_count();
+  return out;
+}
+
+TEST(FixturePages, EveryPageGoesThroughTheMarkdownTreePasses) {
+  std::size_t pages = 0, with_frontmatter = 0, entries = 0;
+  for (const char* file : {"pages-mdxdocs.jsonl", "pages-vue.jsonl", "site.jsonl"}) {
+    for (const Page& page : load(file)) {
+      ++pages;
+      Passes out = run_passes(page.mdast);
+      for (const TocItem& item : out.toc.toc) {
+        EXPECT_GE(item.depth, 2) << page.name;
+        EXPECT_LE(item.depth, 4) << page.name;
+        EXPECT_EQ(item.id.find_first_of(" \t\n"), std::string::npos) << page.name << ": " << item.id;
+      }
+      entries += out.toc.toc.size();
+      if (out.frontmatter != "{}") ++with_frontmatter;
+      // Real pages hold valid frontmatter; only the deliberately broken case fails.
+      if (page.name.rfind("fm-invalid-yaml", 0) != 0) {
+        EXPECT_EQ(out.frontmatter.rfind("failure: ", 0), std::string::npos) << page.name << ": " << out.frontmatter;
+      }
+    }
+  }
+  if (pages == 0) GTEST_SKIP() << "the shared fixtures are not there";
+  EXPECT_GT(entries, 500u);
+  EXPECT_GE(with_frontmatter, 29u);
+}
+
+TEST(FixturePages, ExactResultsOfSelectedPages) {
+  std::map<std::string, JsonValue> trees;
+  for (const char* file : {"pages-vue.jsonl", "site.jsonl"})
+    for (Page& page : load(file)) trees.emplace(page.name, std::move(page.mdast));
+  if (trees.empty()) GTEST_SKIP() << "the shared fixtures are not there";
+
+  auto toc_of = [&](const std::string& name) {
+    std::vector<std::string> out;
+    Passes passes = run_passes(trees.at(name));
+    out.push_back("title: " + passes.toc.title);
+    for (const TocItem& item : passes.toc.toc)
+      out.push_back(std::to_string(item.depth) + " " + item.text + " #" + item.id);
+    return out;
+  };
+  EXPECT_EQ(toc_of("headings-custom-ids.md"), (std::vector<std::string>{
+                                                  "title: Intro",
+                                                  "2 Intro #intro",
+                                                  "2 Use **bold** and *it* #use-bold-and-it",
+                                                  "3 The `code` part #the-code-part",
+                                                  "4 Link here #link-here",
+                                              }));
+  // In MDX the braces are an expression: the title's slug uses up "intro".
+  EXPECT_EQ(toc_of("headings-custom-ids.mdx"), (std::vector<std::string>{
+                                                   "title: Intro",
+                                                   "2 Intro #intro-1",
+                                                   "2 Use **bold** and *it* #use-bold-and-it",
+                                                   "3 The `code` part #the-code-part",
+                                                   "4 Link here #link-here",
+                                               }));
+  EXPECT_EQ(toc_of("fm-not-first.md"), (std::vector<std::string>{"title: ", "2 title: x #title-x"}));
+
+  EXPECT_EQ(run_passes(trees.at("fm-yaml.md")).frontmatter, R"({"title":"Hello","tags":["a","b"]})");
+  EXPECT_EQ(run_passes(trees.at("fm-yaml.mdx")).frontmatter, R"({"title":"Hello","tags":["a","b"]})");
+  EXPECT_EQ(run_passes(trees.at("fm-toml.md")).frontmatter, "{}");
+  EXPECT_EQ(run_passes(trees.at("fm-toml.md")).children_after, 2u);  // the TOML node stays
+  EXPECT_EQ(run_passes(trees.at("fm-empty.md")).frontmatter, "{}");
+  EXPECT_EQ(run_passes(trees.at("fm-invalid-yaml.md")).frontmatter,
+            "failure: Failed to parse yaml: a: [b\u3002flow sequence without a closing bracket at line 2, column 1");
+
+  EXPECT_EQ(run_passes(trees.at("code-lang-meta.md")).languages, (std::vector<std::string>{"ts", "py"}));
+  EXPECT_TRUE(run_passes(trees.at("code-in-list.md")).languages.empty());
+  EXPECT_EQ(run_passes(trees.at("container-inner-heading.md")).languages, (std::vector<std::string>{"js"}));
+}
+
+}  // namespace
+}  // namespace tavelle
