@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libmimalloc-dev libicu-dev libyaml-dev libfyaml-dev
+  libmimalloc-dev libicu-dev libfyaml-dev
   libgtest-dev googletest
   nodejs npm
   cmark-gfm
