@@ -1,0 +1,69 @@
+#include "markdown/mdx/flow_line.h"
+
+#include <utility>
+
+#include "markdown/mdx/scan_internal.h"
+
+namespace tavelle::markdown::mdx {
+
+FlowLine classify_rest_of_line(Chunks chunks, Location after, const ScanOptions& options) {
+  FlowLine line;
+  Location at = after;
+  while (true) {
+    // A location at the end of its chunk: the line ended there when the
+    // chunk has no line ending (the end of the text).
+    if (at.chunk >= chunks.size()) {
+      line.outcome = FlowLine::Outcome::Flow;
+      line.end = at;
+      return line;
+    }
+    std::string_view text = chunks[at.chunk].text;
+    while (at.index < text.size() && (text[at.index] == ' ' || text[at.index] == '\t')) ++at.index;
+    if (at.index >= text.size() || detail::is_line_ending(text[at.index])) {
+      line.outcome = FlowLine::Outcome::Flow;
+      line.end = at;
+      return line;
+    }
+    FlowItem item;
+    item.start = at;
+    if (text[at.index] == '<') {
+      TagScan scan = scan_jsx_tag(chunks, at, options);
+      if (scan.outcome == TagScan::Outcome::NotATag) break;
+      if (scan.outcome == TagScan::Outcome::Error) {
+        line.outcome = FlowLine::Outcome::Error;
+        line.error = std::move(scan.error);
+        line.items.clear();
+        return line;
+      }
+      item.kind = FlowItem::Kind::Tag;
+      item.tag = std::move(scan.tag);
+      item.end = scan.end;
+    } else if (text[at.index] == '{') {
+      ExpressionScan scan = scan_expression(chunks, at, options);
+      if (scan.outcome == ExpressionScan::Outcome::Error) {
+        line.outcome = FlowLine::Outcome::Error;
+        line.error = std::move(scan.error);
+        line.items.clear();
+        return line;
+      }
+      item.kind = FlowItem::Kind::Expression;
+      item.expression = std::move(scan.expression);
+      item.end = scan.end;
+    } else {
+      break;
+    }
+    at = item.end;
+    line.items.push_back(std::move(item));
+  }
+  line.outcome = FlowLine::Outcome::Text;
+  line.items.clear();
+  return line;
+}
+
+bool rest_is_flow(std::string_view rest, const ScanOptions& options) {
+  Chunk chunk{rest, 0};
+  FlowLine line = classify_rest_of_line(Chunks(&chunk, 1), Location{0, 0}, options);
+  return line.outcome == FlowLine::Outcome::Flow;
+}
+
+}  // namespace tavelle::markdown::mdx
