@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markdown/mdx/expression.h"
+#include "markdown/mdx/flow_line.h"
 #include "markdown/mdx/jsx_tag.h"
 #include "test_support.h"
 
@@ -118,8 +119,48 @@ class JsonReader {
 };
 
 struct Counts {
-  std::size_t tags = 0, expressions = 0;
+  std::size_t tags = 0, expressions = 0, lines = 0;
 };
+
+// Where the tag or expression at `start` ends, or nothing when it does not
+// scan.
+std::optional<Location> end_of_construct(const std::vector<Chunk>& chunks, bool tag) {
+  if (tag) {
+    TagScan scan = scan_jsx_tag(chunks, {0, 0});
+    if (scan.outcome != TagScan::Outcome::Tag) return std::nullopt;
+    return scan.end;
+  }
+  ExpressionScan scan = scan_expression(chunks, {0, 0});
+  if (scan.outcome != ExpressionScan::Outcome::Expression) return std::nullopt;
+  return scan.end;
+}
+
+// A flow tag or expression at the top level is followed on its line by
+// nothing but tags, expressions and white space; a paragraph that starts
+// with a text tag or expression has something else on that line.
+void check_line_kind(const Json& node, const std::string& source, const std::string& name, Counts& counts) {
+  std::string kind = node.get("type")->string;
+  const Json* first = &node;
+  bool flow = kind == "mdxJsxFlowElement" || kind == "mdxFlowExpression";
+  if (kind == "paragraph") {
+    const Json* children = node.get("children");
+    if (!children || children->items.empty()) return;
+    first = &children->items[0];
+    std::string first_kind = first->get("type")->string;
+    if (first_kind != "mdxJsxTextElement" && first_kind != "mdxTextExpression") return;
+    if (first->get("position")->items[0].number != node.get("position")->items[0].number) return;
+  } else if (!flow) {
+    return;
+  }
+  std::size_t start = static_cast<std::size_t>(first->get("position")->items[0].number);
+  std::string first_kind = first->get("type")->string;
+  std::vector<Chunk> chunks = lines_of(source, "", start);
+  std::optional<Location> end = end_of_construct(chunks, first_kind.starts_with("mdxJsx"));
+  ASSERT_TRUE(end.has_value()) << name << " at " << start;
+  FlowLine line = classify_rest_of_line(chunks, *end);
+  ++counts.lines;
+  EXPECT_EQ(line.outcome, flow ? FlowLine::Outcome::Flow : FlowLine::Outcome::Text) << name << " at " << start;
+}
 
 void check_node(const Json& node, const std::string& source, const std::string& name, bool in_container,
                 Counts& counts) {
@@ -143,6 +184,10 @@ void check_node(const Json& node, const std::string& source, const std::string& 
         std::optional<std::string> expected_name;
         if (element_name && element_name->type == Json::Type::String) expected_name = element_name->string;
         EXPECT_EQ(scan.tag.name, expected_name) << name << " at " << start;
+        EXPECT_NE(scan.tag.kind, TagKind::Closing) << name << " at " << start;
+        if (scan.tag.kind == TagKind::SelfClosing) {
+          EXPECT_EQ(scan.tag.end, static_cast<std::size_t>(position->items[1].number)) << name << " at " << start;
+        }
         const Json* attributes = node.get("attributes");
         std::size_t count = attributes ? attributes->items.size() : 0;
         ASSERT_EQ(scan.tag.attributes.size(), count) << name << " at " << start;
@@ -182,6 +227,9 @@ void check_node(const Json& node, const std::string& source, const std::string& 
       }
     }
   }
+  if (!in_container && (kind == "paragraph" || kind == "mdxJsxFlowElement" || kind == "mdxFlowExpression")) {
+    check_line_kind(node, source, name, counts);
+  }
   bool container = in_container || kind == "blockquote" || kind == "listItem" || kind == "footnoteDefinition";
   if (const Json* children = node.get("children")) {
     for (const Json& child : children->items) check_node(child, source, name, container, counts);
@@ -207,7 +255,9 @@ TEST(FixtureTrees, TagsAndExpressionsScanAsTheTreesSay) {
   // The fixtures hold hundreds of both; a count near zero means they were not read.
   EXPECT_GT(counts.tags, 100u);
   EXPECT_GT(counts.expressions, 20u);
-  std::printf("fixture tags scanned: %zu, expressions: %zu\n", counts.tags, counts.expressions);
+  EXPECT_GT(counts.lines, 100u);
+  std::printf("fixture tags scanned: %zu, expressions: %zu, lines classified: %zu\n", counts.tags,
+              counts.expressions, counts.lines);
 }
 
 }  // namespace

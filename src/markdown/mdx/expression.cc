@@ -35,6 +35,10 @@ Step ExpressionScanner::feed(const Chunk& chunk, std::size_t begin) {
 
 Step ExpressionScanner::finish() {
   if (status_ != Step::NeedMore) return status_;
+  if (!started_) {
+    error_ = {"Expected `{` to start an expression", end_of_input_};
+    return status_ = Step::Error;
+  }
   error_ = {std::string(detail::kUnclosedExpression), end_of_input_};
   return status_ = Step::Error;
 }
@@ -55,7 +59,7 @@ ExpressionScan scan_expression(Chunks chunks, Location start, const ScanOptions&
     scan.end = {c, scanner.end_index()};
   } else {
     scan.error = scanner.error();
-    if (c >= chunks.size() && start.chunk >= chunks.size()) scan.error.offset = page_offset(chunks, start);
+    if (start.chunk >= chunks.size()) scan.error.offset = page_offset(chunks, start);
   }
   return scan;
 }

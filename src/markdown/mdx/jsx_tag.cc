@@ -359,6 +359,7 @@ Step TagScanner::feed(const Chunk& chunk, std::size_t begin) {
 
 Step TagScanner::finish() {
   if (status_ != Step::NeedMore) return status_;
+  if (!started_) return fail("Expected `<` to start a tag", end_of_input_);
   std::string_view where;
   std::string_view expected = kAttributeStart;
   switch (state_) {
@@ -414,6 +415,7 @@ TagScan scan_jsx_tag(Chunks chunks, Location start, const ScanOptions& options) 
     default:
       scan.outcome = TagScan::Outcome::Error;
       scan.error = scanner.error();
+      if (start.chunk >= chunks.size()) scan.error.offset = page_offset(chunks, start);
       break;
   }
   return scan;

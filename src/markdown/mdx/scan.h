@@ -4,6 +4,15 @@
 // pieces of consecutive lines that a construct can see, with the container
 // prefixes already taken off), positions in that text, offset maps from
 // collected values back to the page, and rejections.
+//
+// Each scanner comes twice: as a function over all the chunks a construct
+// can see (`scan_jsx_tag`, `scan_expression`, `read_esm_block`), and as a
+// scanner object fed one chunk at a time (`TagScanner`, `ExpressionScanner`,
+// `EsmBlockReader`) for a block parser that learns the next line's content
+// only after it has matched that line's container prefixes. An error at the
+// end of the input lies at the end of the last chunk: for a construct in
+// flow that is the end of its container or page, for one in a paragraph the
+// end of the paragraph's last line, before its line ending.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +56,8 @@ using OffsetMap = std::vector<mdast::OffsetPair>;
 std::optional<std::size_t> map_to_page(const OffsetMap& map, std::size_t value_offset);
 
 // Collects a value from pieces of chunks and builds its offset map as it
-// goes: the first pair is (0, start); a piece that does not continue at the
+// goes: the first pair is (0, start), moved to the first piece when the
+// value does not begin at `start`; a piece that does not continue at the
 // next page byte opens a new pair.
 class ValueBuilder {
  public:
