@@ -39,16 +39,19 @@ std::size_t sink = 0;
 struct Input {
   const char* name;
   std::function<std::string(std::size_t)> make;
-  std::function<void(const std::string&)> run;
+  std::function<void(const std::string&, const std::vector<Chunk>&)> run;
+  std::size_t prefix = 0;  // bytes of container prefix taken off each line
 };
 
+// The best of five runs, per byte; splitting the page into lines is not timed.
 double seconds_per_byte(const Input& input, std::size_t n) {
   std::string page = input.make(n);
+  std::vector<Chunk> chunks = lines_of(page, input.prefix);
   using clock = std::chrono::steady_clock;
   double best = 1e300;
   for (int round = 0; round < 5; ++round) {
     auto start = clock::now();
-    input.run(page);
+    input.run(page, chunks);
     double elapsed = std::chrono::duration<double>(clock::now() - start).count();
     if (elapsed < best) best = elapsed;
   }
@@ -69,8 +72,7 @@ int main(int argc, char** argv) {
   const std::vector<Input> inputs = {
       {"unclosed run of `{`",
        [](std::size_t n) { return std::string(n, '{'); },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& chunks) {
          sink += scan_expression(chunks, {0, 0}).error.offset;
        }},
       {"nested braces, one per line",
@@ -80,14 +82,12 @@ int main(int argc, char** argv) {
          for (std::size_t i = 0; i < n; ++i) page += "  }\n";
          return "{" + page + "}";
        },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& chunks) {
          sink += scan_expression(chunks, {0, 0}).expression.value.size();
        }},
       {"run of `<`, a scan at each",
        [](std::size_t n) { return std::string(n, '<'); },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page);
+       [](const std::string& page, const std::vector<Chunk>& chunks) {
          for (std::size_t i = 0; i < page.size(); ++i) sink += scan_jsx_tag(chunks, {0, i}).error.offset;
        }},
       {"thousands of attributes",
@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
          }
          return page + " />";
        },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& chunks) {
          sink += scan_jsx_tag(chunks, {0, 0}).tag.attributes.size();
        }},
       {"unclosed attribute string over `> ` lines",
@@ -108,18 +107,17 @@ int main(int argc, char** argv) {
          while (page.size() < n) page += "\n> some text of the value";
          return page;
        },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page, 2);
+       [](const std::string&, const std::vector<Chunk>& chunks) {
          sink += scan_jsx_tag(chunks, {0, 0}).error.offset;
-       }},
+       },
+       2},
       {"a line of flow tags",
        [](std::size_t n) {
          std::string page;
          while (page.size() < n) page += "<A b={c} /> ";
          return page + "\n";
        },
-       [](const std::string& page) {
-         std::vector<Chunk> chunks = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& chunks) {
          sink += classify_rest_of_line(chunks, {0, 0}).items.size();
        }},
       {"thousands of ESM lines",
@@ -128,8 +126,7 @@ int main(int argc, char** argv) {
          for (std::size_t i = 0; page.size() < n; ++i) page += "export const a" + std::to_string(i) + " = {b: 1}\n";
          return page;
        },
-       [](const std::string& page) {
-         std::vector<Chunk> lines = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& lines) {
          sink += read_esm_block(lines, balanced).block.value.size();
        }},
       {"ESM reader over blank-separated lines (constant-time check)",
@@ -138,8 +135,7 @@ int main(int argc, char** argv) {
          while (page.size() < n) page += "\nb\n";
          return page;
        },
-       [](const std::string& page) {
-         std::vector<Chunk> lines = lines_of(page);
+       [](const std::string&, const std::vector<Chunk>& lines) {
          sink += read_esm_block(lines, [](std::string_view) { return EsmCheckResult{EsmIncomplete{"x"}}; })
                      .error.offset;
        }},
