@@ -60,6 +60,31 @@ TEST(ClassifyRestOfLine, ItemsNeedNoSecondScan) {
   EXPECT_EQ(line.items[1].end, (Location{0, 15}));
 }
 
+TEST(ClassifyLine, TheFirstConstructCountsToo) {
+  struct Case {
+    std::string page;
+    FlowLine::Outcome outcome;
+    std::size_t items;
+  };
+  using O = FlowLine::Outcome;
+  const Case cases[] = {
+      {"<A /><B />\n", O::Flow, 2},
+      {"{a} <B>\n", O::Flow, 2},
+      {"<Foo>text</Foo>\n", O::Text, 0},
+      {"< b\n", O::Text, 0},
+      {"text\n", O::Text, 0},
+      {"\n", O::Text, 0},
+      {"", O::Text, 0},
+      {"<1\n", O::Error, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Chunk> chunks = lines_of(c.page);
+    FlowLine line = classify_line(chunks, {0, 0});
+    EXPECT_EQ(line.outcome, c.outcome) << c.page;
+    EXPECT_EQ(line.items.size(), c.items) << c.page;
+  }
+}
+
 TEST(RestIsFlow, OneLine) {
   EXPECT_TRUE(rest_is_flow(""));
   EXPECT_TRUE(rest_is_flow("  \n"));

@@ -6,20 +6,21 @@
 
 namespace tavelle::markdown::mdx {
 
-FlowLine classify_rest_of_line(Chunks chunks, Location after, const ScanOptions& options) {
+namespace {
+
+// Reads tags and expressions separated by spaces and tabs from `at` to the
+// end of the line. With `first`, the line must start with one at `at`.
+FlowLine classify(Chunks chunks, Location at, bool first, const ScanOptions& options) {
   FlowLine line;
-  Location at = after;
   while (true) {
-    // A location at the end of its chunk: the line ended there when the
-    // chunk has no line ending (the end of the text).
-    if (at.chunk >= chunks.size()) {
-      line.outcome = FlowLine::Outcome::Flow;
-      line.end = at;
-      return line;
+    // Past the last chunk, or at the end of a chunk or its line ending: the
+    // line ends here.
+    std::string_view text = at.chunk < chunks.size() ? chunks[at.chunk].text : std::string_view{};
+    if (!first) {
+      while (at.index < text.size() && (text[at.index] == ' ' || text[at.index] == '\t')) ++at.index;
     }
-    std::string_view text = chunks[at.chunk].text;
-    while (at.index < text.size() && (text[at.index] == ' ' || text[at.index] == '\t')) ++at.index;
     if (at.index >= text.size() || detail::is_line_ending(text[at.index])) {
+      if (first) break;
       line.outcome = FlowLine::Outcome::Flow;
       line.end = at;
       return line;
@@ -53,11 +54,22 @@ FlowLine classify_rest_of_line(Chunks chunks, Location after, const ScanOptions&
       break;
     }
     at = item.end;
+    first = false;
     line.items.push_back(std::move(item));
   }
   line.outcome = FlowLine::Outcome::Text;
   line.items.clear();
   return line;
+}
+
+}  // namespace
+
+FlowLine classify_rest_of_line(Chunks chunks, Location after, const ScanOptions& options) {
+  return classify(chunks, after, false, options);
+}
+
+FlowLine classify_line(Chunks chunks, Location start, const ScanOptions& options) {
+  return classify(chunks, start, true, options);
 }
 
 bool rest_is_flow(std::string_view rest, const ScanOptions& options) {

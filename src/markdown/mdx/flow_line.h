@@ -41,8 +41,14 @@ struct FlowLine {
 // Classifies what follows a tag or expression that ends at `after`.
 FlowLine classify_rest_of_line(Chunks chunks, Location after, const ScanOptions& options = {});
 
-// The same for a single line: whether `rest` holds only spaces and tabs (up
-// to a line ending), tags and expressions. A tag or expression that does not
+// The same for the whole line from `start`, where a tag or expression must
+// begin (after the line's indentation): Flow with every tag and expression of
+// the line in `items`, Text when the line does not start with one (such as
+// `< b`) or has other text after them, Error when one of them is malformed.
+FlowLine classify_line(Chunks chunks, Location start, const ScanOptions& options = {});
+
+// `classify_rest_of_line` for a single line: whether `rest` holds only
+// spaces and tabs (up to a line ending), tags and expressions. A tag or expression that does not
 // end on this line, or is malformed, makes it not flow.
 bool rest_is_flow(std::string_view rest, const ScanOptions& options = {});
 
