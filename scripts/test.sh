@@ -11,7 +11,7 @@ echo "== C++ tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Conformance counts"
-grep -hE '^[^ ].*: [0-9]+/[0-9]+( .*)?$' build/Testing/Temporary/LastTest.log | sort -u || true
+grep -hE '^[^ ].*: [0-9]+/[0-9]+( .*)?$|^yaml-test-suite: ' build/Testing/Temporary/LastTest.log | sort -u || true
 
 echo "== C++ tests with sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVELLE_SANITIZE=ON \
