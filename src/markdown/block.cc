@@ -138,7 +138,9 @@ class BlockParser {
   bool parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, Open& data, std::uint32_t& start);
   int html_block_start(std::size_t at, bool interrupts_paragraph) const;
   bool html_block_end(int kind, std::size_t from, std::size_t to) const;
-  std::size_t scan_thematic_break(std::size_t at) const;
+  std::size_t scan_thematic_break(std::size_t at);
+  std::size_t tb_fail_line_ = npos, tb_fail_at_ = 0;
+  char tb_fail_marker_ = 0;
   std::size_t scan_atx(std::size_t at, std::uint8_t& depth) const;
   int scan_setext(std::size_t at) const;
   bool scan_fence_open(std::size_t at, Open& data, std::size_t& info_start) const;
@@ -509,9 +511,11 @@ void BlockParser::finish_html(Open& block) {
 
 // ---------------------------------------------------------------- block starts
 
-std::size_t BlockParser::scan_thematic_break(std::size_t at) const {
+std::size_t BlockParser::scan_thematic_break(std::size_t at) {
   char marker = peek(at);
   if (marker != '*' && marker != '-' && marker != '_') return npos;
+  // nested list markers retry the same line: remember where it failed
+  if (tb_fail_line_ == line_start_ && tb_fail_marker_ == marker && at < tb_fail_at_) return npos;
   std::size_t count = 0;
   std::size_t last = at;
   for (std::size_t i = at; i < content_end_; ++i) {
@@ -520,6 +524,9 @@ std::size_t BlockParser::scan_thematic_break(std::size_t at) const {
       ++count;
       last = i + 1;
     } else if (!is_space_or_tab(ch)) {
+      tb_fail_line_ = line_start_;
+      tb_fail_marker_ = marker;
+      tb_fail_at_ = i;
       return npos;
     }
   }

@@ -68,6 +68,12 @@ class InlineParser {
   std::vector<Delimiter> delims_;
   int last_delim_ = -1;
   std::vector<Bracket> brackets_;
+  // link openers at indexes below this one can no longer make links
+  std::size_t link_floor_ = 0;
+  void pop_bracket() {
+    brackets_.pop_back();
+    if (link_floor_ > brackets_.size()) link_floor_ = brackets_.size();
+  }
 
   // code spans: positions of backtick runs by length, filled on first use
   bool backticks_scanned_ = false;
@@ -631,8 +637,10 @@ void InlineParser::close_bracket() {
     return;  // stays text
   }
   Bracket opener = brackets_.back();
+  // a link inside a link is not allowed: link openers below the last link are dead
+  if (!opener.image && brackets_.size() - 1 < link_floor_) opener.active = false;
   if (!opener.active) {
-    brackets_.pop_back();
+    pop_bracket();
     pos_ = close + 1;
     return;
   }
@@ -677,7 +685,7 @@ void InlineParser::close_bracket() {
     reference = def != nullptr;
   }
   if (end == npos) {
-    brackets_.pop_back();
+    pop_bracket();
     pos_ = close + 1;
     return;
   }
@@ -710,12 +718,8 @@ void InlineParser::close_bracket() {
     link->alt = c_.copy(alt);
     while (link->first_child != nullptr) mdast::remove_child(link->first_child);
   }
-  brackets_.pop_back();
-  if (!opener.image) {
-    for (Bracket& b : brackets_) {
-      if (!b.image) b.active = false;
-    }
-  }
+  pop_bracket();
+  if (!opener.image) link_floor_ = brackets_.size();
   pos_ = end;
   text_start_ = pos_;
 }
