@@ -1430,6 +1430,7 @@ void BlockParser::finish_document() {
       input.text = c_.copy(buffer);
     }
     parse_inline(c_, leaf.node, input);
+    if (c_.error) return;
   }
 }
 
