@@ -33,11 +33,13 @@ enum class Kind : std::uint8_t {
   CodeFenced,
   Html,
   Table,
+  JsxFlow,
+  Esm,
 };
 
 bool is_container(Kind kind) {
   return kind == Kind::Document || kind == Kind::BlockQuote || kind == Kind::List || kind == Kind::ListItem ||
-         kind == Kind::FootnoteDefinition;
+         kind == Kind::FootnoteDefinition || kind == Kind::JsxFlow;
 }
 
 struct Open {
@@ -67,6 +69,11 @@ struct Open {
   std::size_t fence_line_end = 0;
   // indented code: lines up to the last one indented enough
   std::size_t strong_lines = 0;
+  // flow JSX: the tag name, and whether the closing tag was seen
+  std::string jsx_name;
+  bool jsx_closed = false;
+  // ESM: blank lines kept because the code so far is incomplete
+  bool esm_continues = false;
 };
 
 // A leaf that needs inline parsing once all definitions are known.
@@ -152,6 +159,12 @@ class BlockParser {
   void add_table_row(Open& table, std::size_t start, std::size_t end);
 
   void add_atx_heading(std::size_t container);
+  bool try_mdx_flow(std::size_t& container);
+  bool try_esm_start(std::size_t& container);
+  void finish_esm(Open& block, bool at_blank);
+  // lines up to here were taken by a flow construct that spans lines
+  std::size_t resume_at_ = 0;
+  bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
   void take_task_marker(PendingLeaf& leaf);
   void finish_document();
 };
@@ -281,6 +294,13 @@ void BlockParser::close_top() {
     case Kind::CodeFenced: finish_code_fenced(block); break;
     case Kind::Html: finish_html(block); break;
     case Kind::Table: break;
+    case Kind::JsxFlow:
+      if (!block.jsx_closed) {
+        fail(c_, "Expected a closing tag for `<" + block.jsx_name + ">` before the end of the enclosing block",
+             node->position->start.offset);
+      }
+      break;
+    case Kind::Esm: finish_esm(block, false); break;
   }
   bool blank = block.trailing_blank;
   stack_.pop_back();
@@ -912,6 +932,151 @@ void BlockParser::add_atx_heading(std::size_t container) {
   }
 }
 
+// ---------------------------------------------------------------- MDX
+
+// A line that holds only JSX tags and expressions (after any indentation)
+// is flow: opening tags open a container, closing tags close it.
+bool BlockParser::try_mdx_flow(std::size_t& container) {
+  char ch = peek(first_nonspace_);
+  if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
+  struct Item {
+    bool expression;
+    std::size_t start, end;  // end: after `>` or `}`
+    JsxTagScan tag;
+  };
+  std::vector<Item> items;
+  std::size_t i = first_nonspace_;
+  while (true) {
+    char c = i < src_.size() ? src_[i] : '\0';
+    if (c == '<' && k_.mdx_jsx_flow) {
+      Item item{false, i, 0, {}};
+      ScanError error;
+      ScanStatus status = scan_jsx_tag(src_, i, item.tag, error);
+      if (status == ScanStatus::NotATag) return false;
+      if (status == ScanStatus::Error) {
+        fail(c_, error.message, error.offset);
+        return true;
+      }
+      item.end = item.tag.end;
+      i = item.end;
+      items.push_back(std::move(item));
+    } else if (c == '{' && k_.mdx_expression_flow) {
+      std::size_t close = scan_expression(src_, i);
+      if (close == npos) {
+        fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
+        return true;
+      }
+      items.push_back(Item{true, i, close + 1, {}});
+      i = close + 1;
+    } else {
+      return false;
+    }
+    while (i < src_.size() && is_space_or_tab(src_[i])) ++i;
+    if (i >= src_.size() || is_line_ending(src_[i])) break;
+    if (src_[i] != '<' && src_[i] != '{') return false;
+  }
+  // the construct ends on the line that holds `i`
+  std::size_t end_line_end = i;
+  if (end_line_end < src_.size()) {
+    end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
+  }
+  if (i > content_end_) resume_at_ = end_line_end;
+  auto identity = [](std::size_t o) { return o; };
+  for (Item& item : items) {
+    if (item.expression) {
+      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
+      Node* node = stack_.back().node;
+      node->value = src_.substr(item.start + 1, item.end - item.start - 2);
+      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, identity);
+      node->position->end.offset = item.end;
+      stack_.pop_back();
+      container = stack_.size() - 1;
+      continue;
+    }
+    JsxTagScan& tag = item.tag;
+    if (tag.closing) {
+      // the innermost open element must be in this container and match
+      std::size_t k = container;
+      while (k > 0 && stack_[k].kind != Kind::JsxFlow) {
+        if (is_container(stack_[k].kind) && stack_[k].kind != Kind::List) k = 0;
+        if (k > 0) --k;
+      }
+      if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", item.start);
+        return true;
+      }
+      Open& open = stack_[k];
+      bool same = (open.node->name.has_value() == tag.has_name) && open.jsx_name == tag.name;
+      if (!same) {
+        fail(c_, "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" + open.jsx_name + ">`",
+             item.start);
+        return true;
+      }
+      close_to(k + 1);
+      last_token_end_ = item.end;
+      Open& element = stack_.back();
+      element.jsx_closed = true;
+      element.node->position->end.offset = item.end;
+      stack_.pop_back();
+      container = stack_.size() - 1;
+      continue;
+    }
+    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item.start);
+    Open& element = stack_.back();
+    if (tag.has_name) element.node->name = c_.copy(tag.name);
+    element.node->attributes = make_attributes(c_, src_, tag, identity);
+    element.jsx_name = tag.name;
+    if (tag.self_closing) {
+      element.jsx_closed = true;
+      element.node->position->end.offset = item.end;
+      stack_.pop_back();
+    }
+    container = stack_.size() - 1;
+  }
+  last_token_end_ = std::max(last_token_end_, i);
+  last_content_end_ = std::max(last_content_end_, i);
+  return true;
+}
+
+bool BlockParser::try_esm_start(std::size_t& container) {
+  // only at the top level, at the start of a line, where a block may start
+  if (container != 0 || stack_.size() != 1 || first_nonspace_ != line_start_) return false;
+  std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
+  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
+                 (rest[6] == ' ' || rest[6] == '\t');
+  if (!keyword) return false;
+  add_child_block(container, Kind::Esm, NodeType::MdxjsEsm, line_start_);
+  container = stack_.size() - 1;
+  return true;
+}
+
+// Checks the collected ESM code. At a blank line, code that is incomplete
+// continues; at the end of the page it is an error.
+void BlockParser::finish_esm(Open& block, bool at_blank) {
+  if (block.jsx_closed) return;
+  std::size_t count = block.lines.size();
+  while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
+  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  Node* node = block.node;
+  node->value = value;
+  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  // ESM lines have no container prefixes: the value is one run of the page
+  auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->position->start.offset});
+  node->offset_map = mdast::OffsetMap(map, 1);
+  block.esm_continues = false;
+  if (!c_.options->check_esm) return;
+  EsmCheckResult result = c_.options->check_esm(value);
+  if (auto* error = std::get_if<EsmError>(&result)) {
+    fail(c_, error->message, node->position->start.offset + error->offset);
+  } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
+    if (at_blank) {
+      block.esm_continues = true;
+    } else {
+      fail(c_, incomplete->message, node->position->end.offset);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- lines
 
 bool BlockParser::try_frontmatter() {
@@ -993,7 +1158,8 @@ void BlockParser::run() {
       }
     }
     process_line();
-    line_start_ = line_end_;
+    if (c_.error) return;
+    line_start_ = std::max(line_end_, resume_at_);
   }
   finish_document();
 }
@@ -1014,7 +1180,7 @@ void BlockParser::process_line() {
     bool ok = false;
     switch (block.kind) {
       case Kind::BlockQuote:
-        if (indent_ <= 3 && peek(first_nonspace_) == '>') {
+        if (small_indent(indent_) && peek(first_nonspace_) == '>') {
           advance_offset(indent_ + 1, true);
           if (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, true);
           quote_prefix_end = offset_;
@@ -1034,7 +1200,7 @@ void BlockParser::process_line() {
         }
         break;
       case Kind::CodeFenced:
-        if (indent_ <= 3 && peek(first_nonspace_) == block.fence_char && is_fence_close(block, first_nonspace_)) {
+        if (small_indent(indent_) && peek(first_nonspace_) == block.fence_char && is_fence_close(block, first_nonspace_)) {
           std::size_t end = content_end_;
           block.node->position->end.offset = end;
           close_to(i + 1);
@@ -1059,6 +1225,8 @@ void BlockParser::process_line() {
       case Kind::Html: ok = !(blank_ && block.html_kind >= 6); break;
       case Kind::Paragraph: ok = !blank_; break;
       case Kind::Table: ok = !blank_; break;
+      case Kind::JsxFlow: ok = true; break;
+      case Kind::Esm: ok = true; break;
       case Kind::Document: ok = true; break;
     }
     if (line_done) break;
@@ -1080,9 +1248,20 @@ void BlockParser::process_line() {
   // 2. New block starts.
   while (true) {
     Kind ck = stack_[container].kind;
-    if (ck == Kind::CodeFenced || ck == Kind::CodeIndented || ck == Kind::Html) break;
+    if (ck == Kind::CodeFenced || ck == Kind::CodeIndented || ck == Kind::Html || ck == Kind::Esm) break;
     find_first_nonspace();
-    bool indented = indent_ >= 4;
+    // without indented code, indentation never stops a block from starting
+    bool indented = k_.code_indented && indent_ >= 4;
+    if (k_.mdx_esm && try_esm_start(container)) {
+      started_something = true;
+      break;
+    }
+    if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(container)) {
+      started_something = true;
+      line_done = true;
+      if (c_.error) return;
+      break;
+    }
     char ch = peek(first_nonspace_);
     bool in_paragraph = ck == Kind::Paragraph;
     if (!indented && ch == '>' && k_.block_quote) {
@@ -1208,7 +1387,7 @@ void BlockParser::process_line() {
     std::size_t marker_length;
     Open list_data;
     std::uint32_t start_number = 1;
-    if ((!indented || ck == Kind::List) && k_.list_item && indent_ < 4 + 0 * 1 &&
+    if ((!indented || ck == Kind::List) && k_.list_item && small_indent(indent_) &&
         parse_list_marker(in_paragraph, marker_length, list_data, start_number)) {
       std::size_t marker_start = first_nonspace_;
       advance_offset(first_nonspace_ + marker_length - offset_, false);
@@ -1331,6 +1510,19 @@ void BlockParser::process_line() {
       case Kind::Table:
         if (!blank_) add_table_row(target, first_nonspace_, content_end_);
         break;
+      case Kind::Esm:
+        if (blank_ && !target.esm_continues) {
+          finish_esm(target, true);
+          if (c_.error) return;
+          if (!stack_.back().esm_continues) {
+            stack_.back().jsx_closed = true;
+            close_top();
+            break;
+          }
+        }
+        if (!blank_) stack_.back().esm_continues = false;
+        add_line(stack_.back(), false);
+        break;
       case Kind::Paragraph:
         if (!blank_) add_line(target, true);
         break;
@@ -1384,6 +1576,7 @@ void BlockParser::take_task_marker(PendingLeaf& leaf) {
 void BlockParser::finish_document() {
   at_eof_ = true;
   close_to(1);
+  if (c_.error) return;
   Node* root = stack_[0].node;
   root->position->start.offset = 0;
   root->position->end.offset = src_.size();
