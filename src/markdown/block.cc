@@ -296,8 +296,10 @@ void BlockParser::close_top() {
     case Kind::Table: break;
     case Kind::JsxFlow:
       if (!block.jsx_closed) {
-        fail(c_, "Expected a closing tag for `<" + block.jsx_name + ">` before the end of the enclosing block",
-             node->position->start.offset);
+        const Node* parent = node->parent;
+        fail(c_, "Expected a closing tag for `<" + block.jsx_name + ">` before the end of `" +
+                     std::string(parent ? mdast::type_name(parent->type) : "root") + "`",
+             parent && parent->position ? parent->position->start.offset : 0);
       }
       break;
     case Kind::Esm: finish_esm(block, false); break;
@@ -981,13 +983,32 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
   }
   if (i > content_end_) resume_at_ = end_line_end;
-  auto identity = [](std::size_t o) { return o; };
+  // Values read across lines lose each continuation line's indentation, as
+  // paragraph text does: build that text with a map back to the page.
+  std::string text;
+  std::vector<std::size_t> page_of;  // page offset of every byte of `text`
+  for (std::size_t p = first_nonspace_; p < i; ++p) {
+    text.push_back(src_[p]);
+    page_of.push_back(p);
+    if (is_line_ending(src_[p]) && !(src_[p] == '\r' && p + 1 < i && src_[p + 1] == '\n')) {
+      while (p + 1 < i && is_space_or_tab(src_[p + 1])) ++p;
+    }
+  }
+  page_of.push_back(i);
+  const std::size_t base = first_nonspace_;
+  auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
+  auto to_text = [&page_of](std::size_t page) {
+    return static_cast<std::size_t>(std::lower_bound(page_of.begin(), page_of.end(), page) - page_of.begin());
+  };
+  std::string_view text_view = c_.copy(text);
+  (void)base;
   for (Item& item : items) {
     if (item.expression) {
       add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
       Node* node = stack_.back().node;
-      node->value = src_.substr(item.start + 1, item.end - item.start - 2);
-      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, identity);
+      std::size_t open = to_text(item.start), close = to_text(item.end - 1);
+      node->value = text_view.substr(open + 1, close - open - 1);
+      node->offset_map = make_offset_map(c_, open + 1, close, to_page);
       node->position->end.offset = item.end;
       stack_.pop_back();
       container = stack_.size() - 1;
@@ -1002,7 +1023,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         if (k > 0) --k;
       }
       if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
-        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", item.start);
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", item.start + 1);
         return true;
       }
       Open& open = stack_[k];
@@ -1024,7 +1045,14 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item.start);
     Open& element = stack_.back();
     if (tag.has_name) element.node->name = c_.copy(tag.name);
-    element.node->attributes = make_attributes(c_, src_, tag, identity);
+    // attribute offsets were taken on the page; rescan on the stripped text
+    JsxTagScan stripped;
+    ScanError ignored;
+    if (scan_jsx_tag(text_view, to_text(item.start), stripped, ignored) == ScanStatus::Ok) {
+      element.node->attributes = make_attributes(c_, text_view, stripped, to_page);
+    } else {
+      element.node->attributes = make_attributes(c_, src_, tag, [](std::size_t o) { return o; });
+    }
     element.jsx_name = tag.name;
     if (tag.self_closing) {
       element.jsx_closed = true;
@@ -1402,7 +1430,7 @@ void BlockParser::process_line() {
       }
       bool rest_blank = offset_ >= content_end_;
       std::size_t padding;
-      if (spaces >= 5 || spaces < 1 || rest_blank) {
+      if ((spaces >= 5 && k_.code_indented) || spaces < 1 || rest_blank) {
         padding = marker_length + 1;
         offset_ = save_offset;
         column_ = save_column;

@@ -950,7 +950,7 @@ bool InlineParser::try_mdx_jsx() {
   auto to_page = [this](std::size_t o) { return page(o); };
   if (tag.closing) {
     if (jsx_.empty()) {
-      fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_));
+      fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
       return false;
     }
     OpenJsx& open = jsx_.back();
@@ -993,7 +993,7 @@ void InlineParser::close_open_jsx() {
                       : parent_->type == NodeType::TableCell ? "tableData"
                                                              : "paragraph";
   fail(c_, "Expected a closing tag for `<" + jsx_.back().name + ">` before the end of `" + where + "`",
-       t_.empty() ? 0 : page(t_.size() - 1) + 1);
+       parent_->position ? parent_->position->start.offset : 0);
 }
 
 bool InlineParser::try_literal_email() {

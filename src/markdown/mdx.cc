@@ -131,7 +131,9 @@ class TagScanner {
       JsxAttributeScan attr;
       attr.start = i_;
       if (!name(attr.name, true)) return ScanStatus::Error;
+      std::size_t before_space = i_;
       skip_space();
+      bool spaced = i_ > before_space;
       if (!at_end() && t_[i_] == ':') {
         ++i_;
         skip_space();
@@ -139,9 +141,13 @@ class TagScanner {
           return fail("before local attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`");
         attr.name.push_back(':');
         if (!name(attr.name, true)) return ScanStatus::Error;
+        attr.end = i_;
+        before_space = i_;
         skip_space();
+        spaced = i_ > before_space;
+      } else {
+        attr.end = before_space;
       }
-      attr.end = i_;
       if (!at_end() && t_[i_] == '=') {
         ++i_;
         skip_space();
@@ -173,10 +179,11 @@ class TagScanner {
           return fail("before attribute value", "a character that can start an attribute value, such as `\"`, `'`, or `{`");
         }
         attr.end = i_;
+        spaced = false;
       }
       tag_.attributes.push_back(std::move(attr));
       // something must separate attributes
-      if (!at_end() && t_[i_] != '>' && t_[i_] != '/' && !is_jsx_space(peek()) && t_[i_] != '{')
+      if (!spaced && !at_end() && t_[i_] != '>' && t_[i_] != '/' && !is_jsx_space(peek()) && t_[i_] != '{')
         return fail("after attribute", "whitespace before attributes or the end of the tag");
     }
   }
