@@ -297,9 +297,11 @@ void BlockParser::close_top() {
     case Kind::JsxFlow:
       if (!block.jsx_closed) {
         const Node* parent = node->parent;
-        fail(c_, "Expected a closing tag for `<" + block.jsx_name + ">` before the end of `" +
-                     std::string(parent ? mdast::type_name(parent->type) : "root") + "`",
-             parent && parent->position ? parent->position->start.offset : 0);
+        fail_structure(c_,
+                       "Expected a closing tag for `<" + block.jsx_name + ">` before the end of `" +
+                           std::string(parent ? mdast::type_name(parent->type) : "root") + "`",
+                       parent && parent->position ? parent->position->start.offset : 0,
+                       at_eof_ ? src_.size() : line_start_);
       }
       break;
     case Kind::Esm: finish_esm(block, false); break;
@@ -952,6 +954,22 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     char c = i < src_.size() ? src_[i] : '\0';
     if (c == '<' && k_.mdx_jsx_flow) {
       Item item{false, i, 0, {}};
+      std::size_t slash = i + 1;
+      while (slash < src_.size() && is_space_or_tab(src_[slash])) ++slash;
+      if (slash < src_.size() && src_[slash] == '/' && slash > i) {
+        bool any_open = false;
+        for (std::size_t k = container; k > 0; --k) {
+          if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+        }
+        bool opened_here = false;
+        for (const Item& earlier : items) {
+          if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) opened_here = true;
+        }
+        if (!any_open && !opened_here && src_[i + 1] == '/') {
+          fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+          return true;
+        }
+      }
       ScanError error;
       ScanStatus status = scan_jsx_tag(src_, i, item.tag, error);
       if (status == ScanStatus::NotATag) return false;
@@ -991,7 +1009,11 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     text.push_back(src_[p]);
     page_of.push_back(p);
     if (is_line_ending(src_[p]) && !(src_[p] == '\r' && p + 1 < i && src_[p + 1] == '\n')) {
-      while (p + 1 < i && is_space_or_tab(src_[p + 1])) ++p;
+      std::size_t strip = 0;
+      while (p + 1 < i && src_[p + 1] == ' ' && strip < indent_ + 2) {
+        ++p;
+        ++strip;
+      }
     }
   }
   page_of.push_back(i);
@@ -1023,14 +1045,17 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         if (k > 0) --k;
       }
       if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
-        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", item.start + 1);
+        std::size_t slash = src_.find('/', item.start);
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
         return true;
       }
       Open& open = stack_[k];
       bool same = (open.node->name.has_value() == tag.has_name) && open.jsx_name == tag.name;
       if (!same) {
-        fail(c_, "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" + open.jsx_name + ">`",
-             item.start);
+        fail_structure(c_,
+                       "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                           open.jsx_name + ">`",
+                       item.start, item.start);
         return true;
       }
       close_to(k + 1);
@@ -1068,7 +1093,10 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
 
 bool BlockParser::try_esm_start(std::size_t& container) {
   // only at the top level, at the start of a line, where a block may start
-  if (container != 0 || stack_.size() != 1 || first_nonspace_ != line_start_) return false;
+  if (first_nonspace_ != line_start_ || container != stack_.size() - 1) return false;
+  for (const Open& open : stack_) {
+    if (open.kind != Kind::Document && open.kind != Kind::JsxFlow) return false;
+  }
   std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
   bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
                  (rest[6] == ' ' || rest[6] == '\t');
@@ -1186,7 +1214,6 @@ void BlockParser::run() {
       }
     }
     process_line();
-    if (c_.error) return;
     line_start_ = std::max(line_end_, resume_at_);
   }
   finish_document();
@@ -1287,7 +1314,6 @@ void BlockParser::process_line() {
     if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(container)) {
       started_something = true;
       line_done = true;
-      if (c_.error) return;
       break;
     }
     char ch = peek(first_nonspace_);
@@ -1541,7 +1567,6 @@ void BlockParser::process_line() {
       case Kind::Esm:
         if (blank_ && !target.esm_continues) {
           finish_esm(target, true);
-          if (c_.error) return;
           if (!stack_.back().esm_continues) {
             stack_.back().jsx_closed = true;
             close_top();
@@ -1604,7 +1629,6 @@ void BlockParser::take_task_marker(PendingLeaf& leaf) {
 void BlockParser::finish_document() {
   at_eof_ = true;
   close_to(1);
-  if (c_.error) return;
   Node* root = stack_[0].node;
   root->position->start.offset = 0;
   root->position->end.offset = src_.size();
@@ -1651,7 +1675,6 @@ void BlockParser::finish_document() {
       input.text = c_.copy(buffer);
     }
     parse_inline(c_, leaf.node, input);
-    if (c_.error) return;
   }
 }
 

@@ -938,6 +938,10 @@ bool InlineParser::try_mdx_expression() {
 }
 
 bool InlineParser::try_mdx_jsx() {
+  if (jsx_.empty() && pos_ + 1 < t_.size() && t_[pos_ + 1] == '/') {
+    fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
+    return false;
+  }
   JsxTagScan tag;
   ScanError error;
   ScanStatus status = scan_jsx_tag(t_, pos_, tag, error);
@@ -955,9 +959,10 @@ bool InlineParser::try_mdx_jsx() {
     }
     OpenJsx& open = jsx_.back();
     if (open.has_name != tag.has_name || open.name != tag.name) {
-      fail(c_,
-           "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" + open.name + ">`",
-           page(pos_));
+      fail_structure(c_,
+                     "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                         open.name + ">`",
+                     page(pos_), page(pos_));
       return false;
     }
     flush_text(pos_);
@@ -992,8 +997,8 @@ void InlineParser::close_open_jsx() {
   const char* where = parent_->type == NodeType::Heading     ? "heading"
                       : parent_->type == NodeType::TableCell ? "tableData"
                                                              : "paragraph";
-  fail(c_, "Expected a closing tag for `<" + jsx_.back().name + ">` before the end of `" + where + "`",
-       parent_->position ? parent_->position->start.offset : 0);
+  fail_structure(c_, "Expected a closing tag for `<" + jsx_.back().name + ">` before the end of `" + where + "`",
+                 parent_->position ? parent_->position->start.offset : 0, t_.empty() ? 0 : page(t_.size() - 1) + 1);
 }
 
 bool InlineParser::try_literal_email() {

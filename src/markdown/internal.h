@@ -72,8 +72,10 @@ struct ParseContext {
   // normalised label → the first definition with that label
   std::unordered_map<std::string, DefinitionEntry> definitions;
   std::unordered_set<std::string> footnotes;
-  // the first rejection, if any; parsing stops once it is set
+  // the rejection to report, if any, and how it ranks (see `fail`)
   std::optional<ParseError> error;
+  bool error_is_syntax = false;
+  std::size_t error_order = 0;
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
 };
@@ -144,8 +146,12 @@ ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, 
 // offset of the closing `}`, or npos when the text ends first.
 std::size_t scan_expression(std::string_view text, std::size_t at);
 
-// Records the first rejection of the page.
+// Records a rejection of the page. The page is parsed to the end; the one
+// reported is the first syntax error in page order, else the first
+// structural error (unclosed or mismatched tags) in the order found, `order`
+// being where it was found.
 void fail(ParseContext& context, std::string message, std::size_t page_offset);
+void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order);
 
 // The attribute array of a JSX node, with values decoded. `to_page` maps
 // offsets of the scanned text to the page.

@@ -182,9 +182,7 @@ class TagScanner {
         spaced = false;
       }
       tag_.attributes.push_back(std::move(attr));
-      // something must separate attributes
-      if (!spaced && !at_end() && t_[i_] != '>' && t_[i_] != '/' && !is_jsx_space(peek()) && t_[i_] != '{')
-        return fail("after attribute", "whitespace before attributes or the end of the tag");
+      (void)spaced;
     }
   }
 
@@ -251,12 +249,30 @@ std::size_t scan_expression(std::string_view text, std::size_t at) {
   return npos;
 }
 
-void fail(ParseContext& context, std::string message, std::size_t page_offset) {
-  if (context.error) return;
+namespace {
+
+void record(ParseContext& context, std::string message, std::size_t page_offset, bool syntax, std::size_t order) {
+  if (context.error) {
+    bool better = syntax ? (!context.error_is_syntax || order < context.error_order)
+                         : (!context.error_is_syntax && order < context.error_order);
+    if (!better) return;
+  }
   ParseError error;
   error.message = std::move(message);
   error.point.offset = page_offset;
   context.error = std::move(error);
+  context.error_is_syntax = syntax;
+  context.error_order = order;
+}
+
+}  // namespace
+
+void fail(ParseContext& context, std::string message, std::size_t page_offset) {
+  record(context, std::move(message), page_offset, true, page_offset);
+}
+
+void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {
+  record(context, std::move(message), page_offset, false, order);
 }
 
 mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
