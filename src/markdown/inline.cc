@@ -939,6 +939,19 @@ bool InlineParser::try_mdx_expression() {
 
 bool InlineParser::try_mdx_jsx() {
   if (jsx_.empty() && pos_ + 1 < t_.size() && t_[pos_ + 1] == '/') {
+    // a closing tag in text cannot close an element opened outside the text
+    for (const Node* up = parent_->parent; up != nullptr; up = up->parent) {
+      if (up->type == NodeType::MdxJsxFlowElement) {
+        std::string name = up->name ? std::string(*up->name) : std::string();
+        fail_structure(c_,
+                       "Expected the closing tag `</" + name + ">` either after the end of `" +
+                           std::string(mdast::type_name(parent_->type)) +
+                           "` or another opening tag after the start of `" +
+                           std::string(mdast::type_name(parent_->type)) + "`",
+                       page(pos_), page(pos_));
+        return false;
+      }
+    }
     fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
     return false;
   }
