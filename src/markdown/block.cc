@@ -33,11 +33,13 @@ enum class Kind : std::uint8_t {
   CodeFenced,
   Html,
   Table,
+  JsxFlow,
+  Esm,
 };
 
 bool is_container(Kind kind) {
   return kind == Kind::Document || kind == Kind::BlockQuote || kind == Kind::List || kind == Kind::ListItem ||
-         kind == Kind::FootnoteDefinition;
+         kind == Kind::FootnoteDefinition || kind == Kind::JsxFlow;
 }
 
 struct Open {
@@ -67,6 +69,11 @@ struct Open {
   std::size_t fence_line_end = 0;
   // indented code: lines up to the last one indented enough
   std::size_t strong_lines = 0;
+  // flow JSX: the tag name, and whether the closing tag was seen
+  std::string jsx_name;
+  bool jsx_closed = false;
+  // ESM: blank lines kept because the code so far is incomplete
+  bool esm_continues = false;
 };
 
 // A leaf that needs inline parsing once all definitions are known.
@@ -138,7 +145,9 @@ class BlockParser {
   bool parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, Open& data, std::uint32_t& start);
   int html_block_start(std::size_t at, bool interrupts_paragraph) const;
   bool html_block_end(int kind, std::size_t from, std::size_t to) const;
-  std::size_t scan_thematic_break(std::size_t at) const;
+  std::size_t scan_thematic_break(std::size_t at);
+  std::size_t tb_fail_line_ = npos, tb_fail_at_ = 0;
+  char tb_fail_marker_ = 0;
   std::size_t scan_atx(std::size_t at, std::uint8_t& depth) const;
   int scan_setext(std::size_t at) const;
   bool scan_fence_open(std::size_t at, Open& data, std::size_t& info_start) const;
@@ -150,6 +159,12 @@ class BlockParser {
   void add_table_row(Open& table, std::size_t start, std::size_t end);
 
   void add_atx_heading(std::size_t container);
+  bool try_mdx_flow(std::size_t& container);
+  bool try_esm_start(std::size_t& container);
+  void finish_esm(Open& block, bool at_blank);
+  // lines up to here were taken by a flow construct that spans lines
+  std::size_t resume_at_ = 0;
+  bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
   void take_task_marker(PendingLeaf& leaf);
   void finish_document();
 };
@@ -279,6 +294,17 @@ void BlockParser::close_top() {
     case Kind::CodeFenced: finish_code_fenced(block); break;
     case Kind::Html: finish_html(block); break;
     case Kind::Table: break;
+    case Kind::JsxFlow:
+      if (!block.jsx_closed) {
+        const Node* parent = node->parent;
+        fail_structure(c_,
+                       "Expected a closing tag for `<" + block.jsx_name + ">` before the end of `" +
+                           std::string(parent ? mdast::type_name(parent->type) : "root") + "`",
+                       parent && parent->position ? parent->position->start.offset : 0,
+                       at_eof_ ? src_.size() : line_start_);
+      }
+      break;
+    case Kind::Esm: finish_esm(block, false); break;
   }
   bool blank = block.trailing_blank;
   stack_.pop_back();
@@ -509,9 +535,11 @@ void BlockParser::finish_html(Open& block) {
 
 // ---------------------------------------------------------------- block starts
 
-std::size_t BlockParser::scan_thematic_break(std::size_t at) const {
+std::size_t BlockParser::scan_thematic_break(std::size_t at) {
   char marker = peek(at);
   if (marker != '*' && marker != '-' && marker != '_') return npos;
+  // nested list markers retry the same line: remember where it failed
+  if (tb_fail_line_ == line_start_ && tb_fail_marker_ == marker && at < tb_fail_at_) return npos;
   std::size_t count = 0;
   std::size_t last = at;
   for (std::size_t i = at; i < content_end_; ++i) {
@@ -520,6 +548,9 @@ std::size_t BlockParser::scan_thematic_break(std::size_t at) const {
       ++count;
       last = i + 1;
     } else if (!is_space_or_tab(ch)) {
+      tb_fail_line_ = line_start_;
+      tb_fail_marker_ = marker;
+      tb_fail_at_ = i;
       return npos;
     }
   }
@@ -905,6 +936,203 @@ void BlockParser::add_atx_heading(std::size_t container) {
   }
 }
 
+// ---------------------------------------------------------------- MDX
+
+// A line that holds only JSX tags and expressions (after any indentation)
+// is flow: opening tags open a container, closing tags close it.
+bool BlockParser::try_mdx_flow(std::size_t& container) {
+  char ch = peek(first_nonspace_);
+  if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
+  struct Item {
+    bool expression;
+    std::size_t start, end;  // end: after `>` or `}`
+    JsxTagScan tag;
+  };
+  std::vector<Item> items;
+  std::size_t i = first_nonspace_;
+  while (true) {
+    char c = i < src_.size() ? src_[i] : '\0';
+    if (c == '<' && k_.mdx_jsx_flow) {
+      Item item{false, i, 0, {}};
+      std::size_t slash = i + 1;
+      while (slash < src_.size() && is_space_or_tab(src_[slash])) ++slash;
+      if (slash < src_.size() && src_[slash] == '/' && slash > i) {
+        bool any_open = false;
+        for (std::size_t k = container; k > 0; --k) {
+          if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+        }
+        bool opened_here = false;
+        for (const Item& earlier : items) {
+          if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) opened_here = true;
+        }
+        if (!any_open && !opened_here && src_[i + 1] == '/') {
+          fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+          return true;
+        }
+      }
+      ScanError error;
+      ScanStatus status = scan_jsx_tag(src_, i, item.tag, error);
+      if (status == ScanStatus::NotATag) return false;
+      if (status == ScanStatus::Error) {
+        fail(c_, error.message, error.offset);
+        return true;
+      }
+      item.end = item.tag.end;
+      i = item.end;
+      items.push_back(std::move(item));
+    } else if (c == '{' && k_.mdx_expression_flow) {
+      std::size_t close = scan_expression(src_, i);
+      if (close == npos) {
+        fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
+        return true;
+      }
+      items.push_back(Item{true, i, close + 1, {}});
+      i = close + 1;
+    } else {
+      return false;
+    }
+    while (i < src_.size() && is_space_or_tab(src_[i])) ++i;
+    if (i >= src_.size() || is_line_ending(src_[i])) break;
+    if (src_[i] != '<' && src_[i] != '{') return false;
+  }
+  // the construct ends on the line that holds `i`
+  std::size_t end_line_end = i;
+  if (end_line_end < src_.size()) {
+    end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
+  }
+  if (i > content_end_) resume_at_ = end_line_end;
+  // Values read across lines lose each continuation line's indentation, as
+  // paragraph text does: build that text with a map back to the page.
+  std::string text;
+  std::vector<std::size_t> page_of;  // page offset of every byte of `text`
+  for (std::size_t p = first_nonspace_; p < i; ++p) {
+    text.push_back(src_[p]);
+    page_of.push_back(p);
+    if (is_line_ending(src_[p]) && !(src_[p] == '\r' && p + 1 < i && src_[p + 1] == '\n')) {
+      std::size_t strip = 0;
+      while (p + 1 < i && src_[p + 1] == ' ' && strip < indent_ + 2) {
+        ++p;
+        ++strip;
+      }
+    }
+  }
+  page_of.push_back(i);
+  const std::size_t base = first_nonspace_;
+  auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
+  auto to_text = [&page_of](std::size_t page) {
+    return static_cast<std::size_t>(std::lower_bound(page_of.begin(), page_of.end(), page) - page_of.begin());
+  };
+  std::string_view text_view = c_.copy(text);
+  (void)base;
+  for (Item& item : items) {
+    if (item.expression) {
+      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
+      Node* node = stack_.back().node;
+      std::size_t open = to_text(item.start), close = to_text(item.end - 1);
+      node->value = text_view.substr(open + 1, close - open - 1);
+      node->offset_map = make_offset_map(c_, open + 1, close, to_page);
+      node->position->end.offset = item.end;
+      stack_.pop_back();
+      container = stack_.size() - 1;
+      continue;
+    }
+    JsxTagScan& tag = item.tag;
+    if (tag.closing) {
+      // the innermost open element must be in this container and match
+      std::size_t k = container;
+      while (k > 0 && stack_[k].kind != Kind::JsxFlow) {
+        if (is_container(stack_[k].kind) && stack_[k].kind != Kind::List) k = 0;
+        if (k > 0) --k;
+      }
+      if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
+        std::size_t slash = src_.find('/', item.start);
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+        return true;
+      }
+      Open& open = stack_[k];
+      bool same = (open.node->name.has_value() == tag.has_name) && open.jsx_name == tag.name;
+      if (!same) {
+        fail_structure(c_,
+                       "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                           open.jsx_name + ">`",
+                       item.start, item.start);
+        return true;
+      }
+      close_to(k + 1);
+      last_token_end_ = item.end;
+      Open& element = stack_.back();
+      element.jsx_closed = true;
+      element.node->position->end.offset = item.end;
+      stack_.pop_back();
+      container = stack_.size() - 1;
+      continue;
+    }
+    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item.start);
+    Open& element = stack_.back();
+    if (tag.has_name) element.node->name = c_.copy(tag.name);
+    // attribute offsets were taken on the page; rescan on the stripped text
+    JsxTagScan stripped;
+    ScanError ignored;
+    if (scan_jsx_tag(text_view, to_text(item.start), stripped, ignored) == ScanStatus::Ok) {
+      element.node->attributes = make_attributes(c_, text_view, stripped, to_page);
+    } else {
+      element.node->attributes = make_attributes(c_, src_, tag, [](std::size_t o) { return o; });
+    }
+    element.jsx_name = tag.name;
+    if (tag.self_closing) {
+      element.jsx_closed = true;
+      element.node->position->end.offset = item.end;
+      stack_.pop_back();
+    }
+    container = stack_.size() - 1;
+  }
+  last_token_end_ = std::max(last_token_end_, i);
+  last_content_end_ = std::max(last_content_end_, i);
+  return true;
+}
+
+bool BlockParser::try_esm_start(std::size_t& container) {
+  // only at the top level, at the start of a line, where a block may start
+  if (first_nonspace_ != line_start_ || container != stack_.size() - 1) return false;
+  for (const Open& open : stack_) {
+    if (open.kind != Kind::Document && open.kind != Kind::JsxFlow) return false;
+  }
+  std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
+  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
+                 (rest[6] == ' ' || rest[6] == '\t');
+  if (!keyword) return false;
+  add_child_block(container, Kind::Esm, NodeType::MdxjsEsm, line_start_);
+  container = stack_.size() - 1;
+  return true;
+}
+
+// Checks the collected ESM code. At a blank line, code that is incomplete
+// continues; at the end of the page it is an error.
+void BlockParser::finish_esm(Open& block, bool at_blank) {
+  if (block.jsx_closed) return;
+  std::size_t count = block.lines.size();
+  while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
+  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  Node* node = block.node;
+  node->value = value;
+  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  // ESM lines have no container prefixes: the value is one run of the page
+  auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->position->start.offset});
+  node->offset_map = mdast::OffsetMap(map, 1);
+  block.esm_continues = false;
+  if (!c_.options->check_esm) return;
+  EsmCheckResult result = c_.options->check_esm(value);
+  if (auto* error = std::get_if<EsmError>(&result)) {
+    fail(c_, error->message, node->position->start.offset + error->offset);
+  } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
+    if (at_blank) {
+      block.esm_continues = true;
+    } else {
+      fail(c_, incomplete->message, node->position->end.offset);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- lines
 
 bool BlockParser::try_frontmatter() {
@@ -986,7 +1214,7 @@ void BlockParser::run() {
       }
     }
     process_line();
-    line_start_ = line_end_;
+    line_start_ = std::max(line_end_, resume_at_);
   }
   finish_document();
 }
@@ -1007,7 +1235,7 @@ void BlockParser::process_line() {
     bool ok = false;
     switch (block.kind) {
       case Kind::BlockQuote:
-        if (indent_ <= 3 && peek(first_nonspace_) == '>') {
+        if (small_indent(indent_) && peek(first_nonspace_) == '>') {
           advance_offset(indent_ + 1, true);
           if (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, true);
           quote_prefix_end = offset_;
@@ -1027,7 +1255,7 @@ void BlockParser::process_line() {
         }
         break;
       case Kind::CodeFenced:
-        if (indent_ <= 3 && peek(first_nonspace_) == block.fence_char && is_fence_close(block, first_nonspace_)) {
+        if (small_indent(indent_) && peek(first_nonspace_) == block.fence_char && is_fence_close(block, first_nonspace_)) {
           std::size_t end = content_end_;
           block.node->position->end.offset = end;
           close_to(i + 1);
@@ -1052,6 +1280,8 @@ void BlockParser::process_line() {
       case Kind::Html: ok = !(blank_ && block.html_kind >= 6); break;
       case Kind::Paragraph: ok = !blank_; break;
       case Kind::Table: ok = !blank_; break;
+      case Kind::JsxFlow: ok = true; break;
+      case Kind::Esm: ok = true; break;
       case Kind::Document: ok = true; break;
     }
     if (line_done) break;
@@ -1073,9 +1303,19 @@ void BlockParser::process_line() {
   // 2. New block starts.
   while (true) {
     Kind ck = stack_[container].kind;
-    if (ck == Kind::CodeFenced || ck == Kind::CodeIndented || ck == Kind::Html) break;
+    if (ck == Kind::CodeFenced || ck == Kind::CodeIndented || ck == Kind::Html || ck == Kind::Esm) break;
     find_first_nonspace();
-    bool indented = indent_ >= 4;
+    // without indented code, indentation never stops a block from starting
+    bool indented = k_.code_indented && indent_ >= 4;
+    if (k_.mdx_esm && try_esm_start(container)) {
+      started_something = true;
+      break;
+    }
+    if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(container)) {
+      started_something = true;
+      line_done = true;
+      break;
+    }
     char ch = peek(first_nonspace_);
     bool in_paragraph = ck == Kind::Paragraph;
     if (!indented && ch == '>' && k_.block_quote) {
@@ -1201,7 +1441,7 @@ void BlockParser::process_line() {
     std::size_t marker_length;
     Open list_data;
     std::uint32_t start_number = 1;
-    if ((!indented || ck == Kind::List) && k_.list_item && indent_ < 4 + 0 * 1 &&
+    if ((!indented || ck == Kind::List) && k_.list_item && small_indent(indent_) &&
         parse_list_marker(in_paragraph, marker_length, list_data, start_number)) {
       std::size_t marker_start = first_nonspace_;
       advance_offset(first_nonspace_ + marker_length - offset_, false);
@@ -1216,7 +1456,7 @@ void BlockParser::process_line() {
       }
       bool rest_blank = offset_ >= content_end_;
       std::size_t padding;
-      if (spaces >= 5 || spaces < 1 || rest_blank) {
+      if ((spaces >= 5 && k_.code_indented) || spaces < 1 || rest_blank) {
         padding = marker_length + 1;
         offset_ = save_offset;
         column_ = save_column;
@@ -1323,6 +1563,18 @@ void BlockParser::process_line() {
       }
       case Kind::Table:
         if (!blank_) add_table_row(target, first_nonspace_, content_end_);
+        break;
+      case Kind::Esm:
+        if (blank_ && !target.esm_continues) {
+          finish_esm(target, true);
+          if (!stack_.back().esm_continues) {
+            stack_.back().jsx_closed = true;
+            close_top();
+            break;
+          }
+        }
+        if (!blank_) stack_.back().esm_continues = false;
+        add_line(stack_.back(), false);
         break;
       case Kind::Paragraph:
         if (!blank_) add_line(target, true);

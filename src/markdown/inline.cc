@@ -68,6 +68,12 @@ class InlineParser {
   std::vector<Delimiter> delims_;
   int last_delim_ = -1;
   std::vector<Bracket> brackets_;
+  // link openers at indexes below this one can no longer make links
+  std::size_t link_floor_ = 0;
+  void pop_bracket() {
+    brackets_.pop_back();
+    if (link_floor_ > brackets_.size()) link_floor_ = brackets_.size();
+  }
 
   // code spans: positions of backtick runs by length, filled on first use
   bool backticks_scanned_ = false;
@@ -107,6 +113,17 @@ class InlineParser {
   bool try_literal_www();
   bool try_literal_protocol();
   bool try_literal_email();
+  bool try_mdx_expression();
+  bool try_mdx_jsx();
+  void close_open_jsx();
+  struct OpenJsx {
+    Node* node;
+    int delimiter_bottom;
+    std::string name;
+    bool has_name;
+  };
+  std::vector<OpenJsx> jsx_;
+  std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
   bool email_starts_here() const;
   void rewind_to(std::size_t start);
   // literal e-mail addresses may reach back to here, not into earlier constructs
@@ -631,8 +648,10 @@ void InlineParser::close_bracket() {
     return;  // stays text
   }
   Bracket opener = brackets_.back();
+  // a link inside a link is not allowed: link openers below the last link are dead
+  if (!opener.image && brackets_.size() - 1 < link_floor_) opener.active = false;
   if (!opener.active) {
-    brackets_.pop_back();
+    pop_bracket();
     pos_ = close + 1;
     return;
   }
@@ -677,7 +696,7 @@ void InlineParser::close_bracket() {
     reference = def != nullptr;
   }
   if (end == npos) {
-    brackets_.pop_back();
+    pop_bracket();
     pos_ = close + 1;
     return;
   }
@@ -710,12 +729,8 @@ void InlineParser::close_bracket() {
     link->alt = c_.copy(alt);
     while (link->first_child != nullptr) mdast::remove_child(link->first_child);
   }
-  brackets_.pop_back();
-  if (!opener.image) {
-    for (Bracket& b : brackets_) {
-      if (!b.image) b.active = false;
-    }
-  }
+  pop_bracket();
+  if (!opener.image) link_floor_ = brackets_.size();
   pos_ = end;
   text_start_ = pos_;
 }
@@ -905,6 +920,100 @@ bool InlineParser::email_starts_here() const {
   return i < t_.size() && t_[i] == '@' && i + 1 < t_.size() && is_ascii_alnum(t_[i + 1]);
 }
 
+bool InlineParser::try_mdx_expression() {
+  std::size_t close = scan_expression(t_, pos_);
+  if (close == npos) {
+    fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`",
+         t_.empty() ? 0 : page(t_.size() - 1) + 1);
+    return false;
+  }
+  flush_text(pos_);
+  Node* node = make_node(NodeType::MdxTextExpression, pos_, close + 1);
+  node->value = t_.substr(pos_ + 1, close - pos_ - 1);
+  node->offset_map = make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); });
+  mdast::append_child(parent_, node);
+  pos_ = close + 1;
+  text_start_ = pos_;
+  return true;
+}
+
+bool InlineParser::try_mdx_jsx() {
+  if (jsx_.empty() && pos_ + 1 < t_.size() && t_[pos_ + 1] == '/') {
+    // a closing tag in text cannot close an element opened outside the text
+    for (const Node* up = parent_->parent; up != nullptr; up = up->parent) {
+      if (up->type == NodeType::MdxJsxFlowElement) {
+        std::string name = up->name ? std::string(*up->name) : std::string();
+        fail_structure(c_,
+                       "Expected the closing tag `</" + name + ">` either after the end of `" +
+                           std::string(mdast::type_name(parent_->type)) +
+                           "` or another opening tag after the start of `" +
+                           std::string(mdast::type_name(parent_->type)) + "`",
+                       page(pos_), page(pos_));
+        return false;
+      }
+    }
+    fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
+    return false;
+  }
+  JsxTagScan tag;
+  ScanError error;
+  ScanStatus status = scan_jsx_tag(t_, pos_, tag, error);
+  if (status == ScanStatus::NotATag) return false;
+  if (status == ScanStatus::Error) {
+    std::size_t at = error.offset >= t_.size() ? (t_.empty() ? 0 : page(t_.size() - 1) + 1) : page(error.offset);
+    fail(c_, error.message, at);
+    return false;
+  }
+  auto to_page = [this](std::size_t o) { return page(o); };
+  if (tag.closing) {
+    if (jsx_.empty()) {
+      fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
+      return false;
+    }
+    OpenJsx& open = jsx_.back();
+    if (open.has_name != tag.has_name || open.name != tag.name) {
+      fail_structure(c_,
+                     "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                         open.name + ">`",
+                     page(pos_), page(pos_));
+      return false;
+    }
+    flush_text(pos_);
+    process_emphasis(open.delimiter_bottom);
+    Node* element = open.node;
+    Node* child = element->next;
+    while (child != nullptr) {
+      Node* next = child->next;
+      mdast::remove_child(child);
+      mdast::append_child(element, child);
+      child = next;
+    }
+    element->position->end.offset = tag.end;
+    jsx_.pop_back();
+    pos_ = tag.end;
+    text_start_ = pos_;
+    return true;
+  }
+  flush_text(pos_);
+  Node* element = make_node(NodeType::MdxJsxTextElement, pos_, tag.end);
+  if (tag.has_name) element->name = c_.copy(tag.name);
+  element->attributes = make_attributes(c_, t_, tag, to_page);
+  mdast::append_child(parent_, element);
+  if (!tag.self_closing) jsx_.push_back(OpenJsx{element, last_delim_, tag.name, tag.has_name});
+  pos_ = tag.end;
+  text_start_ = pos_;
+  return true;
+}
+
+void InlineParser::close_open_jsx() {
+  if (jsx_.empty()) return;
+  const char* where = parent_->type == NodeType::Heading     ? "heading"
+                      : parent_->type == NodeType::TableCell ? "tableData"
+                                                             : "paragraph";
+  fail_structure(c_, "Expected a closing tag for `<" + jsx_.back().name + ">` before the end of `" + where + "`",
+                 parent_->position ? parent_->position->start.offset : 0, t_.empty() ? 0 : page(t_.size() - 1) + 1);
+}
+
 bool InlineParser::try_literal_email() {
   if (!k_.gfm_autolink_literal) return false;
   // the local part runs back from `@` over plain text and delimiter runs
@@ -951,7 +1060,7 @@ bool InlineParser::try_literal_email() {
 
 constexpr std::array<bool, 256> make_special() {
   std::array<bool, 256> table{};
-  for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@wWhH")) table[ch] = true;
+  for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@wWhH{")) table[ch] = true;
   table[0] = true;
   return table;
 }
@@ -976,7 +1085,21 @@ void InlineParser::run() {
         if (!try_code()) ++pos_;
         break;
       case '<':
-        if (!try_autolink() && !try_html()) ++pos_;
+        if (k_.mdx_jsx_text) {
+          if (!try_mdx_jsx()) {
+            if (c_.error) return;
+            ++pos_;
+          }
+        } else if (!try_autolink() && !try_html()) {
+          ++pos_;
+        }
+        break;
+      case '{':
+        if (k_.mdx_expression_text) {
+          if (!try_mdx_expression()) return;
+        } else {
+          ++pos_;
+        }
         break;
       case '[':
         if (k_.gfm_label_start_footnote && pos_ + 1 < size && t_[pos_ + 1] == '^' && try_footnote_call()) break;
@@ -1031,6 +1154,7 @@ void InlineParser::run() {
       literal_floor_ = pos_;
   }
   flush_text(size);
+  close_open_jsx();
   process_emphasis(-1);
   finish();
 }

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +72,10 @@ struct ParseContext {
   // normalised label → the first definition with that label
   std::unordered_map<std::string, DefinitionEntry> definitions;
   std::unordered_set<std::string> footnotes;
+  // the rejection to report, if any, and how it ranks (see `fail`)
+  std::optional<ParseError> error;
+  bool error_is_syntax = false;
+  std::size_t error_order = 0;
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
 };
@@ -100,5 +106,61 @@ std::size_t scan_html_tag(std::string_view text, std::size_t at);
 
 // Parses the inline content of `node` from `input`, appending children.
 void parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input);
+
+}  // namespace tavelle::markdown::detail
+
+namespace tavelle::markdown::detail {
+
+// ---------------------------------------------------------------- MDX
+
+// One attribute as scanned: offsets are into the scanned text.
+struct JsxAttributeScan {
+  mdast::JsxAttribute::Kind kind = mdast::JsxAttribute::Kind::Attribute;
+  mdast::JsxAttribute::ValueKind value_kind = mdast::JsxAttribute::ValueKind::None;
+  std::string name;
+  std::size_t value_start = 0, value_end = 0;  // string contents or expression contents
+  std::size_t start = 0, end = 0;
+};
+
+struct JsxTagScan {
+  bool closing = false;
+  bool self_closing = false;
+  bool has_name = false;  // no name: a fragment
+  std::string name;
+  std::vector<JsxAttributeScan> attributes;
+  std::size_t start = 0;
+  std::size_t end = 0;  // after `>`
+};
+
+enum class ScanStatus : std::uint8_t { Ok, NotATag, Error };
+
+struct ScanError {
+  std::string message;
+  std::size_t offset = 0;  // into the scanned text
+};
+
+// A JSX tag at text[at] == '<'. NotATag when `<` is followed by white space.
+ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error);
+
+// The end of the brace-matched expression whose `{` is at text[at]: the
+// offset of the closing `}`, or npos when the text ends first.
+std::size_t scan_expression(std::string_view text, std::size_t at);
+
+// Records a rejection of the page. The page is parsed to the end; the one
+// reported is the first syntax error in page order, else the first
+// structural error (unclosed or mismatched tags) in the order found, `order`
+// being where it was found.
+void fail(ParseContext& context, std::string message, std::size_t page_offset);
+void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order);
+
+// The attribute array of a JSX node, with values decoded. `to_page` maps
+// offsets of the scanned text to the page.
+std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,
+                                               const std::function<std::size_t(std::size_t)>& to_page);
+
+// An offset map for `value`, a slice [start, end) of `text`, whose bytes come
+// from the page through `to_page` (contiguous runs become one pair).
+mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
+                                 const std::function<std::size_t(std::size_t)>& to_page);
 
 }  // namespace tavelle::markdown::detail

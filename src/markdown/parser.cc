@@ -40,8 +40,25 @@ void fill_points(std::string_view source, mdast::Node* root) {
 
 ParseResult parse(std::string_view source, const ParseOptions& options) {
   mdast::Document document;
-  detail::ParseContext context{source, &options, &document, {}, {}};
+  detail::ParseContext context{source, &options, &document, {}, {}, {}};
   run_block_parser(context);
+  if (context.error) {
+    ParseError error = std::move(*context.error);
+    if (error.point.offset > source.size()) error.point.offset = source.size();
+    mdast::Point& point = error.point;
+    point.line = 1;
+    point.column = 1;
+    for (std::size_t i = 0; i < point.offset; ++i) {
+      char ch = source[i];
+      if (ch == '\n' || (ch == '\r' && (i + 1 >= source.size() || source[i + 1] != '\n'))) {
+        ++point.line;
+        point.column = 1;
+      } else {
+        ++point.column;
+      }
+    }
+    return error;
+  }
   fill_points(source, document.root);
   return document;
 }

@@ -117,7 +117,49 @@ struct FixtureCount {
   std::vector<std::string> failed;
 };
 
-FixtureCount run_fixture_file(const std::string& file, const std::string& mode) {
+// Checks every offset map of a parsed tree: each byte of a value maps to the
+// same byte of the page. Returns the number of values checked.
+std::size_t check_offset_maps(const tavelle::mdast::Node* root, std::string_view page, std::vector<std::string>& wrong) {
+  using tavelle::mdast::NodeType;
+  auto check = [&](std::string_view value, tavelle::mdast::OffsetMap map, std::string_view what) {
+    if (map.empty()) {
+      wrong.push_back(std::string(what) + ": no map");
+      return;
+    }
+    std::size_t pair = 0;
+    for (std::size_t o = 0; o < value.size(); ++o) {
+      while (pair + 1 < map.size() && map[pair + 1].value_offset <= o) ++pair;
+      std::size_t at = o - map[pair].value_offset + map[pair].page_offset;
+      if (at >= page.size() || page[at] != value[o]) {
+        wrong.push_back(std::string(what) + " at value offset " + std::to_string(o));
+        return;
+      }
+    }
+  };
+  std::size_t checked = 0;
+  std::vector<const tavelle::mdast::Node*> stack{root};
+  while (!stack.empty()) {
+    const tavelle::mdast::Node* n = stack.back();
+    stack.pop_back();
+    if (n->type == NodeType::MdxjsEsm || n->type == NodeType::MdxFlowExpression || n->type == NodeType::MdxTextExpression) {
+      check(n->value, n->offset_map, tavelle::mdast::type_name(n->type));
+      ++checked;
+    }
+    for (const auto& a : n->attributes) {
+      if (a.kind == tavelle::mdast::JsxAttribute::Kind::ExpressionAttribute ||
+          a.value_kind == tavelle::mdast::JsxAttribute::ValueKind::Expression) {
+        check(a.value, a.offset_map, "attribute expression");
+        ++checked;
+      }
+    }
+    for (const tavelle::mdast::Node* c = n->first_child; c != nullptr; c = c->next) stack.push_back(c);
+  }
+  return checked;
+}
+
+FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
+                              const tavelle::markdown::EsmCheck& esm = nullptr, std::string_view prefix = "",
+                              std::vector<std::string>* wrong_maps = nullptr) {
   FixtureCount count;
   std::ifstream in(source_dir() + "/../shared/fixtures/mdast/" + file);
   if (!in) in.open("/work/shared/fixtures/mdast/" + file);
@@ -129,17 +171,28 @@ FixtureCount run_fixture_file(const std::string& file, const std::string& mode) 
     if (!value) continue;
     const Value* m = value->find("mode");
     if (!m || m->string != mode) continue;
+    if (value->find("name")->string.compare(0, prefix.size(), prefix) != 0) continue;
     ++count.total;
     const Value* source = value->find("source");
     const Value* expected = value->find("mdast");
-    auto result = tavelle::markdown::parse(source->string, tavelle::parse_options(mode == "mdx"));
+    const Value* expected_error = value->find("error");
+    tavelle::markdown::ParseOptions options = tavelle::parse_options(mode == "mdx");
+    if (esm) options.check_esm = esm;
+    auto result = tavelle::markdown::parse(source->string, options);
     auto* document = std::get_if<tavelle::mdast::Document>(&result);
+    auto* error = std::get_if<tavelle::markdown::ParseError>(&result);
     bool ok = false;
     if (document != nullptr && expected != nullptr) {
       out.clear();
       tavelle::markdown::write_mdast_json(document->root, out);
       auto got = tavelle::json::Reader(out).read();
       ok = got && tavelle::json::equal(*got, *expected);
+      if (wrong_maps) check_offset_maps(document->root, source->string, *wrong_maps);
+    } else if (error != nullptr && expected_error != nullptr) {
+      // rejected as the reference rejects, at its offset when it gives one
+      const Value* offset = expected_error->find("offset");
+      ok = offset == nullptr || offset->kind != Value::Kind::Number ||
+           static_cast<std::size_t>(offset->number) == error->point.offset;
     }
     if (ok) {
       ++count.passed;
@@ -175,6 +228,56 @@ TEST(FixtureTrees, SiteAndPages) {
   // the mark's length in UTF-16 instead of UTF-8, so it cannot match.
   FixtureCount vue = run_fixture_file("pages-vue.jsonl", "md");
   EXPECT_GE(vue.passed + 1, vue.total);
+}
+
+TEST(FixtureTreesMdx, CommonMarkAndGfm) {
+  FixtureCount c = run_fixture_file("commonmark.jsonl", "mdx");
+  // commonmark-169 needs the ECMAScript check of ESM blocks (a stub for now)
+  EXPECT_GE(c.passed, 651u);
+  for (const char* file : {"gfm-spec.jsonl", "gfm-ext.jsonl", "gfm-regression.jsonl"}) {
+    FixtureCount g = run_fixture_file(file, "mdx");
+    EXPECT_EQ(g.passed, g.total) << file;
+  }
+}
+
+TEST(FixtureTreesMdx, SiteAndPagesWithOffsetMaps) {
+  std::vector<std::string> wrong;
+  FixtureCount site = run_fixture_file("site.jsonl", "mdx", nullptr, "", &wrong);
+  // three ESM cases need the ECMAScript check; see the test below
+  EXPECT_GE(site.passed + 3, site.total);
+  FixtureCount pages = run_fixture_file("pages-mdxdocs.jsonl", "mdx", nullptr, "", &wrong);
+  EXPECT_EQ(pages.passed, pages.total);
+  for (const std::string& w : wrong) std::cout << "  offset map: " << w << "\n";
+  EXPECT_TRUE(wrong.empty());
+}
+
+// A stand-in for the ECMAScript check that knows just enough for the ESM
+// fixtures: unbalanced braces or a dangling `from` are incomplete; a line
+// that starts with neither `import` nor `export` is an error.
+tavelle::markdown::EsmCheckResult fake_esm_check(std::string_view text) {
+  int depth = 0;
+  for (char ch : text) depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+  std::size_t line = 0;
+  while (line < text.size()) {
+    std::size_t end = text.find('\n', line);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(line, end - line);
+    bool code_start = l.substr(0, 6) == "import" || l.substr(0, 6) == "export";
+    bool continuation = l.empty() || l[0] == ' ' || l[0] == '}' || l[0] == '\t';
+    if (!code_start && !continuation && depth == 0) return tavelle::markdown::EsmError{"unexpected statement", line};
+    line = end + 1;
+  }
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' ')) trimmed.remove_suffix(1);
+  if (depth > 0 || (trimmed.size() >= 4 && trimmed.substr(trimmed.size() - 4) == "from"))
+    return tavelle::markdown::EsmIncomplete{"unexpected end of input"};
+  return tavelle::markdown::EsmOk{};
+}
+
+TEST(FixtureTreesMdx, EsmBlocksFollowTheCheck) {
+  FixtureCount esm = run_fixture_file("site.jsonl", "mdx", fake_esm_check, "esm-");
+  EXPECT_GT(esm.total, 5u);
+  EXPECT_EQ(esm.passed, esm.total);
 }
 
 }  // namespace

@@ -1,0 +1,332 @@
+// MDX pieces shared by the block and the inline parser: JSX tags with their
+// attributes, brace-matched expressions, attribute values and offset maps.
+
+#include <string>
+#include <vector>
+
+#include "markdown/internal.h"
+#include "unicode/unicode.h"
+
+namespace tavelle::markdown::detail {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool is_jsx_space(char32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0xA0 || c == 0xFEFF ||
+         (c >= 0x80 && unicode::is_white_space(c));
+}
+bool is_name_start(char32_t c) { return c == '$' || c == '_' || (c < 0x80 ? is_ascii_alpha(static_cast<char>(c)) : unicode::is_id_start(c)); }
+bool is_name_continue(char32_t c) {
+  return c == '$' || c == '_' || c == 0x200C || c == 0x200D ||
+         (c < 0x80 ? is_ascii_alnum(static_cast<char>(c)) : unicode::is_id_continue(c));
+}
+
+std::string describe(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return "end of file";
+  unicode::Decoded d = unicode::decode(text, at);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(d.code_point));
+  return "character `" + std::string(text.substr(at, d.length)) + "` (" + hex + ")";
+}
+
+class TagScanner {
+ public:
+  TagScanner(std::string_view text, JsxTagScan& tag, ScanError& error) : t_(text), tag_(tag), error_(error) {}
+
+  ScanStatus run(std::size_t at) {
+    tag_ = JsxTagScan{};
+    tag_.start = at;
+    i_ = at + 1;
+    if (i_ < t_.size()) {
+      char32_t c = peek();
+      if (is_jsx_space(c)) return ScanStatus::NotATag;
+    }
+    skip_space();
+    if (at_end()) return fail("before name", "a character that can start a name, such as a letter, `$`, or `_`");
+    if (t_[i_] == '/') {
+      tag_.closing = true;
+      ++i_;
+      skip_space();
+    }
+    if (at_end()) return fail("before name", "a character that can start a name, such as a letter, `$`, or `_`");
+    if (t_[i_] == '>') {
+      ++i_;
+      tag_.end = i_;
+      return ScanStatus::Ok;  // fragment
+    }
+    if (!is_name_start(peek())) {
+      std::string note;
+      if (t_[i_] == '!') note = " (note: to create a comment in MDX, use `{/* text */}`)";
+      return fail("before name", "a character that can start a name, such as a letter, `$`, or `_`", note);
+    }
+    if (!name(tag_.name, true)) return ScanStatus::Error;
+    tag_.has_name = true;
+    // member or namespace parts
+    skip_space();
+    if (!at_end() && t_[i_] == '.') {
+      while (!at_end() && t_[i_] == '.') {
+        ++i_;
+        skip_space();
+        if (at_end() || !is_name_start(peek()))
+          return fail("before member name", "a character that can start an attribute name, such as a letter, `$`, or `_`");
+        tag_.name.push_back('.');
+        if (!name(tag_.name, false)) return ScanStatus::Error;
+        skip_space();
+      }
+    } else if (!at_end() && t_[i_] == ':') {
+      ++i_;
+      skip_space();
+      if (at_end() || !is_name_start(peek())) {
+        std::string note;
+        if (!at_end() && t_[i_] == '/') note = " (note: to create a link in MDX, use `[text](url)`)";
+        return fail("before local name", "a character that can start a name, such as a letter, `$`, or `_`", note);
+      }
+      tag_.name.push_back(':');
+      if (!name(tag_.name, true)) return ScanStatus::Error;
+      skip_space();
+    }
+    // attributes
+    while (true) {
+      skip_space();
+      if (at_end())
+        return fail("after name", "a name character such as letters, digits, `$`, or `_`; whitespace before attributes; or the end of the tag", "", "in name");
+      char ch = t_[i_];
+      if (ch == '>') {
+        ++i_;
+        tag_.end = i_;
+        return ScanStatus::Ok;
+      }
+      if (ch == '/') {
+        if (tag_.closing) return fail("after closing tag name", "`>`");
+        ++i_;
+        skip_space();
+        if (at_end() || t_[i_] != '>') return fail("after self-closing slash", "`>` to end the tag");
+        ++i_;
+        tag_.self_closing = true;
+        tag_.end = i_;
+        return ScanStatus::Ok;
+      }
+      if (tag_.closing) return fail("after closing tag name", "`>`");
+      if (ch == '{') {
+        JsxAttributeScan attr;
+        attr.kind = mdast::JsxAttribute::Kind::ExpressionAttribute;
+        attr.start = i_;
+        std::size_t close = scan_expression(t_, i_);
+        if (close == npos) {
+          error_.message = "Unexpected end of file in expression, expected a corresponding closing brace for `{`";
+          error_.offset = t_.size();
+          return ScanStatus::Error;
+        }
+        attr.value_start = i_ + 1;
+        attr.value_end = close;
+        i_ = close + 1;
+        attr.end = i_;
+        tag_.attributes.push_back(std::move(attr));
+        continue;
+      }
+      if (!is_name_start(peek()))
+        return fail("before attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`; whitespace before attributes; or the end of the tag");
+      JsxAttributeScan attr;
+      attr.start = i_;
+      if (!name(attr.name, true)) return ScanStatus::Error;
+      std::size_t before_space = i_;
+      skip_space();
+      bool spaced = i_ > before_space;
+      if (!at_end() && t_[i_] == ':') {
+        ++i_;
+        skip_space();
+        if (at_end() || !is_name_start(peek()))
+          return fail("before local attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`");
+        attr.name.push_back(':');
+        if (!name(attr.name, true)) return ScanStatus::Error;
+        attr.end = i_;
+        before_space = i_;
+        skip_space();
+        spaced = i_ > before_space;
+      } else {
+        attr.end = before_space;
+      }
+      if (!at_end() && t_[i_] == '=') {
+        ++i_;
+        skip_space();
+        if (at_end()) return fail("before attribute value", "a character that can start an attribute value, such as `\"`, `'`, or `{`");
+        char q = t_[i_];
+        if (q == '"' || q == '\'') {
+          std::size_t close = t_.find(q, i_ + 1);
+          if (close == npos) {
+            error_.message = "Unexpected end of file in attribute value, expected a corresponding closing quote `" + std::string(1, q) + "`";
+            error_.offset = t_.size();
+            return ScanStatus::Error;
+          }
+          attr.value_kind = mdast::JsxAttribute::ValueKind::String;
+          attr.value_start = i_ + 1;
+          attr.value_end = close;
+          i_ = close + 1;
+        } else if (q == '{') {
+          std::size_t close = scan_expression(t_, i_);
+          if (close == npos) {
+            error_.message = "Unexpected end of file in expression, expected a corresponding closing brace for `{`";
+            error_.offset = t_.size();
+            return ScanStatus::Error;
+          }
+          attr.value_kind = mdast::JsxAttribute::ValueKind::Expression;
+          attr.value_start = i_ + 1;
+          attr.value_end = close;
+          i_ = close + 1;
+        } else {
+          return fail("before attribute value", "a character that can start an attribute value, such as `\"`, `'`, or `{`");
+        }
+        attr.end = i_;
+        spaced = false;
+      }
+      tag_.attributes.push_back(std::move(attr));
+      (void)spaced;
+    }
+  }
+
+ private:
+  std::string_view t_;
+  JsxTagScan& tag_;
+  ScanError& error_;
+  std::size_t i_ = 0;
+
+  bool at_end() const { return i_ >= t_.size(); }
+  char32_t peek() const { return unicode::decode(t_, i_).code_point; }
+  void skip_space() {
+    while (!at_end()) {
+      unicode::Decoded d = unicode::decode(t_, i_);
+      if (!is_jsx_space(d.code_point)) break;
+      i_ += d.length;
+    }
+  }
+  bool name(std::string& out, bool dashes) {
+    std::size_t start = i_;
+    i_ += unicode::decode(t_, i_).length;
+    while (!at_end()) {
+      unicode::Decoded d = unicode::decode(t_, i_);
+      if (!is_name_continue(d.code_point) && !(dashes && d.code_point == '-')) break;
+      i_ += d.length;
+    }
+    out.append(t_.substr(start, i_ - start));
+    if (!at_end()) {
+      char32_t c = peek();
+      if (!is_jsx_space(c) && c != '>' && c != '/' && c != '.' && c != ':' && c != '=' && c != '{') {
+        fail("in name", "a name character such as letters, digits, `$`, or `_`; whitespace before attributes; or the end of the tag");
+        return false;
+      }
+    }
+    return true;
+  }
+  ScanStatus fail(std::string_view where, std::string_view expected, std::string_view note = "",
+                  std::string_view where_at_end = "") {
+    std::string found = describe(t_, i_);
+    if (at_end() && !where_at_end.empty()) where = where_at_end;
+    error_.message = "Unexpected " + found + " " + std::string(where) + ", expected " + std::string(expected) + std::string(note);
+    error_.offset = i_;
+    return ScanStatus::Error;
+  }
+};
+
+}  // namespace
+
+ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error) {
+  TagScanner scanner(text, tag, error);
+  return scanner.run(at);
+}
+
+std::size_t scan_expression(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch == '{') {
+      ++depth;
+    } else if (ch == '}') {
+      if (--depth == 0) return i;
+    }
+  }
+  return npos;
+}
+
+namespace {
+
+void record(ParseContext& context, std::string message, std::size_t page_offset, bool syntax, std::size_t order) {
+  if (context.error) {
+    bool better = syntax ? (!context.error_is_syntax || order < context.error_order)
+                         : (!context.error_is_syntax && order < context.error_order);
+    if (!better) return;
+  }
+  ParseError error;
+  error.message = std::move(message);
+  error.point.offset = page_offset;
+  context.error = std::move(error);
+  context.error_is_syntax = syntax;
+  context.error_order = order;
+}
+
+}  // namespace
+
+void fail(ParseContext& context, std::string message, std::size_t page_offset) {
+  record(context, std::move(message), page_offset, true, page_offset);
+}
+
+void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {
+  record(context, std::move(message), page_offset, false, order);
+}
+
+mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
+                                 const std::function<std::size_t(std::size_t)>& to_page) {
+  std::vector<mdast::OffsetPair> pairs;
+  std::size_t expected = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    std::size_t page = to_page(i);
+    if (pairs.empty() || page != expected) pairs.push_back({i - start, page});
+    expected = page + 1;
+  }
+  if (pairs.empty()) pairs.push_back({0, to_page(start)});
+  auto* out = context.document->arena.make_array<mdast::OffsetPair>(pairs.size());
+  std::copy(pairs.begin(), pairs.end(), out);
+  return mdast::OffsetMap(out, pairs.size());
+}
+
+std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,
+                                               const std::function<std::size_t(std::size_t)>& to_page) {
+  if (tag.attributes.empty()) return {};
+  auto* out = context.document->arena.make_array<mdast::JsxAttribute>(tag.attributes.size());
+  for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
+    const JsxAttributeScan& a = tag.attributes[i];
+    mdast::JsxAttribute& attr = out[i];
+    attr.kind = a.kind;
+    attr.value_kind = a.value_kind;
+    attr.name = context.copy(a.name);
+    std::string_view raw = text.substr(a.value_start, a.value_end - a.value_start);
+    if (a.kind == mdast::JsxAttribute::Kind::ExpressionAttribute ||
+        a.value_kind == mdast::JsxAttribute::ValueKind::Expression) {
+      attr.value = context.copy(raw);
+      attr.offset_map = make_offset_map(context, a.value_start, a.value_end, to_page);
+    } else if (a.value_kind == mdast::JsxAttribute::ValueKind::String) {
+      // character references are decoded, backslashes stay
+      std::string decoded;
+      for (std::size_t k = 0; k < raw.size();) {
+        if (raw[k] == '&') {
+          std::size_t length = decode_character_reference(raw, k, decoded);
+          if (length > 0) {
+            k += length;
+            continue;
+          }
+        }
+        decoded.push_back(raw[k]);
+        ++k;
+      }
+      attr.value = context.copy(decoded);
+    }
+    mdast::Position position;
+    position.start.offset = to_page(a.start);
+    position.end.offset = a.end > a.start ? to_page(a.end - 1) + 1 : position.start.offset;
+    attr.position = position;
+  }
+  return std::span<mdast::JsxAttribute>(out, tag.attributes.size());
+}
+
+}  // namespace tavelle::markdown::detail

@@ -1,0 +1,203 @@
+// Behaviour of the parser beyond the conformance runs: construct switches,
+// points, line endings, frontmatter placement, and robustness on hostile and
+// deeply nested input (also on a thread with a small stack).
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "markdown/mdast_json.h"
+#include "markdown/parser.h"
+
+namespace {
+
+using tavelle::markdown::ParseOptions;
+using tavelle::mdast::Node;
+using tavelle::mdast::NodeType;
+
+ParseOptions gfm_options() {
+  ParseOptions options;
+  auto& c = options.constructs;
+  c.frontmatter = c.gfm_autolink_literal = c.gfm_footnote_definition = c.gfm_label_start_footnote = true;
+  c.gfm_strikethrough = c.gfm_table = c.gfm_task_list_item = true;
+  return options;
+}
+
+std::string dump(std::string_view source, const ParseOptions& options) {
+  auto result = tavelle::markdown::parse(source, options);
+  auto* document = std::get_if<tavelle::mdast::Document>(&result);
+  if (document == nullptr) return "error";
+  std::string out;
+  tavelle::markdown::write_mdast_json(document->root, out);
+  return out;
+}
+
+std::vector<NodeType> child_types(std::string_view source, const ParseOptions& options) {
+  auto result = tavelle::markdown::parse(source, options);
+  std::vector<NodeType> types;
+  auto& document = std::get<tavelle::mdast::Document>(result);
+  for (Node* child : tavelle::mdast::children(document.root)) types.push_back(child->type);
+  return types;
+}
+
+TEST(Constructs, SwitchedOffConstructsAreNotRecognised) {
+  struct Case {
+    const char* source;
+    void (*switch_off)(ParseOptions&);
+    NodeType on, off;
+  };
+  const Case cases[] = {
+      {"a\n\n    code\n", [](ParseOptions& o) { o.constructs.code_indented = false; }, NodeType::Code, NodeType::Paragraph},
+      {"<div>\nx\n</div>\n", [](ParseOptions& o) { o.constructs.html_flow = false; }, NodeType::Html, NodeType::Paragraph},
+      {"> quote\n", [](ParseOptions& o) { o.constructs.block_quote = false; }, NodeType::Blockquote, NodeType::Paragraph},
+      {"- item\n", [](ParseOptions& o) { o.constructs.list_item = false; }, NodeType::List, NodeType::Paragraph},
+      {"***\n", [](ParseOptions& o) { o.constructs.thematic_break = false; }, NodeType::ThematicBreak, NodeType::Paragraph},
+      {"# h\n", [](ParseOptions& o) { o.constructs.heading_atx = false; }, NodeType::Heading, NodeType::Paragraph},
+      {"```\nx\n```\n", [](ParseOptions& o) { o.constructs.code_fenced = false; }, NodeType::Code, NodeType::Paragraph},
+  };
+  for (const Case& c : cases) {
+    ParseOptions options;
+    std::vector<NodeType> on = child_types(c.source, options);
+    c.switch_off(options);
+    std::vector<NodeType> off = child_types(c.source, options);
+    ASSERT_FALSE(on.empty()) << c.source;
+    ASSERT_FALSE(off.empty()) << c.source;
+    EXPECT_EQ(on.back(), c.on) << c.source;
+    EXPECT_EQ(off.back(), c.off) << c.source;
+  }
+}
+
+TEST(Constructs, InlineSwitches) {
+  ParseOptions options;
+  options.constructs.html_text = false;
+  options.constructs.autolink = false;
+  EXPECT_EQ(dump("a <b> <http://x.y>", options),
+            R"({"type":"root","position":[0,18],"children":[{"type":"paragraph","position":[0,18],"children":[{"type":"text","value":"a <b> <http://x.y>","position":[0,18]}]}]})");
+  ParseOptions gfm = gfm_options();
+  // one tilde stays text, two strike through
+  EXPECT_EQ(dump("~a~ ~~b~~", gfm),
+            R"({"type":"root","position":[0,9],"children":[{"type":"paragraph","position":[0,9],"children":[{"type":"text","value":"~a~ ","position":[0,4]},{"type":"delete","position":[4,9],"children":[{"type":"text","value":"b","position":[6,7]}]}]}]})");
+}
+
+TEST(Points, LinesAndColumnsFollowEveryLineEnding) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    std::string source = std::string("a") + eol + eol + "# b";
+    auto result = tavelle::markdown::parse(source, ParseOptions{});
+    auto& document = std::get<tavelle::mdast::Document>(result);
+    Node* heading = document.root->last_child;
+    ASSERT_EQ(heading->type, NodeType::Heading) << eol;
+    EXPECT_EQ(heading->position->start.line, 3u);
+    EXPECT_EQ(heading->position->start.column, 1u);
+    EXPECT_EQ(heading->first_child->position->start.column, 3u);
+    EXPECT_EQ(heading->first_child->position->end.offset, source.size());
+  }
+}
+
+TEST(Text, SoftBreaksKeepTheLineEndingAsWritten) {
+  EXPECT_EQ(dump("a  \r\nb\rc", ParseOptions{}),
+            R"({"type":"root","position":[0,8],"children":[{"type":"paragraph","position":[0,8],"children":[{"type":"text","value":"a","position":[0,1]},{"type":"break","position":[1,5]},{"type":"text","value":"b\rc","position":[5,8]}]}]})");
+}
+
+TEST(Frontmatter, OnlyAtTheVeryStart) {
+  ParseOptions options = gfm_options();
+  EXPECT_EQ(child_types("---\na: 1\n---\n", options), std::vector<NodeType>{NodeType::Yaml});
+  EXPECT_EQ(child_types("+++\na = 1\n+++\n", options), std::vector<NodeType>{NodeType::Toml});
+  // later, or unclosed, the fences are other blocks
+  EXPECT_EQ(child_types("x\n\n---\na: 1\n---\n", options),
+            (std::vector<NodeType>{NodeType::Paragraph, NodeType::ThematicBreak, NodeType::Heading}));
+  EXPECT_EQ(child_types("---\na: 1\n", options), (std::vector<NodeType>{NodeType::ThematicBreak, NodeType::Paragraph}));
+}
+
+TEST(Footnotes, ReferenceNeedsADefinition) {
+  ParseOptions options = gfm_options();
+  std::string out = dump("[^a] [^b]\n\n[^A]: note\n", options);
+  EXPECT_NE(out.find(R"("type":"footnoteReference","identifier":"a","label":"a")"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"([^b])"), std::string::npos) << out;
+}
+
+TEST(Labels, MatchAfterFullCaseFolding) {
+  std::string out = dump("[ẞ]\n\n[SS]: /u\n", ParseOptions{});
+  EXPECT_NE(out.find(R"("type":"linkReference")"), std::string::npos) << out;
+}
+
+// Runs `body` on a thread with a 1 MiB stack, as thread pools give.
+void on_small_stack(const std::function<void()>& body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto* fn = new std::function<void()>(body);
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* f = static_cast<std::function<void()>*>(p);
+                  (*f)();
+                  delete f;
+                  return nullptr;
+                },
+                fn),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::string repeat(std::string_view unit, std::size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out.append(unit);
+  return out;
+}
+
+std::vector<std::string> deep_inputs() {
+  const std::size_t n = 100000;
+  return {
+      repeat(">", n) + " a\n",
+      repeat("- ", n) + "a\n",
+      repeat("*", n) + "a" + repeat("*", n) + "\n",
+      repeat("*a ", n) + repeat(" a*", n) + "\n",
+      repeat("[", n) + "a" + repeat("](b)", n) + "\n",
+      repeat("![", n / 10) + "a" + repeat("](b)", n / 10) + "\n",
+      repeat("[a", n) + repeat("]", n) + "\n",
+      repeat("> - ", n / 2) + "a\n" + repeat(">", n / 2) + " b\n",
+  };
+}
+
+void parse_and_dump_all() {
+  ParseOptions options = gfm_options();
+  for (const std::string& input : deep_inputs()) {
+    auto result = tavelle::markdown::parse(input, options);
+    auto* document = std::get_if<tavelle::mdast::Document>(&result);
+    ASSERT_NE(document, nullptr);
+    std::string out;
+    tavelle::markdown::write_mdast_json(document->root, out);
+    EXPECT_FALSE(out.empty());
+  }
+}
+
+TEST(Nesting, HundredThousandLevelsOnTheMainThread) { parse_and_dump_all(); }
+
+TEST(Nesting, HundredThousandLevelsOnASmallStack) { on_small_stack(parse_and_dump_all); }
+
+TEST(Hostile, OddInputNeverFails) {
+  ParseOptions options = gfm_options();
+  const std::string inputs[] = {
+      std::string("\0\0\r\r\n\t>\t-\t\t[\\\0", 14),
+      "\xFF\xFE\xC3 *\xE2\x82 _\xF0\x9F",
+      "|a|\n|-|\n" + repeat("|", 5000) + "\n",
+      repeat("[a]: <", 3000),
+      repeat("<a b='", 3000),
+      repeat("&#x", 3000) + repeat(";", 10),
+      "- [ ]\n- [x]\n- [X] \n",
+      "```\n",
+      "\xEF\xBB\xBF---\n---\n",
+  };
+  for (const std::string& input : inputs) {
+    auto result = tavelle::markdown::parse(input, options);
+    ASSERT_NE(std::get_if<tavelle::mdast::Document>(&result), nullptr);
+  }
+}
+
+}  // namespace
