@@ -2197,7 +2197,12 @@ Node* Parser::parse_new() {
     if (t.type != Tok::Dot) fail(tok().start, tok().end, "Cannot use new with import()");
     callee = parse_lhs(nullptr);
   } else if (is(Tok::KwSuper)) {
-    callee = parse_lhs(nullptr);
+    Node* sup = make(NodeKind::Super, tok().start);
+    next();
+    finish(sup);
+    if (!is(Tok::Dot) && !is(Tok::LBracket)) unexpected("Expected '.' or '[' after 'super'");
+    if (!ctx_.super_property) error_at(sup, "'super' property access is only valid in methods");
+    callee = sup;
   } else {
     callee = parse_primary(nullptr);
     if (callee->kind == NodeKind::ArrowFunctionExpression) fail(start_of(callee), callee->span.end - 1, "Invalid new target");
