@@ -249,6 +249,7 @@ class Parser {
 
   // ---- binding patterns ---------------------------------------------------
   Node* parse_binding_target();
+  Node* parse_binding_pattern(std::uint32_t start);
   Node* parse_binding_element();
 
   std::string_view source_;
@@ -488,30 +489,32 @@ void Parser::parse_directives_and_body(std::uint32_t from, bool function_body) {
   bool prologue = true;
   bool saw_octal = false;
   while (!is(Tok::Eof) && !(function_body && is(Tok::RBrace))) {
-    if (prologue) {
-      if (is(Tok::String)) {
-        Token string_token = tok();
-        Node* stmt = parse_statement_list_item();
-        scratch_.push_back(stmt);
-        Node* e = stmt->kind == NodeKind::ExpressionStatement ? stmt->a : nullptr;
-        if (e != nullptr && e->is_string_literal() && !e->has(kParenthesized) &&
-            e->span.start == string_token.start + 1 && e->span.end == string_token.end + 1) {
-          stmt->flags |= kDirective;
-          stmt->str = source_.substr(string_token.start, string_token.end - string_token.start);
-          if (string_token.legacy_octal) saw_octal = true;
-          if (stmt->str == "\"use strict\"" || stmt->str == "'use strict'") {
-            if (!ctx_.strict) {
-              ctx_.strict = true;
-              strict_switched_ = true;
-            }
-            if (saw_octal) error(string_token.start, string_token.end, "Octal escape sequences are not allowed in strict mode");
-          }
-          continue;
-        }
-      }
+    if (!prologue || !is(Tok::String)) {
       prologue = false;
+      scratch_.push_back(parse_statement_list_item());
+      continue;
     }
-    scratch_.push_back(parse_statement_list_item());
+    Token string_token = tok();
+    Node* stmt = parse_statement_list_item();
+    scratch_.push_back(stmt);
+    Node* e = stmt->kind == NodeKind::ExpressionStatement ? stmt->a : nullptr;
+    if (e == nullptr || !e->is_string_literal() || e->has(kParenthesized) ||
+        e->span.start != string_token.start + 1 || e->span.end != string_token.end + 1) {
+      prologue = false;
+      continue;
+    }
+    stmt->flags |= kDirective;
+    stmt->str = source_.substr(string_token.start, string_token.end - string_token.start);
+    if (string_token.legacy_octal) saw_octal = true;
+    if (stmt->str == "\"use strict\"" || stmt->str == "'use strict'") {
+      if (!ctx_.strict) {
+        ctx_.strict = true;
+        strict_switched_ = true;
+      } else if (function_body) {
+        strict_switched_ = true;
+      }
+      if (saw_octal) error(string_token.start, string_token.end, "Octal escape sequences are not allowed in strict mode");
+    }
   }
   (void)from;
 }
@@ -723,6 +726,15 @@ Node* Parser::parse_variable_declarations(VariableKind kind, std::uint32_t start
 Node* Parser::parse_binding_target() {
   DepthGuard guard(*this);
   std::uint32_t start = tok().start;
+  if (!is(Tok::LBracket) && !is(Tok::LBrace)) return parse_binding_identifier();
+  bool saved_no_in = no_in_;
+  no_in_ = false;
+  Node* pattern = parse_binding_pattern(start);
+  no_in_ = saved_no_in;
+  return pattern;
+}
+
+Node* Parser::parse_binding_pattern(std::uint32_t start) {
   if (is(Tok::LBracket)) {
     Node* n = make(NodeKind::ArrayPattern, start);
     next();
@@ -1090,7 +1102,20 @@ Node* Parser::parse_labeled_or_expression() {
       next();  // ':'
       for (const Label& l : labels_)
         if (l.name == n->a->str) error_at(n->a, "Label '" + std::string(n->a->str) + "' has already been declared");
-      bool loop = is(Tok::KwFor) || is(Tok::KwWhile) || is(Tok::KwDo);
+      bool loop;
+      {
+        // The labels of a chain (a: b: while ...) all name the loop.
+        auto state = save();
+        try {
+          while (is(Tok::Name) && peek_type() == Tok::Colon) {
+            next();
+            next();
+          }
+        } catch (const ParseAbort&) {
+        }
+        loop = is(Tok::KwFor) || is(Tok::KwWhile) || is(Tok::KwDo);
+        restore(state);
+      }
       labels_.push_back({n->a->str, loop});
       if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
@@ -2015,7 +2040,7 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
       return (op == BinaryOp::Coalesce) != (s == BinaryOp::Coalesce);
     };
     if (logical && (mixes(left) || mixes(right)))
-      fail(start, tok().start, "Cannot mix '??' with '||' or '&&' without parentheses");
+      fail(start, tok().start, "Cannot mix '?\?' with '||' or '&&' without parentheses");
     Node* n = make(logical ? NodeKind::LogicalExpression : NodeKind::BinaryExpression, start);
     n->op = static_cast<std::uint8_t>(op);
     n->a = left;
@@ -2141,7 +2166,7 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
     }
   } else {
     base = parse_primary(cover);
-    if (base->kind == NodeKind::ArrowFunctionExpression) return base;
+    if (base->kind == NodeKind::ArrowFunctionExpression && !base->has(kParenthesized)) return base;
   }
   return parse_suffixes(base, start, false, cover);
 }
@@ -2172,7 +2197,12 @@ Node* Parser::parse_new() {
     if (t.type != Tok::Dot) fail(tok().start, tok().end, "Cannot use new with import()");
     callee = parse_lhs(nullptr);
   } else if (is(Tok::KwSuper)) {
-    callee = parse_lhs(nullptr);
+    Node* sup = make(NodeKind::Super, tok().start);
+    next();
+    finish(sup);
+    if (!is(Tok::Dot) && !is(Tok::LBracket)) unexpected("Expected '.' or '[' after 'super'");
+    if (!ctx_.super_property) error_at(sup, "'super' property access is only valid in methods");
+    callee = sup;
   } else {
     callee = parse_primary(nullptr);
     if (callee->kind == NodeKind::ArrowFunctionExpression) fail(start_of(callee), callee->span.end - 1, "Invalid new target");

@@ -242,6 +242,28 @@ void append_jsx_text(std::string& out, std::string_view value, char quote) {
   }
 }
 
+bool is_identifier_name(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A string that a number literal key would also produce ("1", "1.5", "1e+21").
+bool is_canonical_number(std::string_view text) {
+  if (text.empty() || text.size() > 30) return false;
+  if (!((text[0] >= '0' && text[0] <= '9'))) return false;
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  std::string back;
+  append_number(back, value);
+  return back == text;
+}
+
 class Printer {
  public:
   std::string out;
@@ -368,7 +390,16 @@ void Printer::statement(const Node* n) {
   switch (n->kind) {
     case NodeKind::ExpressionStatement: {
       if (n->has(kDirective)) {
-        out += n->str;
+        // The directive's text is kept as written (it decides what the
+        // directive means); only the quotes are made uniform.
+        std::string_view content = n->str.size() >= 2 ? n->str.substr(1, n->str.size() - 2) : std::string_view{};
+        if (content.find('"') == std::string_view::npos) {
+          out += '"';
+          out += content;
+          out += '"';
+        } else {
+          out += n->str;
+        }
         out += ';';
         return;
       }
@@ -760,12 +791,32 @@ void Printer::property_key(const Node* key, bool computed) {
     case NodeKind::Identifier:
       out += key->str;
       return;
+    case NodeKind::Literal:
+      if (key->literal_type() == LiteralType::String) {
+        if (is_identifier_name(key->str)) {
+          out += key->str;
+        } else if (is_canonical_number(key->str)) {
+          out += key->str;
+        } else {
+          append_quoted(out, key->str);
+        }
+        return;
+      }
+      if (key->literal_type() == LiteralType::Number) {
+        std::string text;
+        append_number(text, key->num);
+        if (text == "Infinity" || text == "1e999") {
+          out += "Infinity";
+        } else {
+          out += text;
+        }
+        return;
+      }
+      literal(key, false);
+      return;
     case NodeKind::PrivateIdentifier:
       out += '#';
       out += key->str;
-      return;
-    case NodeKind::Literal:
-      literal(key, false);
       return;
     default:
       out += '[';
@@ -793,7 +844,9 @@ void Printer::property(const Node* p) {
     return;
   }
   if (!computed && p->a->kind == NodeKind::Identifier) {
-    if (value->kind == NodeKind::Identifier && value->str == p->a->str) {
+    // `{__proto__}` and `{__proto__: __proto__}` differ: only the second sets the prototype.
+    bool proto = p->a->str == "__proto__";
+    if (value->kind == NodeKind::Identifier && value->str == p->a->str && (!proto || p->has(kShorthand))) {
       out += value->str;
       return;
     }
@@ -1071,7 +1124,13 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
     case NodeKind::SequenceExpression:
       for (std::uint32_t i = 0; i < n->list.size; ++i) {
         if (i > 0) out += ", ";
-        expression(n->list[i], kAssign, i == 0 ? left_flags : inner_flags);
+        const Node* item = n->list[i];
+        // The comma operator is associative: nested sequences print flat.
+        if (item->kind == NodeKind::SequenceExpression) {
+          expression(item, kComma, i == 0 ? left_flags : inner_flags);
+        } else {
+          expression(item, kAssign, i == 0 ? left_flags : inner_flags);
+        }
       }
       break;
     case NodeKind::YieldExpression:
