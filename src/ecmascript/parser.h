@@ -1,0 +1,50 @@
+#pragma once
+
+// The ECMAScript 2025 parser with JSX. Three entries: a module, a script, and
+// a single expression (which stops where the expression ends, so that the
+// caller can judge what follows it).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ecmascript/ast.h"
+#include "ecmascript/lexer.h"
+#include "memory/arena.h"
+
+namespace tavelle::ecmascript {
+
+// Short name of this parser, used in messages that name it.
+inline constexpr std::string_view PARSER_NAME = "tavelle-es";
+
+enum class Goal : std::uint8_t { Script, Module, Expression };
+
+struct ParseResult {
+  // The Program (script and module goals) or the expression; null when the
+  // parse was abandoned at an unrecoverable error.
+  Node* root = nullptr;
+  // Every error found, in order of discovery; any error fails the parse.
+  std::vector<SyntaxError> errors;
+  // Byte offset just after the last token that was parsed.
+  std::uint32_t end = 0;
+
+  bool ok() const { return root != nullptr && errors.empty(); }
+};
+
+// Nesting deeper than this is rejected with an error instead of risking the
+// stack (the parser may run on a thread with a small stack).
+inline constexpr std::uint32_t kMaxNestingDepth = 1000;
+
+// Parses `source` (UTF-8). Nodes and decoded strings are allocated in
+// `arena`; views into `source` are kept, so the source must outlive the tree
+// (use deep_copy to detach it).
+ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena);
+
+// One-based line and column of a byte offset (columns count bytes).
+struct LineColumn {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+};
+LineColumn line_column(std::string_view source, std::uint32_t offset);
+
+}  // namespace tavelle::ecmascript

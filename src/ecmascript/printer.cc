@@ -1,0 +1,1283 @@
+#include "ecmascript/printer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace tavelle::ecmascript {
+
+namespace {
+
+// Operator precedence, loosest first.
+enum Prec : int {
+  kLowest = 0,
+  kComma,
+  kAssign,  // assignment, arrow functions, yield, spread
+  kConditional,
+  kCoalesce,
+  kLogicalOr,
+  kLogicalAnd,
+  kBitOr,
+  kBitXor,
+  kBitAnd,
+  kEquality,
+  kRelational,
+  kShift,
+  kAdditive,
+  kMultiplicative,
+  kExponent,
+  kPrefix,
+  kPostfix,
+  kNew,
+  kCall,
+  kMember,
+  kPrimary,
+};
+
+// Context flags handed down to an expression.
+enum : unsigned {
+  kNoIn = 1,    // inside a for-loop head: a bare `in` would end the init
+  kNoCall = 2,  // the callee of `new`: a call would take the arguments
+};
+
+int binary_prec(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Coalesce: return kCoalesce;
+    case BinaryOp::Or: return kLogicalOr;
+    case BinaryOp::And: return kLogicalAnd;
+    case BinaryOp::BitOr: return kBitOr;
+    case BinaryOp::BitXor: return kBitXor;
+    case BinaryOp::BitAnd: return kBitAnd;
+    case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::StrictEqual: case BinaryOp::StrictNotEqual:
+      return kEquality;
+    case BinaryOp::Less: case BinaryOp::Greater: case BinaryOp::LessEqual: case BinaryOp::GreaterEqual:
+    case BinaryOp::Instanceof: case BinaryOp::In:
+      return kRelational;
+    case BinaryOp::ShiftLeft: case BinaryOp::ShiftRight: case BinaryOp::ShiftRightUnsigned: return kShift;
+    case BinaryOp::Add: case BinaryOp::Subtract: return kAdditive;
+    case BinaryOp::Multiply: case BinaryOp::Divide: case BinaryOp::Remainder: return kMultiplicative;
+    case BinaryOp::Exponent: return kExponent;
+  }
+  return kLowest;
+}
+
+int precedence_of(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::SequenceExpression: return kComma;
+    case NodeKind::AssignmentExpression:
+    case NodeKind::AssignmentPattern:
+    case NodeKind::ArrowFunctionExpression:
+    case NodeKind::YieldExpression:
+      return kAssign;
+    case NodeKind::ConditionalExpression: return kConditional;
+    case NodeKind::BinaryExpression:
+    case NodeKind::LogicalExpression:
+      return binary_prec(static_cast<BinaryOp>(n->op));
+    case NodeKind::UnaryExpression:
+    case NodeKind::AwaitExpression:
+      return kPrefix;
+    case NodeKind::UpdateExpression: return n->has(kPrefix) ? kPrefix : kPostfix;
+    case NodeKind::NewExpression:
+    case NodeKind::CallExpression:
+    case NodeKind::ChainExpression:
+    case NodeKind::ImportExpression:
+      return kCall;
+    case NodeKind::MemberExpression:
+    case NodeKind::TaggedTemplateExpression:
+    case NodeKind::MetaProperty:
+      return kMember;
+    case NodeKind::Literal:
+      if (n->literal_type() == LiteralType::Number && (n->num < 0 || std::signbit(n->num))) return kPrefix;
+      return kPrimary;
+    default: return kPrimary;
+  }
+}
+
+// Whether an expression statement (or similar position) would begin with a
+// token that changes how it is read: `{`, `function`, `class`, `let`.
+enum class Start { Statement, ExportDefault, ArrowBody, ForInit };
+
+bool starts_ambiguously(const Node* e, Start where) {
+  while (e != nullptr) {
+    switch (e->kind) {
+      case NodeKind::ObjectExpression:
+      case NodeKind::ObjectPattern:
+        return where == Start::Statement || where == Start::ArrowBody;
+      case NodeKind::FunctionExpression:
+      case NodeKind::ClassExpression:
+        return where == Start::Statement || where == Start::ExportDefault;
+      case NodeKind::Identifier:
+        return (where == Start::Statement || where == Start::ForInit) && e->str == "let";
+      case NodeKind::BinaryExpression:
+      case NodeKind::LogicalExpression:
+      case NodeKind::AssignmentExpression:
+      case NodeKind::ConditionalExpression:
+      case NodeKind::CallExpression:
+      case NodeKind::MemberExpression:
+      case NodeKind::TaggedTemplateExpression:
+      case NodeKind::ChainExpression:
+        e = e->a;
+        break;
+      case NodeKind::UpdateExpression:
+        if (e->has(kPrefix)) return false;
+        e = e->a;
+        break;
+      case NodeKind::SequenceExpression:
+        e = e->list.empty() ? nullptr : e->list[0];
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+// JavaScript's Number-to-String.
+void append_number(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += "1e999";
+    return;
+  }
+  if (value == 0) {
+    out += "0";
+    return;
+  }
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  int k = static_cast<int>(digits.size());
+  int n = exponent + 1;
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<std::size_t>(n));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += n - 1 >= 0 ? '+' : '-';
+    out += std::to_string(std::abs(n - 1));
+  }
+}
+
+void append_hex4(std::string& out, unsigned value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\u%04X", value);
+  out += buffer;
+}
+
+void append_quoted(std::string& out, std::string_view value) {
+  out += '"';
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\v': out += "\\v"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+      out += buffer;
+      continue;
+    }
+    if (c == 0xE2 && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(value[i + 2]) == 0xA8 || static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
+      append_hex4(out, static_cast<unsigned char>(value[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+      i += 2;
+      continue;
+    }
+    if (c == 0xED && i + 2 < value.size() && (static_cast<unsigned char>(value[i + 1]) & 0xE0) == 0xA0) {
+      // A lone surrogate kept from a \u escape.
+      unsigned cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(value[i + 1]) & 0x3F) << 6) |
+                    (static_cast<unsigned char>(value[i + 2]) & 0x3F);
+      append_hex4(out, cp);
+      i += 2;
+      continue;
+    }
+    out += static_cast<char>(c);
+  }
+  out += '"';
+}
+
+// Text for JSX: characters that JSX would read as syntax become entities.
+void append_jsx_text(std::string& out, std::string_view value, char quote) {
+  for (char c : value) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += quote ? "<" : "&lt;"; break;
+      case '>': out += quote ? ">" : "&gt;"; break;
+      case '{': out += quote ? "{" : "&#123;"; break;
+      case '}': out += quote ? "}" : "&#125;"; break;
+      case '"': out += quote == '"' ? "&quot;" : "\""; break;
+      default: out += c;
+    }
+  }
+}
+
+class Printer {
+ public:
+  std::string out;
+
+  void statement(const Node* n);
+  void expression(const Node* n, int level, unsigned flags = 0);
+
+ private:
+  void newline() {
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent_) * 4, ' ');
+  }
+  void body_statement(const Node* n);
+  void block_body(const NodeList& body);
+  void block(const Node* n) { block_body(n->list); }
+  void function(const Node* n, bool is_method);
+  void params(const NodeList& list);
+  void class_node(const Node* n);
+  void property_key(const Node* key, bool computed);
+  void property(const Node* p);
+  void object(const Node* n);
+  void pattern_object(const Node* n);
+  void array(const Node* n);
+  void arguments(const NodeList& list);
+  void template_literal(const Node* n);
+  void variable_declaration(const Node* n, unsigned flags);
+  void module_name(const Node* n);
+  void import_attributes(const Node* n);
+  void literal(const Node* n, bool member_object);
+  void jsx(const Node* n);
+  void jsx_name(const Node* n);
+  void jsx_child(const Node* n);
+  void for_left(const Node* n);
+
+  int indent_ = 0;
+};
+
+void Printer::block_body(const NodeList& body) {
+  if (body.empty()) {
+    out += "{}";
+    return;
+  }
+  out += '{';
+  ++indent_;
+  for (const Node* s : body) {
+    newline();
+    statement(s);
+  }
+  --indent_;
+  newline();
+  out += '}';
+}
+
+// A statement in a body position (if, loops, labels): blocks stay on the
+// line, other statements go on an indented line of their own.
+void Printer::body_statement(const Node* n) {
+  if (n->kind == NodeKind::BlockStatement) {
+    out += ' ';
+    block(n);
+    return;
+  }
+  if (n->kind == NodeKind::EmptyStatement) {
+    out += ';';
+    return;
+  }
+  ++indent_;
+  newline();
+  statement(n);
+  --indent_;
+}
+
+// An if statement without else whose own body could take a following else.
+bool ends_with_open_if(const Node* n) {
+  while (n != nullptr) {
+    switch (n->kind) {
+      case NodeKind::IfStatement:
+        if (n->c == nullptr) return true;
+        n = n->c;
+        break;
+      case NodeKind::LabeledStatement:
+      case NodeKind::WithStatement:
+      case NodeKind::WhileStatement:
+        n = n->b;
+        break;
+      case NodeKind::ForStatement:
+      case NodeKind::ForInStatement:
+      case NodeKind::ForOfStatement:
+        n = n->d;
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+void Printer::variable_declaration(const Node* n, unsigned flags) {
+  static const char* const kinds[] = {"var", "let", "const", "using", "await using"};
+  out += kinds[n->op];
+  out += ' ';
+  for (std::uint32_t i = 0; i < n->list.size; ++i) {
+    if (i > 0) out += ", ";
+    const Node* d = n->list[i];
+    expression(d->a, kAssign);
+    if (d->b != nullptr) {
+      out += " = ";
+      expression(d->b, kAssign, flags & kNoIn);
+    }
+  }
+}
+
+void Printer::for_left(const Node* n) {
+  if (n->kind == NodeKind::VariableDeclaration) {
+    variable_declaration(n, kNoIn);
+    return;
+  }
+  bool wrap = starts_ambiguously(n, Start::ForInit) || (n->kind == NodeKind::Identifier && n->str == "async");
+  if (wrap) out += '(';
+  expression(n, kCall);
+  if (wrap) out += ')';
+}
+
+void Printer::statement(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::ExpressionStatement: {
+      if (n->has(kDirective)) {
+        out += n->str;
+        out += ';';
+        return;
+      }
+      bool wrap = starts_ambiguously(n->a, Start::Statement) || n->a->is_string_literal();
+      if (wrap) out += '(';
+      expression(n->a, kLowest);
+      if (wrap) out += ')';
+      out += ';';
+      return;
+    }
+    case NodeKind::BlockStatement:
+    case NodeKind::StaticBlock:
+      block(n);
+      return;
+    case NodeKind::EmptyStatement:
+      out += ';';
+      return;
+    case NodeKind::DebuggerStatement:
+      out += "debugger;";
+      return;
+    case NodeKind::WithStatement:
+      out += "with (";
+      expression(n->a, kLowest);
+      out += ')';
+      body_statement(n->b);
+      return;
+    case NodeKind::ReturnStatement:
+    case NodeKind::ThrowStatement:
+      out += n->kind == NodeKind::ReturnStatement ? "return" : "throw";
+      if (n->a != nullptr) {
+        out += ' ';
+        expression(n->a, kLowest);
+      }
+      out += ';';
+      return;
+    case NodeKind::LabeledStatement:
+      out += n->a->str;
+      out += ':';
+      body_statement(n->b);
+      return;
+    case NodeKind::BreakStatement:
+    case NodeKind::ContinueStatement:
+      out += n->kind == NodeKind::BreakStatement ? "break" : "continue";
+      if (n->a != nullptr) {
+        out += ' ';
+        out += n->a->str;
+      }
+      out += ';';
+      return;
+    case NodeKind::IfStatement: {
+      out += "if (";
+      expression(n->a, kLowest);
+      out += ')';
+      const Node* consequent = n->b;
+      if (n->c != nullptr && ends_with_open_if(consequent)) {
+        // Braces keep the else with this if.
+        out += " {";
+        ++indent_;
+        newline();
+        statement(consequent);
+        --indent_;
+        newline();
+        out += '}';
+      } else {
+        body_statement(consequent);
+      }
+      if (n->c != nullptr) {
+        if (consequent->kind == NodeKind::BlockStatement || (n->c != nullptr && ends_with_open_if(consequent)))
+          out += ' ';
+        else
+          newline();
+        out += "else";
+        if (n->c->kind == NodeKind::IfStatement) {
+          out += ' ';
+          statement(n->c);
+        } else {
+          body_statement(n->c);
+        }
+      }
+      return;
+    }
+    case NodeKind::SwitchStatement:
+      out += "switch (";
+      expression(n->a, kLowest);
+      out += ") {";
+      ++indent_;
+      for (const Node* c : n->list) {
+        newline();
+        if (c->a != nullptr) {
+          out += "case ";
+          expression(c->a, kLowest);
+          out += ':';
+        } else {
+          out += "default:";
+        }
+        ++indent_;
+        for (const Node* s : c->list) {
+          newline();
+          statement(s);
+        }
+        --indent_;
+      }
+      --indent_;
+      newline();
+      out += '}';
+      return;
+    case NodeKind::TryStatement:
+      out += "try ";
+      block(n->a);
+      if (n->b != nullptr) {
+        out += " catch ";
+        if (n->b->a != nullptr) {
+          out += '(';
+          expression(n->b->a, kAssign);
+          out += ") ";
+        }
+        block(n->b->b);
+      }
+      if (n->c != nullptr) {
+        out += " finally ";
+        block(n->c);
+      }
+      return;
+    case NodeKind::WhileStatement:
+      out += "while (";
+      expression(n->a, kLowest);
+      out += ')';
+      body_statement(n->b);
+      return;
+    case NodeKind::DoWhileStatement:
+      out += "do";
+      if (n->a->kind == NodeKind::BlockStatement) {
+        out += ' ';
+        block(n->a);
+        out += ' ';
+      } else {
+        body_statement(n->a);
+        newline();
+      }
+      out += "while (";
+      expression(n->b, kLowest);
+      out += ");";
+      return;
+    case NodeKind::ForStatement:
+      out += "for (";
+      if (n->a != nullptr) {
+        if (n->a->kind == NodeKind::VariableDeclaration) {
+          variable_declaration(n->a, kNoIn);
+        } else {
+          bool wrap = starts_ambiguously(n->a, Start::ForInit);
+          if (wrap) out += '(';
+          expression(n->a, kLowest, kNoIn);
+          if (wrap) out += ')';
+        }
+      }
+      out += ';';
+      if (n->b != nullptr) {
+        out += ' ';
+        expression(n->b, kLowest);
+      }
+      out += ';';
+      if (n->c != nullptr) {
+        out += ' ';
+        expression(n->c, kLowest);
+      }
+      out += ')';
+      body_statement(n->d);
+      return;
+    case NodeKind::ForInStatement:
+    case NodeKind::ForOfStatement: {
+      bool of = n->kind == NodeKind::ForOfStatement;
+      out += of && n->has(kAwait) ? "for await (" : "for (";
+      for_left(n->a);
+      out += of ? " of " : " in ";
+      expression(n->b, of ? kAssign : kLowest);
+      out += ')';
+      body_statement(n->d);
+      return;
+    }
+    case NodeKind::FunctionDeclaration:
+      function(n, false);
+      return;
+    case NodeKind::ClassDeclaration:
+      class_node(n);
+      return;
+    case NodeKind::VariableDeclaration:
+      variable_declaration(n, 0);
+      out += ';';
+      return;
+    case NodeKind::ImportDeclaration: {
+      out += "import ";
+      const NodeList& specs = n->list;
+      if (!specs.empty()) {
+        std::uint32_t i = 0;
+        bool any = false;
+        if (specs[0]->kind == NodeKind::ImportDefaultSpecifier) {
+          out += specs[0]->a->str;
+          any = true;
+          ++i;
+        }
+        if (i < specs.size && specs[i]->kind == NodeKind::ImportNamespaceSpecifier) {
+          if (any) out += ", ";
+          out += "* as ";
+          out += specs[i]->a->str;
+          ++i;
+        } else if (i < specs.size) {
+          if (any) out += ", ";
+          out += '{';
+          for (std::uint32_t j = i; j < specs.size; ++j) {
+            if (j > i) out += ", ";
+            const Node* s = specs[j];
+            module_name(s->a);
+            if (s->a->kind != NodeKind::Identifier || s->a->str != s->b->str) {
+              out += " as ";
+              out += s->b->str;
+            }
+          }
+          out += '}';
+        }
+        out += " from ";
+      }
+      literal(n->a, false);
+      import_attributes(n);
+      out += ';';
+      return;
+    }
+    case NodeKind::ExportNamedDeclaration:
+      out += "export ";
+      if (n->a != nullptr) {
+        statement(n->a);
+        return;
+      }
+      out += '{';
+      for (std::uint32_t i = 0; i < n->list.size; ++i) {
+        if (i > 0) out += ", ";
+        const Node* s = n->list[i];
+        module_name(s->a);
+        bool same = s->a->kind == s->b->kind && s->a->str == s->b->str;
+        if (!same) {
+          out += " as ";
+          module_name(s->b);
+        }
+      }
+      out += '}';
+      if (n->b != nullptr) {
+        out += " from ";
+        literal(n->b, false);
+        import_attributes(n);
+      }
+      out += ';';
+      return;
+    case NodeKind::ExportDefaultDeclaration: {
+      out += "export default ";
+      const Node* d = n->a;
+      if (d->kind == NodeKind::FunctionDeclaration || d->kind == NodeKind::ClassDeclaration) {
+        statement(d);
+        return;
+      }
+      bool wrap = starts_ambiguously(d, Start::ExportDefault);
+      if (wrap) out += '(';
+      expression(d, kAssign);
+      if (wrap) out += ')';
+      out += ';';
+      return;
+    }
+    case NodeKind::ExportAllDeclaration:
+      out += "export *";
+      if (n->a != nullptr) {
+        out += " as ";
+        module_name(n->a);
+      }
+      out += " from ";
+      literal(n->b, false);
+      import_attributes(n);
+      out += ';';
+      return;
+    default: {
+      // An expression handed over on its own.
+      expression(n, kLowest);
+      return;
+    }
+  }
+}
+
+void Printer::module_name(const Node* n) {
+  if (n->kind == NodeKind::Literal) {
+    append_quoted(out, n->str);
+  } else {
+    out += n->str;
+  }
+}
+
+void Printer::import_attributes(const Node* n) {
+  if (n->list2.empty()) return;
+  out += " with {";
+  for (std::uint32_t i = 0; i < n->list2.size; ++i) {
+    out += i > 0 ? ", " : " ";
+    const Node* attr = n->list2[i];
+    module_name(attr->a);
+    out += ": ";
+    append_quoted(out, attr->b->str);
+  }
+  out += " }";
+}
+
+void Printer::params(const NodeList& list) {
+  out += '(';
+  for (std::uint32_t i = 0; i < list.size; ++i) {
+    if (i > 0) out += ", ";
+    expression(list[i], kAssign);
+  }
+  out += ')';
+}
+
+void Printer::function(const Node* n, bool is_method) {
+  if (!is_method) {
+    if (n->has(kAsync)) out += "async ";
+    out += "function";
+    if (n->has(kGenerator)) out += '*';
+    if (n->a != nullptr) {
+      out += ' ';
+      out += n->a->str;
+    } else {
+      out += ' ';
+    }
+  }
+  params(n->list);
+  out += ' ';
+  block(n->b);
+}
+
+void Printer::class_node(const Node* n) {
+  out += "class";
+  if (n->a != nullptr) {
+    out += ' ';
+    out += n->a->str;
+  }
+  if (n->b != nullptr) {
+    out += " extends ";
+    expression(n->b, kCall);
+  }
+  out += ' ';
+  const NodeList& members = n->c->list;
+  if (members.empty()) {
+    out += "{}";
+    return;
+  }
+  out += '{';
+  ++indent_;
+  for (const Node* m : members) {
+    newline();
+    if (m->kind == NodeKind::StaticBlock) {
+      out += "static ";
+      block(m);
+      continue;
+    }
+    if (m->has(kStatic)) out += "static ";
+    if (m->kind == NodeKind::PropertyDefinition) {
+      property_key(m->a, m->has(kComputed));
+      if (m->b != nullptr) {
+        out += " = ";
+        expression(m->b, kAssign);
+      }
+      out += ';';
+      continue;
+    }
+    const Node* fn = m->b;
+    MethodKind kind = static_cast<MethodKind>(m->op);
+    if (kind == MethodKind::Get) out += "get ";
+    if (kind == MethodKind::Set) out += "set ";
+    if (fn->has(kAsync)) out += "async ";
+    if (fn->has(kGenerator)) out += '*';
+    property_key(m->a, m->has(kComputed));
+    function(fn, true);
+  }
+  --indent_;
+  newline();
+  out += '}';
+}
+
+void Printer::property_key(const Node* key, bool computed) {
+  if (computed) {
+    out += '[';
+    expression(key, kAssign);
+    out += ']';
+    return;
+  }
+  switch (key->kind) {
+    case NodeKind::Identifier:
+      out += key->str;
+      return;
+    case NodeKind::PrivateIdentifier:
+      out += '#';
+      out += key->str;
+      return;
+    case NodeKind::Literal:
+      literal(key, false);
+      return;
+    default:
+      out += '[';
+      expression(key, kAssign);
+      out += ']';
+  }
+}
+
+void Printer::property(const Node* p) {
+  if (p->kind == NodeKind::SpreadElement || p->kind == NodeKind::RestElement) {
+    out += "...";
+    expression(p->a, kAssign);
+    return;
+  }
+  const Node* value = p->b;
+  bool computed = p->has(kComputed);
+  PropertyKind kind = static_cast<PropertyKind>(p->op);
+  if (kind == PropertyKind::Get || kind == PropertyKind::Set || p->has(kMethod)) {
+    if (kind == PropertyKind::Get) out += "get ";
+    if (kind == PropertyKind::Set) out += "set ";
+    if (value->has(kAsync)) out += "async ";
+    if (value->has(kGenerator)) out += '*';
+    property_key(p->a, computed);
+    function(value, true);
+    return;
+  }
+  if (!computed && p->a->kind == NodeKind::Identifier) {
+    if (value->kind == NodeKind::Identifier && value->str == p->a->str) {
+      out += value->str;
+      return;
+    }
+    if (value->kind == NodeKind::AssignmentPattern && value->a->kind == NodeKind::Identifier &&
+        value->a->str == p->a->str) {
+      out += value->a->str;
+      out += " = ";
+      expression(value->b, kAssign);
+      return;
+    }
+  }
+  property_key(p->a, computed);
+  out += ": ";
+  expression(value, kAssign);
+}
+
+void Printer::object(const Node* n) {
+  if (n->list.empty()) {
+    out += "{}";
+    return;
+  }
+  out += '{';
+  ++indent_;
+  for (std::uint32_t i = 0; i < n->list.size; ++i) {
+    newline();
+    property(n->list[i]);
+    if (i + 1 < n->list.size) out += ',';
+  }
+  --indent_;
+  newline();
+  out += '}';
+}
+
+void Printer::pattern_object(const Node* n) {
+  if (n->list.empty()) {
+    out += "{}";
+    return;
+  }
+  out += "{ ";
+  for (std::uint32_t i = 0; i < n->list.size; ++i) {
+    if (i > 0) out += ", ";
+    property(n->list[i]);
+  }
+  out += " }";
+}
+
+void Printer::array(const Node* n) {
+  out += '[';
+  for (std::uint32_t i = 0; i < n->list.size; ++i) {
+    if (i > 0) out += ", ";
+    const Node* e = n->list[i];
+    if (e == nullptr) {
+      if (i + 1 == n->list.size) out += ',';
+      continue;
+    }
+    expression(e, kAssign);
+  }
+  out += ']';
+}
+
+void Printer::arguments(const NodeList& list) {
+  out += '(';
+  for (std::uint32_t i = 0; i < list.size; ++i) {
+    if (i > 0) out += ", ";
+    expression(list[i], kAssign);
+  }
+  out += ')';
+}
+
+void Printer::template_literal(const Node* n) {
+  out += '`';
+  for (std::uint32_t i = 0; i < n->list.size; ++i) {
+    const Node* q = n->list[i];
+    out += q->str2;
+    if (i < n->list2.size) {
+      out += "${";
+      expression(n->list2[i], kLowest);
+      out += '}';
+    }
+  }
+  out += '`';
+}
+
+void Printer::literal(const Node* n, bool member_object) {
+  switch (n->literal_type()) {
+    case LiteralType::String:
+      append_quoted(out, n->str);
+      return;
+    case LiteralType::Number: {
+      std::size_t at = out.size();
+      double v = n->num;
+      if (v < 0 || std::signbit(v)) {
+        out += '-';
+        v = -v;
+      }
+      append_number(out, v);
+      if (member_object && out.find_first_of(".eEx", at) == std::string::npos) {
+        out.insert(at, "(");
+        out += ')';
+      }
+      return;
+    }
+    case LiteralType::BigInt:
+      out += n->str2.empty() ? n->str : n->str2;
+      if (n->str2.empty()) out += 'n';
+      return;
+    case LiteralType::Boolean:
+      out += n->num != 0 ? "true" : "false";
+      return;
+    case LiteralType::Null:
+      out += "null";
+      return;
+    case LiteralType::RegExp:
+      out += '/';
+      out += n->str;
+      out += '/';
+      out += n->str2;
+      return;
+  }
+}
+
+void Printer::expression(const Node* n, int level, unsigned flags) {
+  int own = precedence_of(n);
+  bool wrap = own < level;
+  if ((flags & kNoIn) && n->kind == NodeKind::BinaryExpression && static_cast<BinaryOp>(n->op) == BinaryOp::In)
+    wrap = true;
+  if ((flags & kNoCall) && (n->kind == NodeKind::CallExpression || n->kind == NodeKind::ChainExpression ||
+                            n->kind == NodeKind::ImportExpression))
+    wrap = true;
+  if (wrap) {
+    out += '(';
+    flags = 0;
+  }
+  // Flags that travel down the left edge only.
+  unsigned left_flags = flags;
+  unsigned inner_flags = flags & kNoIn;
+  switch (n->kind) {
+    case NodeKind::Identifier:
+      out += n->str;
+      break;
+    case NodeKind::PrivateIdentifier:
+      out += '#';
+      out += n->str;
+      break;
+    case NodeKind::Literal:
+      literal(n, false);
+      break;
+    case NodeKind::ThisExpression:
+      out += "this";
+      break;
+    case NodeKind::Super:
+      out += "super";
+      break;
+    case NodeKind::ArrayExpression:
+    case NodeKind::ArrayPattern:
+      array(n);
+      break;
+    case NodeKind::ObjectExpression:
+      object(n);
+      break;
+    case NodeKind::ObjectPattern:
+      pattern_object(n);
+      break;
+    case NodeKind::FunctionExpression:
+      function(n, false);
+      break;
+    case NodeKind::ClassExpression:
+      class_node(n);
+      break;
+    case NodeKind::ArrowFunctionExpression:
+      if (n->has(kAsync)) out += "async ";
+      params(n->list);
+      out += " => ";
+      if (n->b->kind == NodeKind::BlockStatement) {
+        block(n->b);
+      } else {
+        bool object_body = starts_ambiguously(n->b, Start::ArrowBody);
+        if (object_body) out += '(';
+        expression(n->b, kAssign, object_body ? 0 : inner_flags);
+        if (object_body) out += ')';
+      }
+      break;
+    case NodeKind::UnaryExpression: {
+      UnaryOp op = static_cast<UnaryOp>(n->op);
+      out += unary_op_text(op);
+      const Node* arg = n->a;
+      if (op == UnaryOp::Typeof || op == UnaryOp::Void || op == UnaryOp::Delete) {
+        out += ' ';
+      } else if (op == UnaryOp::Minus || op == UnaryOp::Plus) {
+        bool minus = op == UnaryOp::Minus;
+        bool clash = (arg->kind == NodeKind::UnaryExpression &&
+                      static_cast<UnaryOp>(arg->op) == (minus ? UnaryOp::Minus : UnaryOp::Plus)) ||
+                     (arg->kind == NodeKind::UpdateExpression && arg->has(kPrefix) &&
+                      static_cast<UpdateOp>(arg->op) == (minus ? UpdateOp::Decrement : UpdateOp::Increment)) ||
+                     (minus && arg->kind == NodeKind::Literal && arg->literal_type() == LiteralType::Number &&
+                      (arg->num < 0 || std::signbit(arg->num)));
+        if (clash) out += ' ';
+      }
+      expression(arg, kPrefix, inner_flags);
+      break;
+    }
+    case NodeKind::AwaitExpression:
+      out += "await ";
+      expression(n->a, kPrefix, inner_flags);
+      break;
+    case NodeKind::UpdateExpression: {
+      const char* text = static_cast<UpdateOp>(n->op) == UpdateOp::Increment ? "++" : "--";
+      if (n->has(kPrefix)) {
+        out += text;
+        expression(n->a, kPrefix, inner_flags);
+      } else {
+        expression(n->a, kPostfix, left_flags);
+        out += text;
+      }
+      break;
+    }
+    case NodeKind::BinaryExpression:
+    case NodeKind::LogicalExpression: {
+      BinaryOp op = static_cast<BinaryOp>(n->op);
+      int p = binary_prec(op);
+      auto needs_mix_parens = [&](const Node* side) {
+        if (side->kind != NodeKind::LogicalExpression) return false;
+        BinaryOp s = static_cast<BinaryOp>(side->op);
+        bool outer_coalesce = op == BinaryOp::Coalesce;
+        bool inner_coalesce = s == BinaryOp::Coalesce;
+        return n->kind == NodeKind::LogicalExpression && outer_coalesce != inner_coalesce;
+      };
+      const Node* left = n->a;
+      const Node* right = n->b;
+      if (op == BinaryOp::Exponent) {
+        bool left_wrap = left->kind == NodeKind::UnaryExpression || left->kind == NodeKind::AwaitExpression ||
+                         (left->kind == NodeKind::UpdateExpression && left->has(kPrefix)) ||
+                         precedence_of(left) <= kExponent;
+        if (left_wrap) out += '(';
+        expression(left, kLowest, left_wrap ? 0 : left_flags);
+        if (left_wrap) out += ')';
+        out += " ** ";
+        expression(right, kExponent, inner_flags);
+        break;
+      }
+      if (needs_mix_parens(left)) {
+        out += '(';
+        expression(left, kLowest);
+        out += ')';
+      } else {
+        expression(left, p, left_flags);
+      }
+      out += ' ';
+      out += binary_op_text(op);
+      out += ' ';
+      if (needs_mix_parens(right)) {
+        out += '(';
+        expression(right, kLowest);
+        out += ')';
+      } else {
+        expression(right, p + 1, inner_flags);
+      }
+      break;
+    }
+    case NodeKind::AssignmentExpression:
+    case NodeKind::AssignmentPattern:
+      expression(n->a, kCall, left_flags);
+      out += ' ';
+      out += n->kind == NodeKind::AssignmentPattern ? "=" : assign_op_text(static_cast<AssignOp>(n->op));
+      out += ' ';
+      expression(n->b, kAssign, inner_flags);
+      break;
+    case NodeKind::ConditionalExpression:
+      expression(n->a, kCoalesce, left_flags);
+      out += " ? ";
+      expression(n->b, kAssign);
+      out += " : ";
+      expression(n->c, kAssign, inner_flags);
+      break;
+    case NodeKind::SequenceExpression:
+      for (std::uint32_t i = 0; i < n->list.size; ++i) {
+        if (i > 0) out += ", ";
+        expression(n->list[i], kAssign, i == 0 ? left_flags : inner_flags);
+      }
+      break;
+    case NodeKind::YieldExpression:
+      out += "yield";
+      if (n->has(kDelegate)) out += '*';
+      if (n->a != nullptr) {
+        out += ' ';
+        expression(n->a, kAssign, inner_flags);
+      }
+      break;
+    case NodeKind::SpreadElement:
+    case NodeKind::RestElement:
+      out += "...";
+      expression(n->a, kAssign);
+      break;
+    case NodeKind::MemberExpression: {
+      const Node* object = n->a;
+      bool chain_object = object->kind == NodeKind::ChainExpression;
+      if (object->kind == NodeKind::Literal && object->literal_type() == LiteralType::Number &&
+          precedence_of(object) == kPrimary) {
+        literal(object, true);
+      } else if (chain_object) {
+        out += '(';
+        expression(object, kLowest);
+        out += ')';
+      } else {
+        expression(object, kCall, left_flags & kNoCall);
+      }
+      if (n->has(kComputed)) {
+        out += n->has(kOptional) ? "?.[" : "[";
+        expression(n->b, kLowest);
+        out += ']';
+      } else {
+        out += n->has(kOptional) ? "?." : ".";
+        if (n->b->kind == NodeKind::PrivateIdentifier) out += '#';
+        out += n->b->str;
+      }
+      break;
+    }
+    case NodeKind::ChainExpression:
+      expression(n->a, kCall, left_flags);
+      break;
+    case NodeKind::CallExpression: {
+      const Node* callee = n->a;
+      if (callee->kind == NodeKind::ChainExpression) {
+        out += '(';
+        expression(callee, kLowest);
+        out += ')';
+      } else {
+        expression(callee, kCall, 0);
+      }
+      if (n->has(kOptional)) out += "?.";
+      arguments(n->list);
+      break;
+    }
+    case NodeKind::NewExpression:
+      out += "new ";
+      expression(n->a, kNew, kNoCall);
+      arguments(n->list);
+      break;
+    case NodeKind::ImportExpression:
+      out += "import(";
+      expression(n->a, kAssign);
+      if (n->b != nullptr) {
+        out += ", ";
+        expression(n->b, kAssign);
+      }
+      out += ')';
+      break;
+    case NodeKind::MetaProperty:
+      out += n->a->str;
+      out += '.';
+      out += n->b->str;
+      break;
+    case NodeKind::TemplateLiteral:
+      template_literal(n);
+      break;
+    case NodeKind::TaggedTemplateExpression:
+      if (n->a->kind == NodeKind::ChainExpression) {
+        out += '(';
+        expression(n->a, kLowest);
+        out += ')';
+      } else {
+        expression(n->a, kCall, left_flags & kNoCall);
+      }
+      template_literal(n->b);
+      break;
+    case NodeKind::JSXElement:
+    case NodeKind::JSXFragment:
+      jsx(n);
+      break;
+    default:
+      // Statements and other nodes handed over as expressions.
+      statement(n);
+      break;
+  }
+  if (wrap) out += ')';
+}
+
+void Printer::jsx_name(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::JSXIdentifier:
+      out += n->str;
+      break;
+    case NodeKind::JSXNamespacedName:
+      jsx_name(n->a);
+      out += ':';
+      jsx_name(n->b);
+      break;
+    case NodeKind::JSXMemberExpression:
+      jsx_name(n->a);
+      out += '.';
+      jsx_name(n->b);
+      break;
+    default:
+      expression(n, kMember);
+  }
+}
+
+void Printer::jsx_child(const Node* c) {
+  switch (c->kind) {
+    case NodeKind::JSXText:
+      append_jsx_text(out, c->str, 0);
+      break;
+    case NodeKind::JSXExpressionContainer:
+      out += '{';
+      if (c->a->kind != NodeKind::JSXEmptyExpression) expression(c->a, kLowest);
+      out += '}';
+      break;
+    case NodeKind::JSXSpreadChild:
+      out += "{...";
+      expression(c->a, kLowest);
+      out += '}';
+      break;
+    default:
+      jsx(c);
+  }
+}
+
+void Printer::jsx(const Node* n) {
+  if (n->kind == NodeKind::JSXFragment) {
+    out += "<>";
+    for (const Node* c : n->list) jsx_child(c);
+    out += "</>";
+    return;
+  }
+  const Node* opening = n->a;
+  out += '<';
+  jsx_name(opening->a);
+  for (const Node* attr : opening->list) {
+    out += ' ';
+    if (attr->kind == NodeKind::JSXSpreadAttribute) {
+      out += "{...";
+      expression(attr->a, kAssign);
+      out += '}';
+      continue;
+    }
+    jsx_name(attr->a);
+    const Node* value = attr->b;
+    if (value == nullptr) continue;
+    out += '=';
+    if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
+      char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
+                       ? '\''
+                       : '"';
+      out += quote;
+      append_jsx_text(out, value->str, quote);
+      out += quote;
+    } else if (value->kind == NodeKind::JSXExpressionContainer) {
+      out += '{';
+      expression(value->a, kAssign);
+      out += '}';
+    } else if (value->kind == NodeKind::JSXElement || value->kind == NodeKind::JSXFragment) {
+      jsx(value);
+    } else {
+      out += '{';
+      expression(value, kAssign);
+      out += '}';
+    }
+  }
+  bool self_closing = n->list.empty() && (opening->has(kSelfClosing) || n->b == nullptr);
+  if (self_closing) {
+    out += " />";
+    return;
+  }
+  out += '>';
+  for (const Node* c : n->list) jsx_child(c);
+  out += "</";
+  jsx_name(opening->a);
+  out += '>';
+}
+
+}  // namespace
+
+std::string print(const Node* node) {
+  Printer p;
+  if (node == nullptr) return {};
+  if (node->kind == NodeKind::Program) {
+    for (const Node* s : node->list) {
+      p.statement(s);
+      p.out += '\n';
+    }
+  } else {
+    p.statement(node);
+  }
+  return std::move(p.out);
+}
+
+}  // namespace tavelle::ecmascript
