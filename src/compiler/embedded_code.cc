@@ -1,11 +1,12 @@
 #include "compiler/embedded_code.h"
 
+#include <algorithm>
+
+#include "compiler/script_utils.h"
+#include "ecmascript/parser.h"
+
 namespace tavelle {
 
-markdown::EsmCheckResult checkEsm(std::string_view text) {
-  (void)text;
-  return markdown::EsmOk{};
-}
 
 std::optional<EmbeddedFailure> skipWhitespaceAndComments(std::string_view text, std::size_t start,
                                                          std::string_view parser_name) {
@@ -49,13 +50,13 @@ std::optional<EmbeddedFailure> skipWhitespaceAndComments(std::string_view text, 
 }
 
 std::optional<std::size_t> relativeToAbsolute(const hast::OffsetMap& map, std::size_t relative) {
-  const std::pair<std::size_t, std::size_t>* found = nullptr;
-  for (const auto& pair : map) {
-    if (pair.first > relative) break;
-    found = &pair;
-  }
-  if (found == nullptr) return std::nullopt;
-  return relative + found->second - found->first;
+  // The pairs are ordered, so the last one not above `relative` is found by
+  // bisection (spans of a long ESM block are mapped one by one).
+  auto after = std::upper_bound(map.begin(), map.end(), relative,
+                                [](std::size_t value, const auto& pair) { return value < pair.first; });
+  if (after == map.begin()) return std::nullopt;
+  const auto& found = *(after - 1);
+  return relative + found.second - found.first;
 }
 
 std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size_t relative,
@@ -66,6 +67,197 @@ std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size
   std::optional<LocationPoint> point = location->point(*absolute);
   if (!point) return std::nullopt;
   return hast::Point{point->line, point->column, point->offset};
+}
+
+
+namespace {
+
+using ecmascript::Node;
+using ecmascript::NodeKind;
+
+constexpr std::string_view kParserName = ecmascript::PARSER_NAME;
+constexpr std::string_view kSpreadPropMessage =
+    "Unexpected prop in spread (such as `{x}`): only a spread is supported (such as `{...x}`)";
+
+std::uint32_t minus_one(std::uint32_t position) { return position == 0 ? 0 : position - 1; }
+
+// A parse that failed, or the first recoverable error of one that did not.
+std::optional<EmbeddedFailure> parse_failure(const ecmascript::ParseResult& result, std::string_view what,
+                                             std::uint32_t* end = nullptr) {
+  if (result.ok()) return std::nullopt;
+  EmbeddedFailure failure;
+  std::string detail = "Unexpected parse failure";
+  std::uint32_t start = 0, stop = 0;
+  if (!result.errors.empty()) {
+    detail = result.errors.front().message;
+    start = result.errors.front().start;
+    stop = result.errors.front().end;
+  }
+  failure.offset = minus_one(start);
+  failure.message = "Could not parse " + std::string(what) + " with " + std::string(kParserName) + ": " + detail;
+  if (end != nullptr) *end = minus_one(stop);
+  return failure;
+}
+
+bool is_module_declaration(const Node* item) {
+  switch (item->kind) {
+    case NodeKind::ImportDeclaration:
+    case NodeKind::ExportNamedDeclaration:
+    case NodeKind::ExportDefaultDeclaration:
+    case NodeKind::ExportAllDeclaration:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct EsmParse {
+  Node* module = nullptr;
+  std::optional<EmbeddedFailure> failure;
+  std::uint32_t failure_end = 0;  // end of the failing error or statement
+};
+
+// Parses an ESM block: a module of import and export declarations only.
+// The text is copied into `arena`, so the tree does not depend on `text`.
+EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
+  EsmParse out;
+  std::string_view source = arena.copy(text);
+  ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Module, arena);
+  out.failure = parse_failure(result, "esm", &out.failure_end);
+  if (out.failure) return out;
+  for (const Node* item : result.root->list) {
+    if (!is_module_declaration(item)) {
+      out.failure = EmbeddedFailure{minus_one(item->span.start),
+                                    "Unexpected statement in code: only import/exports are supported"};
+      out.failure_end = minus_one(item->span.end);
+      return out;
+    }
+  }
+  // A specifier written without `as` gets its exported name as a copy of the
+  // local one; mark it, so that `export {default} from "x"` can be told from
+  // `export {default as default} from "x"` once spans have moved.
+  for (Node* item : result.root->list) {
+    if (item->kind != NodeKind::ExportNamedDeclaration) continue;
+    for (Node* specifier : item->list) {
+      const Node* local = specifier->a;
+      const Node* exported = specifier->b;
+      if (local != nullptr && exported != nullptr && local->span.start == exported->span.start &&
+          local->span.end == exported->span.end) {
+        specifier->flags |= kSpecifierWithoutAs;
+      }
+    }
+  }
+  out.module = result.root;
+  return out;
+}
+
+std::string place_failure(const EmbeddedFailure& failure, const hast::OffsetMap& offset_map,
+                          const LocationIndex* location) {
+  return formatErrorWithPoint(failure.message, relativeToPoint(offset_map, failure.offset, location));
+}
+
+}  // namespace
+
+markdown::EsmCheckResult checkEsm(std::string_view text) {
+  memory::Arena arena;
+  EsmParse parsed = parseEsmModule(arena, text);
+  if (!parsed.failure) return markdown::EsmOk{};
+  if (parsed.failure_end < text.size()) {
+    return markdown::EsmError{std::move(parsed.failure->message), parsed.failure->offset};
+  }
+  return markdown::EsmIncomplete{std::move(parsed.failure->message)};
+}
+
+std::variant<std::vector<Node*>, std::string> parseEsmToItems(memory::Arena& arena, std::string_view value,
+                                                              const hast::OffsetMap& offset_map,
+                                                              const LocationIndex* location) {
+  EsmParse parsed = parseEsmModule(arena, value);
+  if (parsed.failure) return place_failure(*parsed.failure, offset_map, location);
+  mapSpansToPage(parsed.module, offset_map);
+  return std::vector<Node*>(parsed.module->list.begin(), parsed.module->list.end());
+}
+
+std::variant<Node*, std::string> parseExpressionToTree(memory::Arena& arena, std::string_view value,
+                                                       ExpressionKind kind, const hast::OffsetMap& offset_map,
+                                                       const LocationIndex* location) {
+  if (kind == ExpressionKind::expression && !skipWhitespaceAndComments(value, 0, kParserName)) {
+    return static_cast<Node*>(nullptr);
+  }
+  const bool spread = kind == ExpressionKind::attributeSpread;
+  const std::uint32_t prefix = spread ? 2 : 0;
+  std::string_view source;
+  if (spread) {
+    std::string wrapped;
+    wrapped.reserve(value.size() + 4);
+    wrapped += "({";
+    wrapped += value;
+    wrapped += "})";
+    source = arena.copy(wrapped);
+  } else {
+    source = arena.copy(value);
+  }
+
+  ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Expression, arena);
+  if (auto failure = parse_failure(result, "expression")) {
+    failure->offset -= prefix;  // unsigned on purpose: a fault inside the prefix maps nowhere
+    return place_failure(*failure, offset_map, location);
+  }
+  Node* expression = result.root;
+  // The parser's end covers closing parentheses, which the expression's own
+  // span leaves out.
+  std::uint32_t end = std::max(result.end, minus_one(expression->span.end));
+  if (auto failure = skipWhitespaceAndComments(value, end, kParserName)) {
+    return place_failure(*failure, offset_map, location);
+  }
+  shiftSpans(expression, prefix);
+
+  if (spread) {
+    if (expression->kind != NodeKind::ObjectExpression || !expression->has(ecmascript::kParenthesized)) {
+      return place_failure({0, std::string(kSpreadPropMessage)}, offset_map, location);
+    }
+    if (expression->list.size > 1) {
+      return place_failure({0, "Unexpected extra content in spread (such as `{...x,y}`): only a single spread is "
+                               "supported (such as `{...x}`)"},
+                           offset_map, location);
+    }
+    if (expression->list.size == 0 || expression->list[0]->kind != NodeKind::SpreadElement) {
+      return place_failure({0, std::string(kSpreadPropMessage)}, offset_map, location);
+    }
+    expression = expression->list[0]->a;
+  }
+  mapSpansToPage(expression, offset_map);
+  return expression;
+}
+
+void shiftSpans(Node* node, std::uint32_t amount) {
+  forEachNode(node, [amount](Node* n) {
+    ecmascript::SourceSpan& span = n->span;
+    if (span.start > amount && span.end > amount) {
+      span.start -= amount;
+      span.end -= amount;
+    } else {
+      span.start = span.end = 0;
+    }
+    span.mark = 0;
+  });
+}
+
+void mapSpansToPage(Node* node, const hast::OffsetMap& offset_map) {
+  forEachNode(node, [&offset_map](Node* n) {
+    ecmascript::SourceSpan& span = n->span;
+    std::optional<std::size_t> start, end;
+    if (span.start != 0 && span.end != 0) {
+      start = relativeToAbsolute(offset_map, span.start - 1);
+      end = relativeToAbsolute(offset_map, span.end - 1);
+    }
+    if (start && end && *start + 1 <= UINT32_MAX && *end + 1 <= UINT32_MAX) {
+      span.start = static_cast<std::uint32_t>(*start + 1);
+      span.end = static_cast<std::uint32_t>(*end + 1);
+    } else {
+      span.start = span.end = 0;
+    }
+    span.mark = 0;
+  });
 }
 
 }  // namespace tavelle

@@ -5,12 +5,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "compiler/hast.h"
 #include "compiler/location_index.h"
+#include "ecmascript/ast.h"
 #include "markdown/parser.h"
 
 namespace tavelle {
+
+// Flag on an ExportSpecifier written without `as` (`export {a}`): its
+// exported name is then a copy of the local one, not a name of its own.
+inline constexpr std::uint16_t kSpecifierWithoutAs = ecmascript::kShorthand;
 
 // Whether a candidate ESM block of an MDX page is complete, incomplete (more
 // lines might still make it valid) or wrong.
@@ -37,5 +44,32 @@ std::optional<std::size_t> relativeToAbsolute(const hast::OffsetMap& map, std::s
 // The same, as a page point.
 std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size_t relative,
                                            const LocationIndex* location);
+
+// Where an embedded expression stands: in braces in the content, as an
+// attribute in braces (which must be one spread), or as an attribute value.
+enum class ExpressionKind : std::uint8_t { expression, attributeSpread, attributeValue };
+
+// The module items of one ESM block, their spans placed in the page, or a
+// message that begins with the page line and column of the fault. Nodes and
+// their strings live in `arena`.
+std::variant<std::vector<ecmascript::Node*>, std::string> parseEsmToItems(memory::Arena& arena, std::string_view value,
+                                                                          const hast::OffsetMap& offset_map,
+                                                                          const LocationIndex* location);
+
+// One embedded expression with page spans, or a message. A null expression
+// means that the braces held only white space and comments (kind
+// `expression` only).
+std::variant<ecmascript::Node*, std::string> parseExpressionToTree(memory::Arena& arena, std::string_view value,
+                                                                   ExpressionKind kind,
+                                                                   const hast::OffsetMap& offset_map,
+                                                                   const LocationIndex* location);
+
+// Moves every span below `node` from embedded-text offsets to page offsets;
+// spans that cannot be placed become empty. Marks become 0.
+void mapSpansToPage(ecmascript::Node* node, const hast::OffsetMap& offset_map);
+
+// Moves every span below `node` back by `amount` bytes; spans that start
+// inside the first `amount` bytes become empty. Marks become 0.
+void shiftSpans(ecmascript::Node* node, std::uint32_t amount);
 
 }  // namespace tavelle

@@ -1,13 +1,286 @@
 #include "compiler/jsx.h"
 
+#include <vector>
+
+#include "compiler/embedded_code.h"
+#include "compiler/script_utils.h"
+
 namespace tavelle {
+
+namespace {
+
+using ecmascript::Builder;
+using ecmascript::Node;
+using ecmascript::NodeKind;
+
+std::uint32_t span_offset(std::size_t offset) {
+  return offset + 1 <= UINT32_MAX ? static_cast<std::uint32_t>(offset + 1) : 0;
+}
+
+ecmascript::NodeList make_list(memory::Arena& arena, Node* const* items, std::size_t count) {
+  ecmascript::NodeList list;
+  if (count == 0) return list;
+  list.items = static_cast<Node**>(arena.allocate(sizeof(Node*) * count, alignof(Node*)));
+  for (std::size_t i = 0; i < count; ++i) list.items[i] = items[i];
+  list.size = list.capacity = static_cast<std::uint32_t>(count);
+  return list;
+}
+
+Node* expression_container(Builder& b, Node* expression, ecmascript::SourceSpan span) {
+  Node* container = b.node(NodeKind::JSXExpressionContainer, span);
+  container->a = expression != nullptr ? expression : b.node(NodeKind::JSXEmptyExpression, span);
+  return container;
+}
+
+Node* buildJsxElement(Builder& b, std::string_view name, ecmascript::NodeList attributes,
+                      ecmascript::NodeList children, const hast::Node& node, bool authored) {
+  Node* opening = b.node(NodeKind::JSXOpeningElement);
+  opening->a = createJsxElementName(b, name);
+  opening->list = attributes;
+  if (children.empty()) opening->flags |= ecmascript::kSelfClosing;
+  ecmascript::SourceSpan span = positionToSpan(node.position);
+  if (authored) span.mark = AUTHORED_JSX_MARK;
+  Node* element = b.node(NodeKind::JSXElement, span);
+  element->a = opening;
+  if (!children.empty()) {
+    element->b = b.node(NodeKind::JSXClosingElement);
+    element->b->a = createJsxElementName(b, name);
+  }
+  element->list = children;
+  return element;
+}
+
+Node* buildJsxFragment(Builder& b, ecmascript::NodeList children, const hast::Node& node) {
+  Node* fragment = b.node(NodeKind::JSXFragment, positionToSpan(node.position));
+  fragment->a = b.node(NodeKind::JSXOpeningFragment);
+  fragment->b = b.node(NodeKind::JSXClosingFragment);
+  fragment->list = children;
+  return fragment;
+}
+
+bool is_whitespace_child(const Node* child) {
+  return child->kind == NodeKind::JSXExpressionContainer && child->a->is_string_literal() &&
+         isInterElementWhitespace(child->a->str);
+}
+
+// Drops white-space texts before the first and after the last other child;
+// runs of them between two other children stay.
+std::vector<Node*> trim_root_whitespace(Node* const* items, std::size_t count) {
+  std::vector<Node*> output, pending;
+  bool seen = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    Node* child = items[i];
+    if (is_whitespace_child(child)) {
+      if (seen) pending.push_back(child);
+      continue;
+    }
+    output.insert(output.end(), pending.begin(), pending.end());
+    pending.clear();
+    output.push_back(child);
+    seen = true;
+  }
+  return output;
+}
+
+Node* string_value(Builder& b, std::string_view value) { return b.string_literal(value); }
+
+class Converter {
+ public:
+  Converter(memory::Arena& arena, const LocationIndex* location) : arena_(arena), b_(arena), location_(location) {}
+
+  // The outcome of the whole tree: a JSX child, null for nothing, or a
+  // message.
+  std::variant<Node*, std::string> convert(const hast::Node& tree);
+
+  std::vector<Node*> esmItems;
+
+ private:
+  // A node whose children are being converted; their outcomes collect on
+  // `results_` from `base` on.
+  struct Frame {
+    const hast::Node* node;
+    std::size_t next_child;
+    std::size_t base;
+  };
+
+  std::optional<std::string> convert_leaf(const hast::Node& node);
+  std::optional<std::string> finish(const Frame& frame);
+  std::variant<ecmascript::NodeList, std::string> element_attributes(const hast::Node& node);
+  std::variant<ecmascript::NodeList, std::string> jsx_attributes(const hast::Node& node);
+
+  memory::Arena& arena_;
+  Builder b_;
+  const LocationIndex* location_;
+  std::vector<Node*> results_;
+};
+
+std::variant<Node*, std::string> Converter::convert(const hast::Node& tree) {
+  if (tree.children_list() == nullptr) {
+    if (auto failure = convert_leaf(tree)) return *failure;
+  } else {
+    // Depth-first in document order with an explicit stack: a page may nest
+    // deeper than the thread stack allows recursion for.
+    std::vector<Frame> stack{{&tree, 0, 0}};
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const std::vector<hast::Node>& children = *frame.node->children_list();
+      if (frame.next_child < children.size()) {
+        const hast::Node& child = children[frame.next_child++];
+        if (child.children_list() != nullptr) {
+          stack.push_back({&child, 0, results_.size()});
+        } else if (auto failure = convert_leaf(child)) {
+          return *failure;
+        }
+        continue;
+      }
+      Frame done = frame;
+      stack.pop_back();
+      if (auto failure = finish(done)) return *failure;
+    }
+  }
+  return results_.empty() ? nullptr : results_.back();
+}
+
+std::optional<std::string> Converter::convert_leaf(const hast::Node& node) {
+  const ecmascript::SourceSpan span = positionToSpan(node.position);
+  switch (node.kind) {
+    case hast::Kind::Comment:
+      results_.push_back(expression_container(b_, nullptr, span));
+      return std::nullopt;
+    case hast::Kind::Text:
+      if (!node.value.empty()) {
+        Node* literal = string_value(b_, node.value);
+        literal->span = span;
+        results_.push_back(expression_container(b_, literal, span));
+      }
+      return std::nullopt;
+    case hast::Kind::MdxjsEsm: {
+      auto items = parseEsmToItems(arena_, node.value, node.offset_map, location_);
+      if (auto* message = std::get_if<std::string>(&items)) return std::move(*message);
+      auto& list = std::get<std::vector<Node*>>(items);
+      esmItems.insert(esmItems.end(), list.begin(), list.end());
+      return std::nullopt;
+    }
+    case hast::Kind::MdxExpression: {
+      auto parsed = parseExpressionToTree(arena_, node.value, ExpressionKind::expression, node.offset_map, location_);
+      if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+      results_.push_back(expression_container(b_, std::get<Node*>(parsed), span));
+      return std::nullopt;
+    }
+    default:  // doctype, and nodes with children (handled by the caller)
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> Converter::finish(const Frame& frame) {
+  const hast::Node& node = *frame.node;
+  Node* const* children = results_.data() + frame.base;
+  const std::size_t count = results_.size() - frame.base;
+  Node* outcome = nullptr;
+  switch (node.kind) {
+    case hast::Kind::Root: {
+      std::vector<Node*> kept = trim_root_whitespace(children, count);
+      outcome = buildJsxFragment(b_, make_list(arena_, kept.data(), kept.size()), node);
+      break;
+    }
+    case hast::Kind::Element: {
+      ecmascript::NodeList list = make_list(arena_, children, count);
+      auto attributes = element_attributes(node);
+      if (auto* message = std::get_if<std::string>(&attributes)) return std::move(*message);
+      outcome = buildJsxElement(b_, node.tag_name, std::get<ecmascript::NodeList>(attributes), list, node, false);
+      break;
+    }
+    case hast::Kind::MdxJsxElement: {
+      ecmascript::NodeList list = make_list(arena_, children, count);
+      auto attributes = jsx_attributes(node);
+      if (auto* message = std::get_if<std::string>(&attributes)) return std::move(*message);
+      outcome = node.name ? buildJsxElement(b_, *node.name, std::get<ecmascript::NodeList>(attributes), list, node, true)
+                          : buildJsxFragment(b_, list, node);
+      break;
+    }
+    default:
+      break;
+  }
+  results_.resize(frame.base);
+  if (outcome != nullptr) results_.push_back(outcome);
+  return std::nullopt;
+}
+
+std::variant<ecmascript::NodeList, std::string> Converter::element_attributes(const hast::Node& node) {
+  ecmascript::NodeList attributes;
+  for (const hast::Property& property : node.properties) {
+    const hast::PropertyValue& value = property.value;
+    if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
+    Node* attribute = b_.node(NodeKind::JSXAttribute);
+    attribute->a = createJsxAttributeName(b_, propertyToAttributeName(property.name));
+    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(b_, value.joined());
+    attributes.push_back(arena_, attribute);
+  }
+  return attributes;
+}
+
+std::variant<ecmascript::NodeList, std::string> Converter::jsx_attributes(const hast::Node& node) {
+  using A = hast::JsxAttribute;
+  ecmascript::NodeList attributes;
+  for (const A& source : node.attributes) {
+    Node* attribute;
+    if (source.kind == A::Kind::ExpressionAttribute) {
+      auto parsed =
+          parseExpressionToTree(arena_, source.value, ExpressionKind::attributeSpread, source.offset_map, location_);
+      if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+      attribute = b_.node(NodeKind::JSXSpreadAttribute);
+      attribute->a = std::get<Node*>(parsed);
+    } else {
+      attribute = b_.node(NodeKind::JSXAttribute);
+      attribute->a = createJsxAttributeName(b_, source.name);
+      if (source.value_kind == A::ValueKind::String) {
+        attribute->b = string_value(b_, source.value);
+      } else if (source.value_kind == A::ValueKind::Expression) {
+        auto parsed =
+            parseExpressionToTree(arena_, source.value, ExpressionKind::attributeValue, source.offset_map, location_);
+        if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+        attribute->b = expression_container(b_, std::get<Node*>(parsed), {});
+      }
+    }
+    attributes.push_back(arena_, attribute);
+  }
+  return attributes;
+}
+
+}  // namespace
+
+ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position) {
+  if (!position) return {};
+  return {span_offset(position->start.offset), span_offset(position->end.offset), 0};
+}
+
+bool isInterElementWhitespace(std::string_view text) {
+  for (char c : text)
+    if (c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != ' ') return false;
+  return true;
+}
 
 std::variant<ScriptProgram, std::string> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
                                                        const LocationIndex* location) {
-  (void)tree;
-  (void)location;
   ScriptProgram program;
+  Converter converter(program.arena, location);
+  auto outcome = converter.convert(tree);
+  if (auto* message = std::get_if<std::string>(&outcome)) return std::move(*message);
+  Builder b(program.arena);
+  Node* content = std::get<Node*>(outcome);
+  if (content != nullptr && content->kind == NodeKind::JSXExpressionContainer) {
+    Node* fragment = b.node(NodeKind::JSXFragment, positionToSpan(tree.position));
+    fragment->a = b.node(NodeKind::JSXOpeningFragment);
+    fragment->b = b.node(NodeKind::JSXClosingFragment);
+    fragment->list.push_back(program.arena, content);
+    content = fragment;
+  }
+  Node* module = b.node(NodeKind::Program, positionToSpan(tree.position));
+  module->op = 1;
+  module->list = make_list(program.arena, converter.esmItems.data(), converter.esmItems.size());
+  if (content != nullptr) module->list.push_back(program.arena, b.expression_statement(content));
   program.path = std::move(path);
+  program.module = module;
   return program;
 }
 

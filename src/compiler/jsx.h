@@ -10,8 +10,18 @@
 
 namespace tavelle {
 
-// Turns the finished HTML tree into the page's script program, or a message.
+// Turns the finished HTML tree into the page's script program: the items of
+// its ESM blocks followed by one expression statement holding the content as
+// JSX. Fails with the message of the first faulty piece of embedded code in
+// document order. The tree is only read.
 std::variant<ScriptProgram, std::string> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
                                                        const LocationIndex* location);
+
+// Span of a hast position: offsets plus one, or the empty span.
+ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position);
+
+// Inter-element white space: only tab, line feed, form feed, carriage return
+// and space (the empty text included).
+bool isInterElementWhitespace(std::string_view text);
 
 }  // namespace tavelle

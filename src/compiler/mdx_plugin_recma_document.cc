@@ -1,10 +1,189 @@
 #include "compiler/mdx_plugin_recma_document.h"
 
+#include <vector>
+
+#include "compiler/embedded_code.h"
+#include "compiler/script_utils.h"
+
 namespace tavelle {
 
+namespace {
+
+using ecmascript::Builder;
+using ecmascript::Node;
+using ecmascript::NodeKind;
+
+std::optional<hast::Point> point_of(std::uint32_t offset_plus_one, const LocationIndex* location) {
+  if (offset_plus_one == 0 || location == nullptr) return std::nullopt;
+  std::optional<LocationPoint> point = location->point(offset_plus_one - 1);
+  if (!point) return std::nullopt;
+  return hast::Point{point->line, point->column, point->offset};
+}
+
+std::optional<hast::Position> position_of(const ecmascript::SourceSpan& span, const LocationIndex* location) {
+  if (span.start == 0 || span.end == 0) return std::nullopt;
+  auto start = point_of(span.start, location);
+  auto end = point_of(span.end, location);
+  if (!start || !end) return std::nullopt;
+  return hast::Position{*start, *end};
+}
+
+class Wrapper {
+ public:
+  Wrapper(ScriptProgram& program, const LocationIndex* location)
+      : b_(program.arena), arena_(program.arena), location_(location) {}
+
+  std::optional<std::string> run(ecmascript::NodeList items);
+  ecmascript::NodeList body;
+
+ private:
+  std::optional<std::string> checkSingleLayout(const ecmascript::SourceSpan& at);
+  void note_layout(const ecmascript::SourceSpan& span);
+  Node* buildLayoutConstant(Node* expression);
+  void buildContentFunctions(Node* content, bool layout);
+  std::optional<std::string> named_export(Node* item);
+  void append(Node* item) { body.push_back(arena_, item); }
+
+  Builder b_;
+  memory::Arena& arena_;
+  const LocationIndex* location_;
+  bool layout_ = false;
+  std::optional<hast::Position> layout_position_;
+  bool content_ = false;
+};
+
+std::optional<std::string> Wrapper::checkSingleLayout(const ecmascript::SourceSpan& at) {
+  if (!layout_) return std::nullopt;
+  std::string reason = "Cannot specify multiple layouts (previous: ";
+  reason += layout_position_ ? positionToString(*layout_position_) : "0:0";
+  reason += ")";
+  return formatErrorWithPoint(reason, point_of(at.start, location_));
+}
+
+void Wrapper::note_layout(const ecmascript::SourceSpan& span) {
+  layout_ = true;
+  layout_position_ = position_of(span, location_);
+}
+
+Node* Wrapper::buildLayoutConstant(Node* expression) {
+  return b_.variable_declaration(ecmascript::VariableKind::Const,
+                                 {b_.variable_declarator(b_.identifier("MDXLayout"), expression)});
+}
+
+Node* self_closing(Builder& b, std::string_view name, std::initializer_list<Node*> attributes) {
+  return b.jsx_element(b.jsx_name(name), attributes, {}, true);
+}
+
+void Wrapper::buildContentFunctions(Node* content, bool layout) {
+  Node* returned = content != nullptr ? content : b_.null_literal();
+  append(b_.function_declaration("_createMdxContent", {b_.identifier("props")},
+                                 b_.block({b_.return_statement(returned)})));
+
+  Node* inner = self_closing(b_, "_createMdxContent", {b_.jsx_spread_attribute(b_.identifier("props"))});
+  Node* wrapped = b_.jsx_element(b_.jsx_name("MDXLayout"), {b_.jsx_spread_attribute(b_.identifier("props"))},
+                                 {inner}, false);
+  Node* result = layout ? wrapped
+                        : b_.conditional(b_.identifier("MDXLayout"), wrapped,
+                                         b_.call(b_.identifier("_createMdxContent"), {b_.identifier("props")}));
+  Node* parameter = b_.assignment_pattern(b_.identifier("props"), b_.object({}));
+  append(b_.function_declaration("MDXContent", {parameter}, b_.block({b_.return_statement(result)})));
+}
+
+bool is_identifier(const Node* n, std::string_view name) {
+  return n != nullptr && n->kind == NodeKind::Identifier && n->str == name;
+}
+
+std::optional<std::string> Wrapper::named_export(Node* item) {
+  Node* remembered = nullptr;
+  ecmascript::NodeList& specifiers = item->list;
+  for (std::uint32_t i = 0; i < specifiers.size;) {
+    Node* specifier = specifiers[i];
+    bool is_layout = specifier->kind == NodeKind::ExportSpecifier && !specifier->has(kSpecifierWithoutAs) &&
+                     is_identifier(specifier->b, "default") && specifier->a != nullptr &&
+                     specifier->a->kind == NodeKind::Identifier;
+    if (!is_layout) {
+      ++i;
+      continue;
+    }
+    if (auto failure = checkSingleLayout(specifier->a->span)) return failure;
+    note_layout(specifier->a->span);
+    remembered = specifier->a;
+    specifiers.erase(i);
+  }
+  if (remembered == nullptr) {
+    append(item);
+    return std::nullopt;
+  }
+  if (!specifiers.empty()) append(item);
+  if (item->b != nullptr) {
+    Node* import = b_.node(NodeKind::ImportDeclaration);
+    import->list.push_back(arena_, b_.import_specifier(remembered->str, "MDXLayout"));
+    import->a = b_.string_literal(item->b->str);
+    append(import);
+  } else {
+    append(buildLayoutConstant(b_.identifier(remembered->str)));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Wrapper::run(ecmascript::NodeList items) {
+  for (Node* item : items) {
+    switch (item->kind) {
+      case NodeKind::ExportDefaultDeclaration: {
+        if (auto failure = checkSingleLayout(item->span)) return failure;
+        note_layout(item->span);
+        Node* declaration = item->a;
+        if (declaration->kind == NodeKind::FunctionDeclaration) {
+          declaration->kind = NodeKind::FunctionExpression;
+        } else if (declaration->kind == NodeKind::ClassDeclaration) {
+          declaration->kind = NodeKind::ClassExpression;
+        }
+        append(buildLayoutConstant(declaration));
+        break;
+      }
+      case NodeKind::ExportNamedDeclaration:
+        if (item->a == nullptr) {
+          if (auto failure = named_export(item)) return failure;
+        } else {
+          append(item);
+        }
+        break;
+      case NodeKind::ExpressionStatement: {
+        Node* expression = item->a;
+        if (expression->kind == NodeKind::JSXElement) {
+          buildContentFunctions(expression, layout_);
+          content_ = true;
+        } else if (expression->kind == NodeKind::JSXFragment) {
+          Node* content = expression;
+          if (expression->list.size == 1 && expression->list[0]->kind == NodeKind::JSXElement) {
+            content = expression->list[0];
+          }
+          buildContentFunctions(content, layout_);
+          content_ = true;
+        } else {
+          append(item);
+        }
+        break;
+      }
+      default:
+        append(item);
+    }
+  }
+  if (!content_) buildContentFunctions(nullptr, layout_);
+  Node* export_default = b_.node(NodeKind::ExportDefaultDeclaration);
+  export_default->a = b_.identifier("MDXContent");
+  append(export_default);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> wrapDocument(ScriptProgram& program, const LocationIndex* location) {
-  (void)program;
-  (void)location;
+  ecmascript::NodeList items = program.module->list;
+  program.module->list = {};
+  Wrapper wrapper(program, location);
+  if (auto failure = wrapper.run(items)) return failure;
+  program.module->list = wrapper.body;
   return std::nullopt;
 }
 

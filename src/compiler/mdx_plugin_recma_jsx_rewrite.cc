@@ -1,11 +1,481 @@
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "compiler/script_utils.h"
+
 namespace tavelle {
 
+namespace {
+
+using ecmascript::Builder;
+using ecmascript::Node;
+using ecmascript::NodeKind;
+
+struct Reference {
+  std::string text;  // dotted name
+  bool component = false;
+  std::optional<hast::Position> position;
+};
+
+// What one top-level function uses: tags, references and aliases, each in
+// order of first use.
+struct FunctionRecord {
+  std::string_view name;
+  std::vector<std::string> tags;
+  std::unordered_set<std::string> tag_set;
+  std::vector<Reference> references;
+  std::unordered_map<std::string, std::size_t> reference_index;
+  std::vector<std::pair<std::string, std::string>> aliases;  // (source name, alias)
+  std::unordered_map<std::string, std::string> alias_of;
+};
+
+struct Scope {
+  bool function = false;
+  Node* node = nullptr;  // the function, for function scopes
+  std::unique_ptr<FunctionRecord> record;
+  std::vector<std::string_view> defined;  // names this scope added, to forget on leaving
+};
+
+std::string join(const std::vector<std::string>& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += '.';
+    out += parts[i];
+  }
+  return out;
+}
+
+// The identifiers a pattern binds.
+template <typename Add>
+void bound_names(const Node* pattern, Add&& add) {
+  std::vector<const Node*> work{pattern};
+  while (!work.empty()) {
+    const Node* n = work.back();
+    work.pop_back();
+    if (n == nullptr) continue;
+    switch (n->kind) {
+      case NodeKind::Identifier:
+        add(n->str);
+        break;
+      case NodeKind::ArrayPattern:
+        for (std::uint32_t i = n->list.size; i > 0; --i) work.push_back(n->list[i - 1]);
+        break;
+      case NodeKind::RestElement:
+      case NodeKind::AssignmentPattern:
+        work.push_back(n->a);
+        break;
+      case NodeKind::ObjectPattern:
+        for (std::uint32_t i = n->list.size; i > 0; --i) {
+          const Node* p = n->list[i - 1];
+          if (p->kind == NodeKind::RestElement) {
+            work.push_back(p->a);
+          } else if (p->has(ecmascript::kShorthand)) {
+            work.push_back(p->a);
+          } else {
+            work.push_back(p->b);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+class Rewriter {
+ public:
+  Rewriter(ScriptProgram& program, const MdxOptions& options, const LocationIndex* location)
+      : program_(program), b_(program.arena), options_(options), location_(location) {}
+
+  void run();
+
+ private:
+  enum class Task : std::uint8_t { Visit, Leave };
+  struct Work {
+    Task task;
+    Node* node;
+  };
+
+  void visit(Node* n);
+  void schedule(Node* n) {
+    if (n != nullptr) work_.push_back({Task::Visit, n});
+  }
+  void schedule_list(const ecmascript::NodeList& list) {
+    for (std::uint32_t i = list.size; i > 0; --i) schedule(list[i - 1]);
+  }
+  // Children in source order: a, list, b, c, d, list2 (pushed reversed).
+  void schedule_children(Node* n) {
+    schedule_list(n->list2);
+    schedule(n->d);
+    schedule(n->c);
+    schedule(n->b);
+    schedule_list(n->list);
+    schedule(n->a);
+  }
+  void push_scope(bool function, Node* node, std::string_view name);
+  void leave_scope();
+  Scope& nearest_function_scope() { return scopes_[function_scopes_.back()]; }
+  void define(Scope& scope, std::string_view name);
+  bool defined(std::string_view name) const {
+    auto found = defined_count_.find(name);
+    return found != defined_count_.end() && found->second > 0;
+  }
+  void function_like(Node* fn, std::string_view name);
+  void method_body(Node* fn);
+  void jsx_element(Node* element);
+  void rewrite_function(Scope& scope);
+  Node* missing_reference_function();
+
+  ScriptProgram& program_;
+  Builder b_;
+  const MdxOptions& options_;
+  const LocationIndex* location_;
+  std::vector<Work> work_;
+  std::vector<Scope> scopes_;
+  std::vector<std::size_t> function_scopes_;
+  std::unordered_map<std::string_view, std::uint32_t> defined_count_;
+  bool needs_provider_ = false;
+  bool needs_missing_ = false;
+};
+
+void Rewriter::push_scope(bool function, Node* node, std::string_view name) {
+  Scope scope;
+  scope.function = function;
+  scope.node = node;
+  if (function) {
+    scope.record = std::make_unique<FunctionRecord>();
+    scope.record->name = name;
+    function_scopes_.push_back(scopes_.size());
+  }
+  scopes_.push_back(std::move(scope));
+  work_.push_back({Task::Leave, nullptr});
+}
+
+void Rewriter::leave_scope() {
+  Scope& scope = scopes_.back();
+  if (scope.function) {
+    rewrite_function(scope);
+    function_scopes_.pop_back();
+  }
+  for (std::string_view name : scope.defined) --defined_count_[name];
+  scopes_.pop_back();
+}
+
+void Rewriter::define(Scope& scope, std::string_view name) {
+  scope.defined.push_back(name);
+  ++defined_count_[name];
+}
+
+// A function declaration, expression or arrow: its own scope with its
+// parameters, then parameters and body.
+void Rewriter::function_like(Node* fn, std::string_view name) {
+  push_scope(true, fn, name);
+  Scope& scope = scopes_.back();
+  for (const Node* parameter : fn->list) bound_names(parameter, [&](std::string_view n) { define(scope, n); });
+  schedule(fn->b);
+  schedule_list(fn->list);
+}
+
+// Methods, getters and setters open no function scope and record no
+// parameters.
+void Rewriter::method_body(Node* fn) {
+  if (fn == nullptr) return;
+  schedule(fn->b);
+  schedule_list(fn->list);
+}
+
+void Rewriter::visit(Node* n) {
+  switch (n->kind) {
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::FunctionExpression: {
+      std::string_view name = n->a != nullptr ? n->a->str : std::string_view();
+      if (n->a != nullptr) define(nearest_function_scope(), name);
+      function_like(n, name);
+      return;
+    }
+    case NodeKind::ArrowFunctionExpression:
+      function_like(n, {});
+      return;
+    case NodeKind::ClassDeclaration:
+      if (n->a != nullptr) define(nearest_function_scope(), n->a->str);
+      schedule(n->c);
+      schedule(n->b);
+      return;
+    case NodeKind::ClassExpression:
+      schedule(n->c);
+      schedule(n->b);
+      return;
+    case NodeKind::VariableDeclaration: {
+      auto kind = static_cast<ecmascript::VariableKind>(n->op);
+      if (kind == ecmascript::VariableKind::Var || kind == ecmascript::VariableKind::Let ||
+          kind == ecmascript::VariableKind::Const) {
+        Scope& scope = kind == ecmascript::VariableKind::Var ? nearest_function_scope() : scopes_.back();
+        for (const Node* declarator : n->list)
+          bound_names(declarator->a, [&](std::string_view name) { define(scope, name); });
+      }
+      schedule_list(n->list);
+      return;
+    }
+    case NodeKind::ImportDeclaration:
+      for (const Node* specifier : n->list) {
+        const Node* local = specifier->kind == NodeKind::ImportSpecifier ? specifier->b : specifier->a;
+        if (local != nullptr) define(nearest_function_scope(), local->str);
+      }
+      return;
+    case NodeKind::BlockStatement:
+    case NodeKind::StaticBlock:
+    case NodeKind::ForStatement:
+    case NodeKind::ForInStatement:
+    case NodeKind::ForOfStatement:
+    case NodeKind::WhileStatement:
+    case NodeKind::DoWhileStatement:
+      push_scope(false, n, {});
+      schedule_children(n);
+      return;
+    case NodeKind::CatchClause: {
+      push_scope(false, n, {});
+      Scope& scope = scopes_.back();
+      bound_names(n->a, [&](std::string_view name) { define(scope, name); });
+      schedule(n->b);
+      schedule(n->a);
+      return;
+    }
+    case NodeKind::MethodDefinition:
+      method_body(n->b);
+      schedule(n->a);
+      return;
+    case NodeKind::Property:
+      if ((n->has(ecmascript::kMethod) || static_cast<ecmascript::PropertyKind>(n->op) != ecmascript::PropertyKind::Init) &&
+          n->b != nullptr && n->b->kind == NodeKind::FunctionExpression) {
+        method_body(n->b);
+        schedule(n->a);
+        return;
+      }
+      schedule_children(n);
+      return;
+    case NodeKind::JSXElement:
+      jsx_element(n);
+      schedule_children(n);
+      return;
+    default:
+      schedule_children(n);
+  }
+}
+
+std::optional<hast::Position> span_position(const ecmascript::SourceSpan& span, const LocationIndex* location) {
+  if (location == nullptr || span.start == 0 || span.end == 0) return std::nullopt;
+  auto start = location->point(span.start - 1);
+  auto end = location->point(span.end - 1);
+  if (!start || !end) return std::nullopt;
+  return hast::Position{{start->line, start->column, start->offset}, {end->line, end->column, end->offset}};
+}
+
+void Rewriter::jsx_element(Node* element) {
+  Node* opening = element->a;
+  const Node* name = opening->a;
+  std::vector<std::string> parts;
+  if (name->kind == NodeKind::JSXMemberExpression) {
+    for (std::string_view part : jsxMemberToParts(name)) parts.emplace_back(part);
+  } else if (name->kind == NodeKind::JSXNamespacedName) {
+    parts.push_back(std::string(name->a->str) + ":" + std::string(name->b->str));
+  } else {
+    parts.emplace_back(name->str);
+  }
+  // Only elements inside a top-level function are rewritten; records go to
+  // that function, also from functions nested in it.
+  if (scopes_.size() < 2 || !scopes_[1].function) return;
+  FunctionRecord& record = *scopes_[1].record;
+  const std::vector<std::string> original = parts;
+
+  if (parts.size() == 1 && isLiteralName(parts[0])) {
+    if (record.tag_set.insert(parts[0]).second) record.tags.push_back(parts[0]);
+    if (element->span.mark != AUTHORED_JSX_MARK) parts = {"_components", parts[0]};
+  } else if (!defined(parts[0])) {
+    std::optional<hast::Position> position = span_position(element->span, location_);
+    for (std::size_t i = 1; i <= parts.size(); ++i) {
+      std::string prefix = join(parts, i);
+      const bool full = i == parts.size();
+      auto found = record.reference_index.find(prefix);
+      if (found != record.reference_index.end()) {
+        if (full) record.references[found->second].component = true;
+      } else {
+        record.reference_index.emplace(prefix, record.references.size());
+        record.references.push_back({std::move(prefix), full, position});
+      }
+    }
+  }
+
+  if (!isIdentifierName(parts[0])) {
+    auto found = record.alias_of.find(parts[0]);
+    std::string alias;
+    if (found != record.alias_of.end()) {
+      alias = found->second;
+    } else {
+      alias = "_component" + std::to_string(record.aliases.size());
+      record.aliases.emplace_back(parts[0], alias);
+      record.alias_of.emplace(parts[0], alias);
+    }
+    parts[0] = alias;
+  }
+
+  if (parts != original) {
+    std::string joined = join(parts, parts.size());
+    opening->a = createJsxElementName(b_, joined);
+    if (element->b != nullptr) element->b->a = createJsxElementName(b_, joined);
+  }
+}
+
+bool is_content_function(std::string_view name) { return name == "MDXContent" || name == "_createMdxContent"; }
+
+void Rewriter::rewrite_function(Scope& scope) {
+  FunctionRecord& record = *scope.record;
+  if (record.tags.empty() && record.references.empty()) return;
+  Node* fn = scope.node;
+
+  std::vector<Node*> sources;
+  sources.push_back(b_.call(b_.identifier("_provideComponents"), {}));
+  needs_provider_ = true;
+  const bool content_function = is_content_function(record.name);
+  if (content_function) sources.push_back(b_.member(b_.identifier("props"), "components"));
+
+  Node* init;
+  if (!record.tags.empty() || sources.size() > 1) {
+    Node* defaults = b_.object({});
+    for (const std::string& tag : record.tags) {
+      defaults->list.push_back(b_.arena(), b_.property(createPropertyKey(b_, tag), b_.string_literal(tag)));
+    }
+    Node* assign = b_.call(b_.member(b_.identifier("Object"), "assign"), {defaults});
+    for (Node* source : sources) assign->list.push_back(b_.arena(), source);
+    init = assign;
+  } else if (content_function) {
+    init = b_.binary(ecmascript::BinaryOp::Or, sources[0], b_.object({}));
+  } else {
+    init = sources[0];
+  }
+
+  Node* declaration = b_.variable_declaration(ecmascript::VariableKind::Const, {});
+  // The aliases read `_components` too, so it is declared for them even
+  // when no tag is used (as for `<a-b.c>`).
+  if (!record.tags.empty() || !record.aliases.empty()) {
+    declaration->list.push_back(b_.arena(), b_.variable_declarator(b_.identifier("_components"), init));
+    init = b_.identifier("_components");
+  }
+  for (const auto& [source, alias] : record.aliases) {
+    bool computed = false;
+    Node* member = b_.node(NodeKind::MemberExpression);
+    member->a = b_.identifier("_components");
+    member->b = createMemberProperty(b_, source, computed);
+    if (computed) member->flags |= ecmascript::kComputed;
+    declaration->list.push_back(b_.arena(), b_.variable_declarator(b_.identifier(alias), member));
+  }
+  Node* pattern = b_.object_pattern({});
+  for (const Reference& reference : record.references) {
+    if (reference.text.find('.') != std::string::npos || record.alias_of.count(reference.text) != 0) continue;
+    Node* property = reference.text == "MDXLayout"
+                         ? b_.property(b_.identifier("wrapper"), b_.identifier("MDXLayout"))
+                         : b_.property(b_.identifier(reference.text), b_.identifier(reference.text), true);
+    pattern->list.push_back(b_.arena(), property);
+  }
+  if (!pattern->list.empty()) declaration->list.push_back(b_.arena(), b_.variable_declarator(pattern, init));
+
+  std::vector<Node*> statements;
+  if (!declaration->list.empty()) statements.push_back(declaration);
+  for (const Reference& reference : record.references) {
+    if (reference.text == "MDXLayout" && record.name == "MDXContent") continue;
+    SplitName split = splitJsName(reference.text);
+    std::string target_name = reference.text;
+    if (auto alias = record.alias_of.find(std::string(split.parts[0])); alias != record.alias_of.end()) {
+      target_name = alias->second + reference.text.substr(split.parts[0].size());
+    }
+    Node* call = b_.call(b_.identifier("_missingMdxReference"),
+                         {b_.string_literal(reference.text), b_.boolean_literal(reference.component)});
+    if (options_.development && reference.position) {
+      call->list.push_back(b_.arena(), b_.string_literal(positionToString(*reference.position)));
+    }
+    Node* test = b_.unary(ecmascript::UnaryOp::Not, createMemberExpression(b_, target_name));
+    statements.push_back(b_.if_statement(test, b_.expression_statement(call)));
+    needs_missing_ = true;
+  }
+
+  Node* body = fn->b;
+  if (fn->kind == NodeKind::ArrowFunctionExpression && fn->has(ecmascript::kExpressionBody)) {
+    body = b_.block({b_.return_statement(fn->b)});
+    fn->b = body;
+    fn->flags &= static_cast<std::uint16_t>(~ecmascript::kExpressionBody);
+  }
+  for (std::size_t i = 0; i < statements.size(); ++i)
+    body->list.insert(b_.arena(), static_cast<std::uint32_t>(i), statements[i]);
+}
+
+Node* parenthesized(Node* n) {
+  n->flags |= ecmascript::kParenthesized;
+  return n;
+}
+
+Node* Rewriter::missing_reference_function() {
+  const bool development = options_.development;
+  std::vector<Node*> message{
+      b_.string_literal("Expected "),
+      parenthesized(b_.conditional(b_.identifier("component"), b_.string_literal("component"),
+                                   b_.string_literal("object"))),
+      b_.string_literal(" `"),
+      b_.identifier("id"),
+      b_.string_literal("` to be defined: you likely forgot to import, pass, or provide it."),
+  };
+  if (development) {
+    // The path is data: it travels as a string value, quoted by the printer.
+    std::string tail = program_.path ? "` in `" + *program_.path + "`" : "`";
+    Node* place = createBinaryChain(b_,
+                                    {b_.string_literal("\nIt\u2019s referenced in your code at `"),
+                                     b_.identifier("place"), b_.string_literal(tail)},
+                                    ecmascript::BinaryOp::Add);
+    message.push_back(parenthesized(b_.conditional(b_.identifier("place"), place, b_.string_literal(""))));
+  }
+  Node* error = b_.new_expression(b_.identifier("Error"), {createBinaryChain(b_, message, ecmascript::BinaryOp::Add)});
+  Node* fn = development ? b_.function_declaration("_missingMdxReference",
+                                                   {b_.identifier("id"), b_.identifier("component"),
+                                                    b_.identifier("place")},
+                                                   b_.block({b_.throw_statement(error)}))
+                         : b_.function_declaration("_missingMdxReference",
+                                                   {b_.identifier("id"), b_.identifier("component")},
+                                                   b_.block({b_.throw_statement(error)}));
+  return fn;
+}
+
+void Rewriter::run() {
+  Node* module = program_.module;
+  // The module scope: the function scope of imports and top-level names,
+  // never rewritten itself.
+  push_scope(true, module, {});
+  work_.pop_back();  // the module scope is left by hand below
+  schedule_list(module->list);
+  while (!work_.empty()) {
+    Work w = work_.back();
+    work_.pop_back();
+    if (w.task == Task::Leave) {
+      leave_scope();
+    } else {
+      visit(w.node);
+    }
+  }
+  if (needs_provider_) {
+    Node* import = b_.node(NodeKind::ImportDeclaration);
+    import->list.push_back(b_.arena(), b_.import_specifier("useMDXComponents", "_provideComponents"));
+    import->a = b_.string_literal(options_.providerImportSource);
+    module->list.insert(b_.arena(), 0, import);
+  }
+  if (needs_missing_) module->list.push_back(b_.arena(), missing_reference_function());
+}
+
+}  // namespace
+
 void rewriteComponentReferences(ScriptProgram& program, const MdxOptions& options, const LocationIndex* location) {
-  (void)program;
-  (void)options;
-  (void)location;
+  if (program.module == nullptr) return;
+  Rewriter(program, options, location).run();
 }
 
 }  // namespace tavelle

@@ -3,12 +3,21 @@
 #include <optional>
 #include <string>
 
+#include "ecmascript/ast.h"
+#include "memory/arena.h"
+
 namespace tavelle {
 
-// The page as a script tree with its file path. The module body comes with
-// the ECMAScript tree; until then the program carries only its path.
+// Context mark on a JSXElement that the author wrote as JSX in an MDX page
+// (as opposed to one made from Markdown).
+inline constexpr std::uint32_t AUTHORED_JSX_MARK = 1337;
+
+// The page as a script tree with its file path. Every node of `module` lives
+// in `arena`, which the program owns; moving the program keeps the nodes.
 struct ScriptProgram {
   std::optional<std::string> path;
+  ecmascript::Node* module = nullptr;  // Program in module form
+  memory::Arena arena;
 };
 
 }  // namespace tavelle

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "unicode/unicode.h"
+#include "utils/internal_error.h"
 
 namespace tavelle {
 
@@ -148,6 +149,89 @@ std::string propertyToAttributeName(std::string_view name) {
     }
   }
   return std::string(name);
+}
+
+namespace {
+
+using ecmascript::Node;
+using ecmascript::NodeKind;
+
+Node* jsx_identifier(ecmascript::Builder& builder, std::string_view name) {
+  Node* n = builder.node(NodeKind::JSXIdentifier);
+  n->str = builder.arena().copy(name);
+  return n;
+}
+
+Node* jsx_namespaced_or_identifier(ecmascript::Builder& builder, std::string_view name) {
+  std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return jsx_identifier(builder, name);
+  Node* n = builder.node(NodeKind::JSXNamespacedName);
+  n->a = jsx_identifier(builder, name.substr(0, colon));
+  n->b = jsx_identifier(builder, name.substr(colon + 1));
+  return n;
+}
+
+}  // namespace
+
+Node* createJsxElementName(ecmascript::Builder& builder, std::string_view name) {
+  SplitName split = splitJsName(name);
+  if (!split.member) return jsx_namespaced_or_identifier(builder, name);
+  Node* result = jsx_identifier(builder, split.parts[0]);
+  for (std::size_t i = 1; i < split.parts.size(); ++i) {
+    Node* member = builder.node(NodeKind::JSXMemberExpression);
+    member->a = result;
+    member->b = jsx_identifier(builder, split.parts[i]);
+    result = member;
+  }
+  return result;
+}
+
+Node* createJsxAttributeName(ecmascript::Builder& builder, std::string_view name) {
+  if (name.find('.') != std::string_view::npos) {
+    throw InternalError("member expressions in attribute names are not supported");
+  }
+  return jsx_namespaced_or_identifier(builder, name);
+}
+
+std::vector<std::string_view> jsxMemberToParts(const Node* member) {
+  std::vector<std::string_view> parts;
+  const Node* n = member;
+  while (n != nullptr && n->kind == NodeKind::JSXMemberExpression) {
+    parts.push_back(n->b->str);
+    n = n->a;
+  }
+  if (n != nullptr) parts.push_back(n->str);
+  return {parts.rbegin(), parts.rend()};
+}
+
+Node* createMemberProperty(ecmascript::Builder& builder, std::string_view name, bool& computed) {
+  computed = !isIdentifierName(name);
+  return computed ? builder.string_literal(name) : builder.identifier(name);
+}
+
+Node* createMemberExpression(ecmascript::Builder& builder, std::string_view name) {
+  SplitName split = splitJsName(name);
+  Node* result = builder.identifier(split.parts[0]);
+  for (std::size_t i = 1; i < split.parts.size(); ++i) {
+    bool computed = false;
+    Node* member = builder.node(NodeKind::MemberExpression);
+    member->a = result;
+    member->b = createMemberProperty(builder, split.parts[i], computed);
+    if (computed) member->flags |= ecmascript::kComputed;
+    result = member;
+  }
+  return result;
+}
+
+Node* createPropertyKey(ecmascript::Builder& builder, std::string_view name) {
+  return isIdentifierName(name) ? builder.identifier(name) : builder.string_literal(name);
+}
+
+Node* createBinaryChain(ecmascript::Builder& builder, const std::vector<Node*>& expressions, ecmascript::BinaryOp op) {
+  if (expressions.empty()) throw InternalError("expected one or more expressions");
+  Node* result = expressions[0];
+  for (std::size_t i = 1; i < expressions.size(); ++i) result = builder.binary(op, result, expressions[i]);
+  return result;
 }
 
 }  // namespace tavelle

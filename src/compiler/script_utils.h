@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiler/hast.h"
+#include "ecmascript/ast.h"
 
 namespace tavelle {
 
@@ -35,5 +36,52 @@ std::string positionToString(const hast::Position& position);
 // The JSX attribute name of a hast property name ("dataFootnoteRef" →
 // "data-footnote-ref", "ariaDescribedBy" → "aria-describedby", …).
 std::string propertyToAttributeName(std::string_view name);
+
+// Tree builders. Every node they make has the empty span; names are not
+// validated (callers that need identifiers test first).
+
+// A JSX element name: `JSXIdentifier`, `JSXNamespacedName` (at the first
+// ":") or a `JSXMemberExpression` chain (a.b.c gives ((a.b).c)).
+ecmascript::Node* createJsxElementName(ecmascript::Builder& builder, std::string_view name);
+
+// A JSX attribute name: `JSXIdentifier` or `JSXNamespacedName`.
+ecmascript::Node* createJsxAttributeName(ecmascript::Builder& builder, std::string_view name);
+
+// The names of a `JSXMemberExpression`, outermost object first.
+std::vector<std::string_view> jsxMemberToParts(const ecmascript::Node* member);
+
+// An `Identifier`, or a `MemberExpression` chain for a dotted name, with
+// bracket access for the parts that are not identifiers.
+ecmascript::Node* createMemberExpression(ecmascript::Builder& builder, std::string_view name);
+
+// The property of a member access: an identifier, or a string literal for a
+// computed access. `computed` tells which.
+ecmascript::Node* createMemberProperty(ecmascript::Builder& builder, std::string_view name, bool& computed);
+
+// An object-literal key: an identifier, or a string literal.
+ecmascript::Node* createPropertyKey(ecmascript::Builder& builder, std::string_view name);
+
+// Calls `visit` on every node of the subtree, parents before children, with
+// an explicit stack (trees may be nested deeper than the thread stack allows
+// recursion for).
+template <typename Visit>
+void forEachNode(ecmascript::Node* root, Visit&& visit) {
+  if (root == nullptr) return;
+  std::vector<ecmascript::Node*> work{root};
+  while (!work.empty()) {
+    ecmascript::Node* n = work.back();
+    work.pop_back();
+    visit(n);
+    for (ecmascript::Node* child : {n->d, n->c, n->b, n->a})
+      if (child != nullptr) work.push_back(child);
+    for (const ecmascript::NodeList* list : {&n->list2, &n->list})
+      for (std::uint32_t i = list->size; i > 0; --i)
+        if (list->items[i - 1] != nullptr) work.push_back(list->items[i - 1]);
+  }
+}
+
+// ((e1 op e2) op e3) …; the list must not be empty.
+ecmascript::Node* createBinaryChain(ecmascript::Builder& builder, const std::vector<ecmascript::Node*>& expressions,
+                                    ecmascript::BinaryOp op);
 
 }  // namespace tavelle
