@@ -14,6 +14,7 @@
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"
 #include "compiler/quote.h"
+#include "compiler/script_utils.h"
 #include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
 #include "plugin_container/plugin_container.h"
@@ -117,7 +118,11 @@ CompileOutcome run(std::string_view value, std::string_view filepath, bool devel
 
   markdown::ParseResult parsed = markdown::parse(value, options);
   if (auto* error = std::get_if<markdown::ParseError>(&parsed)) {
-    report_parse_failure(filepath, error->message);
+    // The parser's message says what was found and expected; its place
+    // goes in front, as for the messages of embedded code.
+    report_parse_failure(filepath, formatErrorWithPoint(error->message, hast::Point{error->point.line,
+                                                                                  error->point.column,
+                                                                                  error->point.offset}));
     parsed = markdown::parse({}, options);
     if (auto* again = std::get_if<markdown::ParseError>(&parsed)) {
       return CompileFailure{"internal error: the empty page was rejected: " + again->message};
