@@ -69,6 +69,10 @@ struct Open {
   std::size_t fence_line_end = 0;
   // indented code: lines up to the last one indented enough
   std::size_t strong_lines = 0;
+  // flow JSX: runs of directly nested elements continue every line without
+  // consuming anything; the first element of a run knows where it ends
+  std::size_t jsx_run_start = 0;
+  std::size_t jsx_run_end = 0;
   // flow JSX: the tag name, and whether the closing tag was seen
   std::string jsx_name;
   bool jsx_closed = false;
@@ -253,7 +257,12 @@ Open& BlockParser::push(Kind kind, NodeType type, std::size_t start) {
   top.trailing_blank = false;
   mdast::append_child(parent, block.node);
   if (is_markdown_container(kind)) ++markdown_containers_;
+  std::size_t index = stack_.size();
+  if (kind == Kind::JsxFlow) {
+    block.jsx_run_start = top.kind == Kind::JsxFlow ? top.jsx_run_start : index;
+  }
   stack_.push_back(std::move(block));
+  if (kind == Kind::JsxFlow) stack_[stack_.back().jsx_run_start].jsx_run_end = index + 1;
   return stack_.back();
 }
 
@@ -314,6 +323,7 @@ void BlockParser::close_top() {
   }
   bool blank = block.trailing_blank;
   if (is_markdown_container(block.kind)) --markdown_containers_;
+  if (block.kind == Kind::JsxFlow) stack_[block.jsx_run_start].jsx_run_end = stack_.size() - 1;
   stack_.pop_back();
   // blank lines inside a nested block quote stay there
   if (!stack_.empty() && blank && is_container(stack_.back().kind) && block.kind != Kind::BlockQuote &&
@@ -1072,7 +1082,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       Open& element = stack_.back();
       element.jsx_closed = true;
       element.node->position->end.offset = item.end;
-      stack_.pop_back();
+      close_top();
       container = stack_.size() - 1;
       continue;
     }
@@ -1091,7 +1101,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     if (tag.self_closing) {
       element.jsx_closed = true;
       element.node->position->end.offset = item.end;
-      stack_.pop_back();
+      close_top();
     }
     container = stack_.size() - 1;
   }
@@ -1287,7 +1297,11 @@ void BlockParser::process_line() {
       case Kind::Html: ok = !(blank_ && block.html_kind >= 6); break;
       case Kind::Paragraph: ok = !blank_; break;
       case Kind::Table: ok = !blank_; break;
-      case Kind::JsxFlow: ok = true; break;
+      case Kind::JsxFlow:
+        // the whole run of nested elements continues
+        i = block.jsx_run_end - 1;
+        ok = true;
+        break;
       case Kind::Esm: ok = true; break;
       case Kind::Document: ok = true; break;
     }
