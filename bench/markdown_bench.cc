@@ -41,7 +41,7 @@ double parse_ms(const std::string& input, const tavelle::markdown::ParseOptions&
     auto t0 = Clock::now();
     auto result = tavelle::markdown::parse(input, options);
     auto t1 = Clock::now();
-    if (std::get_if<tavelle::mdast::Document>(&result) == nullptr) std::printf("  (rejected)\n");
+    (void)result;
     best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
   }
   return best;
@@ -107,17 +107,32 @@ int run_hostile() {
        }},
       {"lazy lines in deep quotes", [](std::size_t n) { return repeat(">", 1000) + " a\n" + repeat("b\n", n / 2); }},
   };
+  const std::vector<Hostile> mdx_cases = {
+      {"mdx: nested flow tags", [](std::size_t n) { return repeat("<a>\n", n / 4) + repeat("</a>\n", n / 4); }},
+      {"mdx: nested text tags", [](std::size_t n) { return "x " + repeat("<a>", n / 3) + repeat("</a>", n / 3); }},
+      {"mdx: { run", [](std::size_t n) { return "x " + repeat("{", n); }},
+      {"mdx: { lines", [](std::size_t n) { return repeat("{\n", n / 2); }},
+      {"mdx: < run", [](std::size_t n) { return "x " + repeat("<", n); }},
+      {"mdx: unclosed attribute strings", [](std::size_t n) { return repeat("<a b='\n", n / 7); }},
+      {"mdx: ESM lines", [](std::size_t n) { return repeat("import a from 'b'\n", n / 18); }},
+      {"mdx: ESM blocks", [](std::size_t n) { return repeat("export const a = 1\n\n", n / 20); }},
+  };
   const tavelle::markdown::ParseOptions options = tavelle::parse_options(false);
+  const tavelle::markdown::ParseOptions mdx_options = tavelle::parse_options(true);
   // large enough that both sizes run outside the caches, so the ratio shows
   // the algorithm rather than the memory hierarchy
   const std::size_t n = 30000;
   int bad = 0;
   std::printf("hostile input (md mode), n = %zu; linear means about 10 for 10n/n and 2 for 20n/10n\n", n);
   std::printf("%-28s %10s %10s %10s %8s %9s\n", "pattern", "n (ms)", "10n (ms)", "20n (ms)", "10n/n", "20n/10n");
-  for (const Hostile& c : cases) {
-    double a = parse_ms(c.make(n), options, 3);
-    double b = parse_ms(c.make(10 * n), options, 3);
-    double d = parse_ms(c.make(20 * n), options, 3);
+  std::vector<std::pair<const Hostile*, const tavelle::markdown::ParseOptions*>> all;
+  for (const Hostile& c : cases) all.push_back({&c, &options});
+  for (const Hostile& c : mdx_cases) all.push_back({&c, &mdx_options});
+  for (auto [hostile, opts] : all) {
+    const Hostile& c = *hostile;
+    double a = parse_ms(c.make(n), *opts, 3);
+    double b = parse_ms(c.make(10 * n), *opts, 3);
+    double d = parse_ms(c.make(20 * n), *opts, 3);
     double ratio = b / std::max(a, 0.001);
     double doubling = d / std::max(b, 0.001);
     // the doubling ratio is the robust one: small inputs run from cache

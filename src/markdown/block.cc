@@ -69,6 +69,10 @@ struct Open {
   std::size_t fence_line_end = 0;
   // indented code: lines up to the last one indented enough
   std::size_t strong_lines = 0;
+  // flow JSX: runs of directly nested elements continue every line without
+  // consuming anything; the first element of a run knows where it ends
+  std::size_t jsx_run_start = 0;
+  std::size_t jsx_run_end = 0;
   // flow JSX: the tag name, and whether the closing tag was seen
   std::string jsx_name;
   bool jsx_closed = false;
@@ -165,6 +169,11 @@ class BlockParser {
   // lines up to here were taken by a flow construct that spans lines
   std::size_t resume_at_ = 0;
   bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
+  // open block quotes, lists, list items and footnote definitions
+  std::size_t markdown_containers_ = 0;
+  static bool is_markdown_container(Kind kind) {
+    return kind == Kind::BlockQuote || kind == Kind::List || kind == Kind::ListItem || kind == Kind::FootnoteDefinition;
+  }
   void take_task_marker(PendingLeaf& leaf);
   void finish_document();
 };
@@ -247,7 +256,13 @@ Open& BlockParser::push(Kind kind, NodeType type, std::size_t start) {
   if (top.kind == Kind::ListItem && top.trailing_blank && top.node->has_children()) top.node->spread = true;
   top.trailing_blank = false;
   mdast::append_child(parent, block.node);
+  if (is_markdown_container(kind)) ++markdown_containers_;
+  std::size_t index = stack_.size();
+  if (kind == Kind::JsxFlow) {
+    block.jsx_run_start = top.kind == Kind::JsxFlow ? top.jsx_run_start : index;
+  }
   stack_.push_back(std::move(block));
+  if (kind == Kind::JsxFlow) stack_[stack_.back().jsx_run_start].jsx_run_end = index + 1;
   return stack_.back();
 }
 
@@ -307,6 +322,8 @@ void BlockParser::close_top() {
     case Kind::Esm: finish_esm(block, false); break;
   }
   bool blank = block.trailing_blank;
+  if (is_markdown_container(block.kind)) --markdown_containers_;
+  if (block.kind == Kind::JsxFlow) stack_[block.jsx_run_start].jsx_run_end = stack_.size() - 1;
   stack_.pop_back();
   // blank lines inside a nested block quote stay there
   if (!stack_.empty() && blank && is_container(stack_.back().kind) && block.kind != Kind::BlockQuote &&
@@ -943,6 +960,8 @@ void BlockParser::add_atx_heading(std::size_t container) {
 bool BlockParser::try_mdx_flow(std::size_t& container) {
   char ch = peek(first_nonspace_);
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
+  // after a syntax error the page is rejected: later ones cannot come first
+  if (c_.error && c_.error_is_syntax) return false;
   struct Item {
     bool expression;
     std::size_t start, end;  // end: after `>` or `}`
@@ -958,7 +977,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       while (slash < src_.size() && is_space_or_tab(src_[slash])) ++slash;
       if (slash < src_.size() && src_[slash] == '/' && slash > i) {
         bool any_open = false;
-        for (std::size_t k = container; k > 0; --k) {
+        for (std::size_t k = container; k > 0 && !any_open; --k) {
           if (stack_[k].kind == Kind::JsxFlow) any_open = true;
         }
         bool opened_here = false;
@@ -1063,7 +1082,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       Open& element = stack_.back();
       element.jsx_closed = true;
       element.node->position->end.offset = item.end;
-      stack_.pop_back();
+      close_top();
       container = stack_.size() - 1;
       continue;
     }
@@ -1082,7 +1101,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     if (tag.self_closing) {
       element.jsx_closed = true;
       element.node->position->end.offset = item.end;
-      stack_.pop_back();
+      close_top();
     }
     container = stack_.size() - 1;
   }
@@ -1093,10 +1112,8 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
 
 bool BlockParser::try_esm_start(std::size_t& container) {
   // only at the top level, at the start of a line, where a block may start
-  if (first_nonspace_ != line_start_ || container != stack_.size() - 1) return false;
-  for (const Open& open : stack_) {
-    if (open.kind != Kind::Document && open.kind != Kind::JsxFlow) return false;
-  }
+  if (first_nonspace_ != line_start_ || container != stack_.size() - 1 || markdown_containers_ > 0) return false;
+  if (stack_.back().kind != Kind::Document && stack_.back().kind != Kind::JsxFlow) return false;
   std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
   bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
                  (rest[6] == ' ' || rest[6] == '\t');
@@ -1280,7 +1297,11 @@ void BlockParser::process_line() {
       case Kind::Html: ok = !(blank_ && block.html_kind >= 6); break;
       case Kind::Paragraph: ok = !blank_; break;
       case Kind::Table: ok = !blank_; break;
-      case Kind::JsxFlow: ok = true; break;
+      case Kind::JsxFlow:
+        // the whole run of nested elements continues
+        i = block.jsx_run_end - 1;
+        ok = true;
+        break;
       case Kind::Esm: ok = true; break;
       case Kind::Document: ok = true; break;
     }

@@ -1407,6 +1407,8 @@ void link_literals_in_text(ParseContext& context, Node* root) {
 }
 
 void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
+  // a rejected page needs no more trees, only errors that could come first
+  if (context.error && context.error_is_syntax && context.error->point.offset < input.to_page(0)) return;
   InlineParser parser(context, node, input);
   parser.run();
   if (context.options->constructs.gfm_autolink_literal) link_literals_in_text(context, node);

@@ -165,7 +165,32 @@ std::vector<std::string> deep_inputs() {
   };
 }
 
+std::vector<std::string> deep_mdx_inputs() {
+  const std::size_t n = 100000;
+  return {
+      repeat("<a>\n", n) + repeat("</a>\n", n),
+      "x " + repeat("<a>", n) + repeat("</a>", n) + "\n",
+      "x " + repeat("{", n) + repeat("}", n) + "\n",
+      repeat("<a>\n", n),
+      repeat("> <a>\n", 10) + repeat("{", n),
+  };
+}
+
 void parse_and_dump_all() {
+  ParseOptions mdx_options = gfm_options();
+  auto& k = mdx_options.constructs;
+  k.code_indented = k.html_flow = k.html_text = k.autolink = false;
+  k.mdx_esm = k.mdx_expression_flow = k.mdx_expression_text = k.mdx_jsx_flow = k.mdx_jsx_text = true;
+  for (const std::string& input : deep_mdx_inputs()) {
+    auto result = tavelle::markdown::parse(input, mdx_options);
+    if (auto* document = std::get_if<tavelle::mdast::Document>(&result)) {
+      std::string out;
+      tavelle::markdown::write_mdast_json(document->root, out);
+      EXPECT_FALSE(out.empty());
+    } else {
+      EXPECT_FALSE(std::get<tavelle::markdown::ParseError>(result).message.empty());
+    }
+  }
   ParseOptions options = gfm_options();
   for (const std::string& input : deep_inputs()) {
     auto result = tavelle::markdown::parse(input, options);
@@ -180,6 +205,32 @@ void parse_and_dump_all() {
 TEST(Nesting, HundredThousandLevelsOnTheMainThread) { parse_and_dump_all(); }
 
 TEST(Nesting, HundredThousandLevelsOnASmallStack) { on_small_stack(parse_and_dump_all); }
+
+TEST(Mdx, RejectionsSayWhereAndWhat) {
+  ParseOptions options;
+  auto& k = options.constructs;
+  k.code_indented = k.html_flow = k.html_text = k.autolink = false;
+  k.mdx_esm = k.mdx_expression_flow = k.mdx_expression_text = k.mdx_jsx_flow = k.mdx_jsx_text = true;
+  struct Case {
+    const char* source;
+    std::size_t line, column;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"a <1\n", 1, 4, "before name"},
+      {"a\n\n{b\n", 4, 1, "closing brace"},  // at the end of the page
+      {"<a></b>\n", 1, 4, "`</b>`"},
+      {"<Foo>\n\ntext\n", 1, 1, "`<Foo>`"},
+  };
+  for (const Case& c : cases) {
+    auto result = tavelle::markdown::parse(c.source, options);
+    auto* error = std::get_if<tavelle::markdown::ParseError>(&result);
+    ASSERT_NE(error, nullptr) << c.source;
+    EXPECT_EQ(error->point.line, c.line) << c.source;
+    EXPECT_EQ(error->point.column, c.column) << c.source;
+    EXPECT_NE(error->message.find(c.words), std::string::npos) << error->message;
+  }
+}
 
 TEST(Hostile, OddInputNeverFails) {
   ParseOptions options = gfm_options();
