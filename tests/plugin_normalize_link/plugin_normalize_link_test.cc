@@ -57,6 +57,10 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
        "Warning: The link is invalid: ../x.md because the target path is out of the root dir: docs\n"},
       {"./setup.md", "docs", "/setup", ""},
       {"./setup.md", "docs//guide/./start.md", "/guide/setup", ""},
+      // A "#" in a directory of the page's path is not the link's fragment.
+      {"./intro.md", "docs/c#/start.md", "/c#/intro", ""},
+      {"./intro.md#a", "docs/c#/start.md", "/c#/intro#a", ""},
+      {"./a.md#x./y", page, "/guide/a#xy", ""},
   };
   for (const LinkCase& c : cases) {
     ::testing::internal::CaptureStdout();
