@@ -74,6 +74,24 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// Removes each "./" that is a whole path step (at the start, or right after
+// a "/") from the path part of a link. A "./" inside "../" or at the end of
+// a name such as "v1./" is part of that step or name and stays.
+void remove_current_directory_steps(std::string& link) {
+  const std::size_t hash = link.rfind('#');
+  const std::size_t path_end = hash == std::string::npos ? link.size() : hash;
+  std::string out;
+  out.reserve(link.size());
+  for (std::size_t i = 0; i < link.size(); ++i) {
+    if (i + 1 < path_end && link[i] == '.' && link[i + 1] == '/' && (i == 0 || link[i - 1] == '/')) {
+      ++i;
+      continue;
+    }
+    out += link[i];
+  }
+  link = std::move(out);
+}
+
 // A JavaScript string literal in double quotes that reads back as exactly
 // `text`: quotes, backslashes, line terminators and control characters are
 // escaped, so that no path can end the literal or the statement.
@@ -223,7 +241,7 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
       // from the root.
       std::vector<std::string_view> base_dir = *relative;
       if (!base_dir.empty()) base_dir.pop_back();
-      if (work.starts_with("./")) replace_all(work, "./", "");
+      if (work.starts_with("./")) remove_current_directory_steps(work);
       while (work.starts_with("../")) {
         work.erase(0, 3);
         if (base_dir.empty()) {
