@@ -64,8 +64,7 @@ class ContainerPass {
   explicit ContainerPass(std::vector<hast::Node>& children) : children_(children) {}
 
   void run() {
-    std::size_t i = 0;
-    while (i < children_.size()) {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
       const hast::Node& child = children_[i];
       std::optional<std::size_t> closed;
       if (child.kind != hast::Kind::Element) {
@@ -87,15 +86,21 @@ class ContainerPass {
       }
       if (closed) {
         close(*closed);
-        i = start_index_ + 1;
         reset();
-      } else {
-        ++i;
       }
     }
+    replace_ranges();
   }
 
  private:
+  // A closed container: the root's children from `first` through `last`
+  // give way to `box`.
+  struct Replacement {
+    std::size_t first;
+    std::size_t last;
+    hast::Node box;
+  };
+
   static bool opens(const hast::Node& paragraph) {
     if (paragraph.children.empty()) return false;
     const hast::Node& first = paragraph.children.front();
@@ -167,9 +172,24 @@ class ContainerPass {
     hast::Node outer = hast::make_element("div", {}, std::move(boxes));
     outer.add_property("className", hast::PropertyValue::of_space_separated({"tavelle-directive", type_}));
 
-    const auto first = children_.begin() + static_cast<std::ptrdiff_t>(start_index_);
-    children_.erase(first + 1, children_.begin() + static_cast<std::ptrdiff_t>(last_index) + 1);
-    *first = std::move(outer);
+    replacements_.push_back({start_index_, last_index, std::move(outer)});
+  }
+
+  // Puts the boxes in place of their ranges, all in one pass over the
+  // children: erasing each range as it closes would move the rest of the
+  // page once per container.
+  void replace_ranges() {
+    if (replacements_.empty()) return;
+    std::vector<hast::Node> out;
+    out.reserve(children_.size());
+    std::size_t next = 0;
+    for (Replacement& r : replacements_) {
+      for (; next < r.first; ++next) out.push_back(std::move(children_[next]));
+      out.push_back(std::move(r.box));
+      next = r.last + 1;
+    }
+    for (; next < children_.size(); ++next) out.push_back(std::move(children_[next]));
+    children_ = std::move(out);
   }
 
   void reset() {
@@ -185,6 +205,7 @@ class ContainerPass {
   std::string type_;
   std::string title_;
   std::vector<hast::Node> content_;
+  std::vector<Replacement> replacements_;
 };
 
 }  // namespace

@@ -5,39 +5,11 @@
 #include <string_view>
 
 #include "slugger/slugger.h"
-#include "unicode/unicode.h"
+#include "utils/custom_id.h"
 
 namespace tavelle {
 
 namespace {
-
-std::string_view trim_end_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const unicode::Decoded d = unicode::decode_before(text, text.size());
-    if (!unicode::is_white_space(d.code_point)) break;
-    text.remove_suffix(d.length);
-  }
-  return text;
-}
-
-// to be replaced by utils/custom_id.h
-struct CustomIdSplit {
-  std::string title;
-  std::string id;
-};
-
-// "Title {#id}" splits into the title (trailing white space removed) and the
-// id; without "{#" the text is all title. An id without its closing "}" is
-// empty, and whatever follows the "}" is dropped.
-CustomIdSplit splitCustomId(std::string_view text) {
-  const std::size_t open = text.find("{#");
-  if (open == std::string_view::npos) return {std::string(text), {}};
-  CustomIdSplit split{std::string(trim_end_white_space(text.substr(0, open))), {}};
-  const std::string_view after = text.substr(open + 2);
-  if (const std::size_t close = after.find('}'); close != std::string_view::npos)
-    split.id = std::string(after.substr(0, close));
-  return split;
-}
 
 bool is_heading(const hast::Node& node) {
   return node.kind == hast::Kind::Element && node.tag_name.size() >= 2 && node.tag_name[1] >= '1' &&
@@ -76,7 +48,7 @@ void anchor_heading(hast::Node& heading, Slugger& slugger) {
   }
   if (id_expression) heading.children.erase(heading.children.begin() + static_cast<std::ptrdiff_t>(*id_expression));
 
-  const std::string id = custom_id.empty() ? slugger.slug(trim_end_white_space(text)) : custom_id;
+  const std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : custom_id;
   heading.add_property("id", hast::PropertyValue::of_string(id));
 
   hast::Node anchor = hast::make_element("a");

@@ -74,6 +74,24 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// Removes each "./" that is a whole path step (at the start, or right after
+// a "/") from the path part of a link. A "./" inside "../" or at the end of
+// a name such as "v1./" is part of that step or name and stays.
+void remove_current_directory_steps(std::string& link) {
+  const std::size_t hash = link.rfind('#');
+  const std::size_t path_end = hash == std::string::npos ? link.size() : hash;
+  std::string out;
+  out.reserve(link.size());
+  for (std::size_t i = 0; i < link.size(); ++i) {
+    if (i + 1 < path_end && link[i] == '.' && link[i + 1] == '/' && (i == 0 || link[i - 1] == '/')) {
+      ++i;
+      continue;
+    }
+    out += link[i];
+  }
+  link = std::move(out);
+}
+
 // A JavaScript string literal in double quotes that reads back as exactly
 // `text`: quotes, backslashes, line terminators and control characters are
 // escaped, so that no path can end the literal or the statement.
@@ -208,7 +226,8 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
   std::string work(url);
 
   std::size_t hash_index = work.rfind('#');
-  if (hash_index == std::string::npos) hash_index = work.size();
+  const bool has_fragment = hash_index != std::string::npos;
+  if (!has_fragment) hash_index = work.size();
   std::string extension;
   const std::size_t dot = hash_index == 0 ? std::string::npos : work.rfind('.', hash_index - 1);
   if (dot != std::string::npos) extension = unicode::to_lower(std::string_view(work).substr(dot, hash_index - dot));
@@ -222,7 +241,7 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
       // from the root.
       std::vector<std::string_view> base_dir = *relative;
       if (!base_dir.empty()) base_dir.pop_back();
-      if (work.starts_with("./")) replace_all(work, "./", "");
+      if (work.starts_with("./")) remove_current_directory_steps(work);
       while (work.starts_with("../")) {
         work.erase(0, 3);
         if (base_dir.empty()) {
@@ -249,10 +268,11 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
     if (work.starts_with('/')) work.erase(0, 1);
     if (!work.starts_with('/')) work = std::string("/").append(work);
     // Only the extension that ends the path, just before the fragment, is
-    // removed: the same letters elsewhere in the path belong to names.
+    // removed: the same letters elsewhere in the path belong to names. The
+    // link's own fragment is still the last "#"; without one, a "#" in a
+    // directory name of the page's path is no fragment.
     if (is_markdown) {
-      std::size_t path_end = work.rfind('#');
-      if (path_end == std::string::npos) path_end = work.size();
+      const std::size_t path_end = has_fragment ? work.rfind('#') : work.size();
       if (std::string_view(work).substr(0, path_end).ends_with(extension))
         work.erase(path_end - extension.size(), extension.size());
     }
@@ -264,9 +284,16 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
 std::vector<std::string> normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath) {
   LinkNormalizer normalizer(root, filepath);
   normalizer.walk(tree);
-  if (tree.kind == hast::Kind::Root) {
-    for (std::string& statement : normalizer.imports)
-      tree.children.insert(tree.children.begin(), hast::make_mdxjs_esm(std::move(statement)));
+  if (tree.kind == hast::Kind::Root && !normalizer.imports.empty()) {
+    // Each import goes to the front in turn, so the last one ends up first.
+    // The new list is built in one go: inserting one by one would move the
+    // whole page once per image.
+    std::vector<hast::Node> children;
+    children.reserve(normalizer.imports.size() + tree.children.size());
+    for (auto it = normalizer.imports.rbegin(); it != normalizer.imports.rend(); ++it)
+      children.push_back(hast::make_mdxjs_esm(std::move(*it)));
+    for (hast::Node& child : tree.children) children.push_back(std::move(child));
+    tree.children = std::move(children);
   }
   return std::move(normalizer.links);
 }

@@ -107,6 +107,13 @@ TEST(PluginContainer, BuildsBoxes) {
                      p(), p(t(":::")));
        },
        "root(" + box("tip", "TIP", R"((<Card>,h2{id="head"}("Head",a{href="#head"}("#"))))") + ")"},
+      {"boxes in a row; an opening left unclosed after them stays as it was",
+       [] {
+         return root(p(t(":::tip")), p(t(":::")), nl(), p(t(":::note\nn\n:::")), nl(), p(t(":::info")), nl(),
+                     p(t("tail")));
+       },
+       "root(" + box("tip", "TIP", "") + ",\"\\n\"," + box("note", "NOTE", R"((p("n")))") +
+           R"(,"\n",p(":::info"),"\n",p("tail")))"},
       {"containers do not nest; the first marker closes",
        [] { return root(p(t(":::tip")), p(t(":::note")), p(t("x")), p(t(":::")), nl(), p(t(":::"))); },
        "root(" + box("tip", "TIP", R"((p(":::note"),p("x")))") + R"(,"\n",p(":::")))"},

@@ -57,6 +57,15 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
        "Warning: The link is invalid: ../x.md because the target path is out of the root dir: docs\n"},
       {"./setup.md", "docs", "/setup", ""},
       {"./setup.md", "docs//guide/./start.md", "/guide/setup", ""},
+      // A "#" in a directory of the page's path is not the link's fragment.
+      {"./intro.md", "docs/c#/start.md", "/c#/intro", ""},
+      {"./intro.md#a", "docs/c#/start.md", "/c#/intro#a", ""},
+      // "./" steps go; "./" inside "../", in a name or in the fragment stays.
+      {"././a/./b.md", page, "/guide/a/b", ""},
+      {"./../api/x.md", page, "/api/x", ""},
+      {"./x/../y.md", page, "/guide/x/../y", ""},
+      {"./v1./a.md", page, "/guide/v1./a", ""},
+      {"./a.md#./y", page, "/guide/a#./y", ""},
   };
   for (const LinkCase& c : cases) {
     ::testing::internal::CaptureStdout();
