@@ -329,10 +329,6 @@ void BlockParser::close_top() {
   if (!stack_.empty() && blank && is_container(stack_.back().kind) && block.kind != Kind::BlockQuote &&
       block.kind != Kind::FootnoteDefinition)
     stack_.back().trailing_blank = true;
-  if (!stack_.empty() && stack_.back().kind == Kind::List && node->type == NodeType::ListItem) {
-    // a list ends where its last item does when no later line belongs to it
-    (void)node;
-  }
 }
 
 // ---------------------------------------------------------------- leaves
@@ -362,11 +358,8 @@ void BlockParser::finish_paragraph(Open& block) {
     return;
   }
   std::vector<Segment> rest(block.lines.begin() + static_cast<std::ptrdiff_t>(consumed), block.lines.end());
-  std::size_t start = rest.front().start;
-  std::size_t end = rest.back().end;
-  (void)start;
-  node->position->start.offset = start;
-  node->position->end.offset = end;
+  node->position->start.offset = rest.front().start;
+  node->position->end.offset = rest.back().end;
   pending_.push_back(PendingLeaf{node, std::move(rest), true});
 }
 
@@ -486,9 +479,7 @@ std::size_t BlockParser::take_definitions(Open& block, std::size_t& consumed) {
   return count;
 }
 
-std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count,
-                            std::size_t strip_columns_unused) {
-  (void)strip_columns_unused;
+std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count) {
   if (count == 0) return {};
   if (count == 1 && lines[0].virtual_spaces == 0) return src.substr(lines[0].start, lines[0].end - lines[0].start);
   std::string out;
@@ -514,7 +505,7 @@ void BlockParser::finish_code_indented(Open& block) {
   // trailing blank lines that are not indented enough are not part of it
   std::size_t count = block.strong_lines;
   Node* node = block.node;
-  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  std::string_view value = join_lines(c_, src_, block.lines, count);
   // the final line ending (of an empty last line) is dropped
   if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
@@ -524,7 +515,7 @@ void BlockParser::finish_code_indented(Open& block) {
 
 void BlockParser::finish_code_fenced(Open& block) {
   Node* node = block.node;
-  node->value = join_lines(c_, src_, block.lines, block.lines.size(), 0);
+  node->value = join_lines(c_, src_, block.lines, block.lines.size());
   if (node->position->end.offset == 0) {
     // unclosed: the block ends with its last line that held anything
     std::size_t end = block.fence_line_end;
@@ -546,7 +537,7 @@ void BlockParser::finish_html(Open& block) {
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;
   }
-  node->value = join_lines(c_, src_, block.lines, count, 0);
+  node->value = join_lines(c_, src_, block.lines, count);
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
 }
 
@@ -767,13 +758,7 @@ bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& lab
 std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<mdast::Align>& aligns) const {
   aligns.clear();
   std::size_t i = at;
-  bool leading_pipe = false;
-  if (peek(i) == '|') {
-    leading_pipe = true;
-    ++i;
-  }
-  bool need_cell = true;
-  (void)leading_pipe;
+  if (peek(i) == '|') ++i;
   while (true) {
     while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
     if (i >= content_end_) break;
@@ -797,13 +782,10 @@ std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<md
                      : left        ? mdast::Align::Left
                      : right       ? mdast::Align::Right
                                    : mdast::Align::None);
-    need_cell = false;
     if (i >= content_end_) break;
     if (src_[i] != '|') return npos;
     ++i;
-    need_cell = true;
   }
-  (void)need_cell;
   if (aligns.empty()) return npos;
   // a lone `-` row without pipes is a setext underline or a list item
   bool has_pipe = false;
@@ -865,8 +847,6 @@ bool BlockParser::try_table_start(std::size_t container) {
   std::vector<TableCellSpan> cells;
   split_table_row(header.start, header.end, cells);
   if (cells.size() != aligns.size()) return false;
-  // the header needs a pipe somewhere unless the delimiter row has one... it
-  // always needs cells that match
   // The lines before the header stay a paragraph.
   Node* table = c_.document->make(NodeType::Table);
   table->position = mdast::Position{};
@@ -935,7 +915,6 @@ void BlockParser::add_atx_heading(std::size_t container) {
   // content: after the opening run, without the closing run
   std::size_t end = content_end_;
   while (end > after && is_space_or_tab(src_[end - 1])) --end;
-  std::size_t heading_end = end;
   std::size_t content_end = end;
   std::size_t j = end;
   while (j > after && src_[j - 1] == '#') --j;
@@ -945,7 +924,6 @@ void BlockParser::add_atx_heading(std::size_t container) {
   }
   std::size_t content_start = after;
   while (content_start < content_end && is_space_or_tab(src_[content_start])) ++content_start;
-  (void)heading_end;
   node->position->end.offset = content_end_;
   stack_.pop_back();
   if (content_end > content_start) {
@@ -1036,13 +1014,11 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     }
   }
   page_of.push_back(i);
-  const std::size_t base = first_nonspace_;
   auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
   auto to_text = [&page_of](std::size_t page) {
     return static_cast<std::size_t>(std::lower_bound(page_of.begin(), page_of.end(), page) - page_of.begin());
   };
   std::string_view text_view = c_.copy(text);
-  (void)base;
   for (Item& item : items) {
     if (item.expression) {
       add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
@@ -1129,7 +1105,7 @@ void BlockParser::finish_esm(Open& block, bool at_blank) {
   if (block.jsx_closed) return;
   std::size_t count = block.lines.size();
   while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
-  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  std::string_view value = join_lines(c_, src_, block.lines, count);
   Node* node = block.node;
   node->value = value;
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
@@ -1316,7 +1292,6 @@ void BlockParser::process_line() {
   }
 
   std::size_t container = matched;
-  const std::size_t last_matched = matched;
   bool all_matched = matched == stack_.size() - 1;
   bool maybe_lazy = stack_.back().kind == Kind::Paragraph;
   bool started_something = false;
@@ -1431,9 +1406,7 @@ void BlockParser::process_line() {
       container = stack_.size() - 1;
       break;
     }
-    std::size_t tb;
-    if (!indented && k_.thematic_break && (tb = scan_thematic_break(first_nonspace_)) != npos) {
-      (void)tb;
+    if (!indented && k_.thematic_break && scan_thematic_break(first_nonspace_) != npos) {
       add_child_block(container, Kind::Paragraph, NodeType::ThematicBreak, first_nonspace_);
       stack_.back().node->position->end.offset = content_end_;
       stack_.pop_back();
@@ -1494,8 +1467,6 @@ void BlockParser::process_line() {
       // the indentation that continues the item, counted from the container
       std::size_t item_indent = indent_ + padding;
       Open& cont = stack_[container];
-      bool same_list = cont.kind == Kind::List && cont.ordered == list_data.ordered && cont.marker == list_data.marker &&
-                       container == stack_.size() - 1;
       if (!(cont.kind == Kind::List && cont.ordered == list_data.ordered && cont.marker == list_data.marker)) {
         add_child_block(container, Kind::List, NodeType::List, marker_start);
         Open& list = stack_.back();
@@ -1509,7 +1480,6 @@ void BlockParser::process_line() {
         if (cont.trailing_blank) cont.node->spread = true;
         cont.trailing_blank = false;
       }
-      (void)same_list;
       Open& list = stack_.back();
       bool list_blank = list.trailing_blank;
       list.trailing_blank = false;
@@ -1548,7 +1518,6 @@ void BlockParser::process_line() {
     add_line(tip, true);
   } else {
     close_to(container + 1);
-    (void)last_matched;
     Open& target = stack_.back();
     if (blank_) {
       // a blank line ends at the innermost container unless a leaf takes it

@@ -302,7 +302,6 @@ bool InlineParser::try_autolink() {
   }
   if (j == i || j >= t_.size() || t_[j] != '@') return false;
   ++j;
-  std::size_t domain_start = j;
   while (true) {
     std::size_t label_start = j;
     while (j < t_.size() && (is_ascii_alnum(t_[j]) || t_[j] == '-') && j - label_start < 63) ++j;
@@ -313,7 +312,6 @@ bool InlineParser::try_autolink() {
     }
     break;
   }
-  (void)domain_start;
   if (j >= t_.size() || t_[j] != '>') return false;
   flush_text(pos_);
   Node* link = make_node(NodeType::Link, pos_, j + 1);
