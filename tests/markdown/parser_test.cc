@@ -159,7 +159,7 @@ std::vector<std::string> deep_inputs() {
       repeat("*", n) + "a" + repeat("*", n) + "\n",
       repeat("*a ", n) + repeat(" a*", n) + "\n",
       repeat("[", n) + "a" + repeat("](b)", n) + "\n",
-      repeat("![", n / 10) + "a" + repeat("](b)", n / 10) + "\n",
+      repeat("![a", n) + repeat("](b)", n) + "\n",
       repeat("[a", n) + repeat("]", n) + "\n",
       repeat("> - ", n / 2) + "a\n" + repeat(">", n / 2) + " b\n",
   };
