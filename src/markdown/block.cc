@@ -164,6 +164,7 @@ class BlockParser {
 
   void add_atx_heading(std::size_t container);
   bool try_mdx_flow(std::size_t& container);
+  void extend_flow_text(struct FlowText& flow, std::size_t container, std::size_t lines);
   bool try_esm_start(std::size_t& container);
   void finish_esm(Open& block, bool at_blank);
   // lines up to here were taken by a flow construct that spans lines
@@ -935,6 +936,57 @@ void BlockParser::add_atx_heading(std::size_t container) {
 
 // A line that holds only JSX tags and expressions (after any indentation)
 // is flow: opening tags open a container, closing tags close it.
+// The text of a flow construct that may run over several lines: the rest of
+// this line, then as many later lines as needed, each without the prefixes
+// of the open containers and without up to two further columns of
+// indentation (as the values of such constructs are read), with the page
+// offset of every byte.
+struct FlowText {
+  std::string text;
+  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
+  std::size_t next_line = 0;         // page offset of the first line not yet taken
+};
+
+void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines) {
+  flow.page_of.pop_back();
+  for (std::size_t n = 0; n < lines && flow.next_line < src_.size(); ++n) {
+    std::size_t p = flow.next_line;
+    std::size_t e = p;
+    while (e < src_.size() && !is_line_ending(src_[e])) ++e;
+    std::size_t after = e;
+    if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
+    // container prefixes; a line without them is lazy and keeps the rest
+    for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
+      const Open& open = stack_[k];
+      if (open.kind == Kind::BlockQuote) {
+        std::size_t q = p;
+        while (q < e && q - p < 3 && src_[q] == ' ') ++q;
+        if (q >= e || src_[q] != '>') break;
+        p = q + 1;
+        if (p < e && is_space_or_tab(src_[p])) ++p;
+      } else if (open.kind == Kind::ListItem || open.kind == Kind::FootnoteDefinition) {
+        std::size_t q = p;
+        while (q < e && q - p < open.content_indent && src_[q] == ' ') ++q;
+        if (q - p < open.content_indent && q < e) break;
+        p = q;
+      }
+    }
+    std::size_t strip = 0;
+    while (p < e && src_[p] == ' ' && strip < indent_ + 2) {
+      ++p;
+      ++strip;
+    }
+    for (std::size_t q = p; q < after; ++q) {
+      flow.text.push_back(src_[q]);
+      flow.page_of.push_back(q);
+    }
+    flow.next_line = after;
+  }
+  flow.page_of.push_back(flow.next_line);
+}
+
+// A line that holds only JSX tags and expressions (after any indentation)
+// is flow: opening tags open a container, closing tags close it.
 bool BlockParser::try_mdx_flow(std::size_t& container) {
   char ch = peek(first_nonspace_);
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
@@ -942,91 +994,106 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   if (c_.error && c_.error_is_syntax) return false;
   struct Item {
     bool expression;
-    std::size_t start, end;  // end: after `>` or `}`
+    std::size_t start, end;  // in the flow text; end: after `>` or `}`
     JsxTagScan tag;
   };
+  FlowText flow;
+  flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+  for (std::size_t p = first_nonspace_; p < line_end_; ++p) flow.page_of.push_back(p);
+  flow.page_of.push_back(line_end_);
+  flow.next_line = line_end_;
+  std::size_t taken = 1;
   std::vector<Item> items;
-  std::size_t i = first_nonspace_;
+  std::size_t i = 0;
+  // Scan; when a tag or an expression runs past the text taken so far, take
+  // as many lines again and scan anew (so the work stays linear).
   while (true) {
-    char c = i < src_.size() ? src_[i] : '\0';
-    if (c == '<' && k_.mdx_jsx_flow) {
-      Item item{false, i, 0, {}};
-      std::size_t slash = i + 1;
-      while (slash < src_.size() && is_space_or_tab(src_[slash])) ++slash;
-      if (slash < src_.size() && src_[slash] == '/' && slash > i) {
-        bool any_open = false;
-        for (std::size_t k = container; k > 0 && !any_open; --k) {
-          if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+    std::string_view t = flow.text;
+    items.clear();
+    i = 0;
+    bool need_more = false;
+    bool flow_line = true;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        Item item{false, i, 0, {}};
+        if (i + 1 < t.size() && t[i + 1] == '/') {
+          bool any_open = false;
+          for (std::size_t k = container; k > 0 && !any_open; --k) {
+            if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+          }
+          for (const Item& earlier : items) {
+            if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) any_open = true;
+          }
+          if (!any_open) {
+            fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
+            return true;
+          }
         }
-        bool opened_here = false;
-        for (const Item& earlier : items) {
-          if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) opened_here = true;
-        }
-        if (!any_open && !opened_here && src_[i + 1] == '/') {
-          fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          if (error.offset >= t.size() && flow.next_line < src_.size()) {
+            need_more = true;
+            break;
+          }
+          fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
           return true;
         }
+        item.end = item.tag.end;
+        i = item.end;
+        items.push_back(std::move(item));
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = scan_expression(t, i);
+        if (close == npos) {
+          if (flow.next_line < src_.size()) {
+            need_more = true;
+            break;
+          }
+          fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
+          return true;
+        }
+        items.push_back(Item{true, i, close + 1, {}});
+        i = close + 1;
+      } else {
+        flow_line = false;
+        break;
       }
-      ScanError error;
-      ScanStatus status = scan_jsx_tag(src_, i, item.tag, error);
-      if (status == ScanStatus::NotATag) return false;
-      if (status == ScanStatus::Error) {
-        fail(c_, error.message, error.offset);
-        return true;
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) break;
+      if (t[i] != '<' && t[i] != '{') {
+        flow_line = false;
+        break;
       }
-      item.end = item.tag.end;
-      i = item.end;
-      items.push_back(std::move(item));
-    } else if (c == '{' && k_.mdx_expression_flow) {
-      std::size_t close = scan_expression(src_, i);
-      if (close == npos) {
-        fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
-        return true;
-      }
-      items.push_back(Item{true, i, close + 1, {}});
-      i = close + 1;
-    } else {
-      return false;
     }
-    while (i < src_.size() && is_space_or_tab(src_[i])) ++i;
-    if (i >= src_.size() || is_line_ending(src_[i])) break;
-    if (src_[i] != '<' && src_[i] != '{') return false;
+    if (need_more) {
+      extend_flow_text(flow, container, taken);
+      taken *= 2;
+      continue;
+    }
+    if (!flow_line) return false;
+    break;
   }
   // the construct ends on the line that holds `i`
-  std::size_t end_line_end = i;
-  if (end_line_end < src_.size()) {
+  std::size_t end_page = flow.page_of[i];
+  std::size_t end_line_end = end_page;
+  if (end_line_end < src_.size() && is_line_ending(src_[end_line_end])) {
     end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
   }
-  if (i > content_end_) resume_at_ = end_line_end;
-  // Values read across lines lose each continuation line's indentation, as
-  // paragraph text does: build that text with a map back to the page.
-  std::string text;
-  std::vector<std::size_t> page_of;  // page offset of every byte of `text`
-  for (std::size_t p = first_nonspace_; p < i; ++p) {
-    text.push_back(src_[p]);
-    page_of.push_back(p);
-    if (is_line_ending(src_[p]) && !(src_[p] == '\r' && p + 1 < i && src_[p + 1] == '\n')) {
-      std::size_t strip = 0;
-      while (p + 1 < i && src_[p + 1] == ' ' && strip < indent_ + 2) {
-        ++p;
-        ++strip;
-      }
-    }
-  }
-  page_of.push_back(i);
+  if (end_page > content_end_) resume_at_ = end_line_end;
+  const std::vector<std::size_t>& page_of = flow.page_of;
   auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
-  auto to_text = [&page_of](std::size_t page) {
-    return static_cast<std::size_t>(std::lower_bound(page_of.begin(), page_of.end(), page) - page_of.begin());
-  };
-  std::string_view text_view = c_.copy(text);
+  std::string_view text_view = c_.copy(flow.text.substr(0, i));
   for (Item& item : items) {
+    std::size_t item_start = to_page(item.start);
+    std::size_t item_end = to_page(item.end - 1) + 1;
     if (item.expression) {
-      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
+      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item_start);
       Node* node = stack_.back().node;
-      std::size_t open = to_text(item.start), close = to_text(item.end - 1);
-      node->value = text_view.substr(open + 1, close - open - 1);
-      node->offset_map = make_offset_map(c_, open + 1, close, to_page);
-      node->position->end.offset = item.end;
+      node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
+      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, to_page);
+      node->position->end.offset = item_end;
       stack_.pop_back();
       container = stack_.size() - 1;
       continue;
@@ -1040,8 +1107,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         if (k > 0) --k;
       }
       if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
-        std::size_t slash = src_.find('/', item.start);
-        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(item.start + 1));
         return true;
       }
       Open& open = stack_[k];
@@ -1050,39 +1116,32 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         fail_structure(c_,
                        "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
                            open.jsx_name + ">`",
-                       item.start, item.start);
+                       item_start, item_start);
         return true;
       }
       close_to(k + 1);
-      last_token_end_ = item.end;
+      last_token_end_ = item_end;
       Open& element = stack_.back();
       element.jsx_closed = true;
-      element.node->position->end.offset = item.end;
+      element.node->position->end.offset = item_end;
       close_top();
       container = stack_.size() - 1;
       continue;
     }
-    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item.start);
+    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item_start);
     Open& element = stack_.back();
     if (tag.has_name) element.node->name = c_.copy(tag.name);
-    // attribute offsets were taken on the page; rescan on the stripped text
-    JsxTagScan stripped;
-    ScanError ignored;
-    if (scan_jsx_tag(text_view, to_text(item.start), stripped, ignored) == ScanStatus::Ok) {
-      element.node->attributes = make_attributes(c_, text_view, stripped, to_page);
-    } else {
-      element.node->attributes = make_attributes(c_, src_, tag, [](std::size_t o) { return o; });
-    }
+    element.node->attributes = make_attributes(c_, text_view, tag, to_page);
     element.jsx_name = tag.name;
     if (tag.self_closing) {
       element.jsx_closed = true;
-      element.node->position->end.offset = item.end;
+      element.node->position->end.offset = item_end;
       close_top();
     }
     container = stack_.size() - 1;
   }
-  last_token_end_ = std::max(last_token_end_, i);
-  last_content_end_ = std::max(last_content_end_, i);
+  last_token_end_ = std::max(last_token_end_, end_page);
+  last_content_end_ = std::max(last_content_end_, end_page);
   return true;
 }
 
@@ -1507,8 +1566,9 @@ void BlockParser::process_line() {
 
   // 3. The rest of the line.
   if (line_done) {
-    if (content_end_ > line_start_) last_token_end_ = content_end_;
-    last_content_end_ = content_end_;
+    // a flow construct may have taken later lines too
+    if (content_end_ > line_start_) last_token_end_ = std::max(last_token_end_, content_end_);
+    last_content_end_ = std::max(last_content_end_, content_end_);
     return;
   }
   Open& tip = stack_.back();
