@@ -93,6 +93,7 @@ int run_hostile() {
        }},
       {"nested brackets", [](std::size_t n) { return repeat("[", n) + repeat("]", n); }},
       {"nested links", [](std::size_t n) { return repeat("[", n) + "a" + repeat("](b)", n); }},
+      {"nested images", [](std::size_t n) { return repeat("![a", n / 3) + repeat("](b)", n / 3); }},
       {"emphasis nesting", [](std::size_t n) { return repeat("*a ", n) + repeat(" a*", n); }},
       {"table: many columns", [](std::size_t n) { return table(n / 4, true); }},
       {"table: many rows", [](std::size_t n) { return table(n / 10, false); }},

@@ -164,6 +164,7 @@ class BlockParser {
 
   void add_atx_heading(std::size_t container);
   bool try_mdx_flow(std::size_t& container);
+  void extend_flow_text(struct FlowText& flow, std::size_t container, std::size_t lines);
   bool try_esm_start(std::size_t& container);
   void finish_esm(Open& block, bool at_blank);
   // lines up to here were taken by a flow construct that spans lines
@@ -329,10 +330,6 @@ void BlockParser::close_top() {
   if (!stack_.empty() && blank && is_container(stack_.back().kind) && block.kind != Kind::BlockQuote &&
       block.kind != Kind::FootnoteDefinition)
     stack_.back().trailing_blank = true;
-  if (!stack_.empty() && stack_.back().kind == Kind::List && node->type == NodeType::ListItem) {
-    // a list ends where its last item does when no later line belongs to it
-    (void)node;
-  }
 }
 
 // ---------------------------------------------------------------- leaves
@@ -362,11 +359,8 @@ void BlockParser::finish_paragraph(Open& block) {
     return;
   }
   std::vector<Segment> rest(block.lines.begin() + static_cast<std::ptrdiff_t>(consumed), block.lines.end());
-  std::size_t start = rest.front().start;
-  std::size_t end = rest.back().end;
-  (void)start;
-  node->position->start.offset = start;
-  node->position->end.offset = end;
+  node->position->start.offset = rest.front().start;
+  node->position->end.offset = rest.back().end;
   pending_.push_back(PendingLeaf{node, std::move(rest), true});
 }
 
@@ -486,9 +480,7 @@ std::size_t BlockParser::take_definitions(Open& block, std::size_t& consumed) {
   return count;
 }
 
-std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count,
-                            std::size_t strip_columns_unused) {
-  (void)strip_columns_unused;
+std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count) {
   if (count == 0) return {};
   if (count == 1 && lines[0].virtual_spaces == 0) return src.substr(lines[0].start, lines[0].end - lines[0].start);
   std::string out;
@@ -514,7 +506,7 @@ void BlockParser::finish_code_indented(Open& block) {
   // trailing blank lines that are not indented enough are not part of it
   std::size_t count = block.strong_lines;
   Node* node = block.node;
-  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  std::string_view value = join_lines(c_, src_, block.lines, count);
   // the final line ending (of an empty last line) is dropped
   if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
@@ -524,7 +516,7 @@ void BlockParser::finish_code_indented(Open& block) {
 
 void BlockParser::finish_code_fenced(Open& block) {
   Node* node = block.node;
-  node->value = join_lines(c_, src_, block.lines, block.lines.size(), 0);
+  node->value = join_lines(c_, src_, block.lines, block.lines.size());
   if (node->position->end.offset == 0) {
     // unclosed: the block ends with its last line that held anything
     std::size_t end = block.fence_line_end;
@@ -546,7 +538,7 @@ void BlockParser::finish_html(Open& block) {
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;
   }
-  node->value = join_lines(c_, src_, block.lines, count, 0);
+  node->value = join_lines(c_, src_, block.lines, count);
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
 }
 
@@ -767,13 +759,7 @@ bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& lab
 std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<mdast::Align>& aligns) const {
   aligns.clear();
   std::size_t i = at;
-  bool leading_pipe = false;
-  if (peek(i) == '|') {
-    leading_pipe = true;
-    ++i;
-  }
-  bool need_cell = true;
-  (void)leading_pipe;
+  if (peek(i) == '|') ++i;
   while (true) {
     while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
     if (i >= content_end_) break;
@@ -797,13 +783,10 @@ std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<md
                      : left        ? mdast::Align::Left
                      : right       ? mdast::Align::Right
                                    : mdast::Align::None);
-    need_cell = false;
     if (i >= content_end_) break;
     if (src_[i] != '|') return npos;
     ++i;
-    need_cell = true;
   }
-  (void)need_cell;
   if (aligns.empty()) return npos;
   // a lone `-` row without pipes is a setext underline or a list item
   bool has_pipe = false;
@@ -865,8 +848,6 @@ bool BlockParser::try_table_start(std::size_t container) {
   std::vector<TableCellSpan> cells;
   split_table_row(header.start, header.end, cells);
   if (cells.size() != aligns.size()) return false;
-  // the header needs a pipe somewhere unless the delimiter row has one... it
-  // always needs cells that match
   // The lines before the header stay a paragraph.
   Node* table = c_.document->make(NodeType::Table);
   table->position = mdast::Position{};
@@ -935,7 +916,6 @@ void BlockParser::add_atx_heading(std::size_t container) {
   // content: after the opening run, without the closing run
   std::size_t end = content_end_;
   while (end > after && is_space_or_tab(src_[end - 1])) --end;
-  std::size_t heading_end = end;
   std::size_t content_end = end;
   std::size_t j = end;
   while (j > after && src_[j - 1] == '#') --j;
@@ -945,7 +925,6 @@ void BlockParser::add_atx_heading(std::size_t container) {
   }
   std::size_t content_start = after;
   while (content_start < content_end && is_space_or_tab(src_[content_start])) ++content_start;
-  (void)heading_end;
   node->position->end.offset = content_end_;
   stack_.pop_back();
   if (content_end > content_start) {
@@ -957,6 +936,57 @@ void BlockParser::add_atx_heading(std::size_t container) {
 
 // A line that holds only JSX tags and expressions (after any indentation)
 // is flow: opening tags open a container, closing tags close it.
+// The text of a flow construct that may run over several lines: the rest of
+// this line, then as many later lines as needed, each without the prefixes
+// of the open containers and without up to two further columns of
+// indentation (as the values of such constructs are read), with the page
+// offset of every byte.
+struct FlowText {
+  std::string text;
+  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
+  std::size_t next_line = 0;         // page offset of the first line not yet taken
+};
+
+void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines) {
+  flow.page_of.pop_back();
+  for (std::size_t n = 0; n < lines && flow.next_line < src_.size(); ++n) {
+    std::size_t p = flow.next_line;
+    std::size_t e = p;
+    while (e < src_.size() && !is_line_ending(src_[e])) ++e;
+    std::size_t after = e;
+    if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
+    // container prefixes; a line without them is lazy and keeps the rest
+    for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
+      const Open& open = stack_[k];
+      if (open.kind == Kind::BlockQuote) {
+        std::size_t q = p;
+        while (q < e && q - p < 3 && src_[q] == ' ') ++q;
+        if (q >= e || src_[q] != '>') break;
+        p = q + 1;
+        if (p < e && is_space_or_tab(src_[p])) ++p;
+      } else if (open.kind == Kind::ListItem || open.kind == Kind::FootnoteDefinition) {
+        std::size_t q = p;
+        while (q < e && q - p < open.content_indent && src_[q] == ' ') ++q;
+        if (q - p < open.content_indent && q < e) break;
+        p = q;
+      }
+    }
+    std::size_t strip = 0;
+    while (p < e && src_[p] == ' ' && strip < indent_ + 2) {
+      ++p;
+      ++strip;
+    }
+    for (std::size_t q = p; q < after; ++q) {
+      flow.text.push_back(src_[q]);
+      flow.page_of.push_back(q);
+    }
+    flow.next_line = after;
+  }
+  flow.page_of.push_back(flow.next_line);
+}
+
+// A line that holds only JSX tags and expressions (after any indentation)
+// is flow: opening tags open a container, closing tags close it.
 bool BlockParser::try_mdx_flow(std::size_t& container) {
   char ch = peek(first_nonspace_);
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
@@ -964,93 +994,106 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   if (c_.error && c_.error_is_syntax) return false;
   struct Item {
     bool expression;
-    std::size_t start, end;  // end: after `>` or `}`
+    std::size_t start, end;  // in the flow text; end: after `>` or `}`
     JsxTagScan tag;
   };
+  FlowText flow;
+  flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+  for (std::size_t p = first_nonspace_; p < line_end_; ++p) flow.page_of.push_back(p);
+  flow.page_of.push_back(line_end_);
+  flow.next_line = line_end_;
+  std::size_t taken = 1;
   std::vector<Item> items;
-  std::size_t i = first_nonspace_;
+  std::size_t i = 0;
+  // Scan; when a tag or an expression runs past the text taken so far, take
+  // as many lines again and scan anew (so the work stays linear).
   while (true) {
-    char c = i < src_.size() ? src_[i] : '\0';
-    if (c == '<' && k_.mdx_jsx_flow) {
-      Item item{false, i, 0, {}};
-      std::size_t slash = i + 1;
-      while (slash < src_.size() && is_space_or_tab(src_[slash])) ++slash;
-      if (slash < src_.size() && src_[slash] == '/' && slash > i) {
-        bool any_open = false;
-        for (std::size_t k = container; k > 0 && !any_open; --k) {
-          if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+    std::string_view t = flow.text;
+    items.clear();
+    i = 0;
+    bool need_more = false;
+    bool flow_line = true;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        Item item{false, i, 0, {}};
+        if (i + 1 < t.size() && t[i + 1] == '/') {
+          bool any_open = false;
+          for (std::size_t k = container; k > 0 && !any_open; --k) {
+            if (stack_[k].kind == Kind::JsxFlow) any_open = true;
+          }
+          for (const Item& earlier : items) {
+            if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) any_open = true;
+          }
+          if (!any_open) {
+            fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
+            return true;
+          }
         }
-        bool opened_here = false;
-        for (const Item& earlier : items) {
-          if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) opened_here = true;
-        }
-        if (!any_open && !opened_here && src_[i + 1] == '/') {
-          fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          if (error.offset >= t.size() && flow.next_line < src_.size()) {
+            need_more = true;
+            break;
+          }
+          fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
           return true;
         }
+        item.end = item.tag.end;
+        i = item.end;
+        items.push_back(std::move(item));
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = scan_expression(t, i);
+        if (close == npos) {
+          if (flow.next_line < src_.size()) {
+            need_more = true;
+            break;
+          }
+          fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
+          return true;
+        }
+        items.push_back(Item{true, i, close + 1, {}});
+        i = close + 1;
+      } else {
+        flow_line = false;
+        break;
       }
-      ScanError error;
-      ScanStatus status = scan_jsx_tag(src_, i, item.tag, error);
-      if (status == ScanStatus::NotATag) return false;
-      if (status == ScanStatus::Error) {
-        fail(c_, error.message, error.offset);
-        return true;
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) break;
+      if (t[i] != '<' && t[i] != '{') {
+        flow_line = false;
+        break;
       }
-      item.end = item.tag.end;
-      i = item.end;
-      items.push_back(std::move(item));
-    } else if (c == '{' && k_.mdx_expression_flow) {
-      std::size_t close = scan_expression(src_, i);
-      if (close == npos) {
-        fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
-        return true;
-      }
-      items.push_back(Item{true, i, close + 1, {}});
-      i = close + 1;
-    } else {
-      return false;
     }
-    while (i < src_.size() && is_space_or_tab(src_[i])) ++i;
-    if (i >= src_.size() || is_line_ending(src_[i])) break;
-    if (src_[i] != '<' && src_[i] != '{') return false;
+    if (need_more) {
+      extend_flow_text(flow, container, taken);
+      taken *= 2;
+      continue;
+    }
+    if (!flow_line) return false;
+    break;
   }
   // the construct ends on the line that holds `i`
-  std::size_t end_line_end = i;
-  if (end_line_end < src_.size()) {
+  std::size_t end_page = flow.page_of[i];
+  std::size_t end_line_end = end_page;
+  if (end_line_end < src_.size() && is_line_ending(src_[end_line_end])) {
     end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
   }
-  if (i > content_end_) resume_at_ = end_line_end;
-  // Values read across lines lose each continuation line's indentation, as
-  // paragraph text does: build that text with a map back to the page.
-  std::string text;
-  std::vector<std::size_t> page_of;  // page offset of every byte of `text`
-  for (std::size_t p = first_nonspace_; p < i; ++p) {
-    text.push_back(src_[p]);
-    page_of.push_back(p);
-    if (is_line_ending(src_[p]) && !(src_[p] == '\r' && p + 1 < i && src_[p + 1] == '\n')) {
-      std::size_t strip = 0;
-      while (p + 1 < i && src_[p + 1] == ' ' && strip < indent_ + 2) {
-        ++p;
-        ++strip;
-      }
-    }
-  }
-  page_of.push_back(i);
-  const std::size_t base = first_nonspace_;
+  if (end_page > content_end_) resume_at_ = end_line_end;
+  const std::vector<std::size_t>& page_of = flow.page_of;
   auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
-  auto to_text = [&page_of](std::size_t page) {
-    return static_cast<std::size_t>(std::lower_bound(page_of.begin(), page_of.end(), page) - page_of.begin());
-  };
-  std::string_view text_view = c_.copy(text);
-  (void)base;
+  std::string_view text_view = c_.copy(flow.text.substr(0, i));
   for (Item& item : items) {
+    std::size_t item_start = to_page(item.start);
+    std::size_t item_end = to_page(item.end - 1) + 1;
     if (item.expression) {
-      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item.start);
+      add_child_block(container, Kind::Paragraph, NodeType::MdxFlowExpression, item_start);
       Node* node = stack_.back().node;
-      std::size_t open = to_text(item.start), close = to_text(item.end - 1);
-      node->value = text_view.substr(open + 1, close - open - 1);
-      node->offset_map = make_offset_map(c_, open + 1, close, to_page);
-      node->position->end.offset = item.end;
+      node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
+      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, to_page);
+      node->position->end.offset = item_end;
       stack_.pop_back();
       container = stack_.size() - 1;
       continue;
@@ -1064,8 +1107,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         if (k > 0) --k;
       }
       if (k == 0 || stack_[k].kind != Kind::JsxFlow) {
-        std::size_t slash = src_.find('/', item.start);
-        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", slash);
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(item.start + 1));
         return true;
       }
       Open& open = stack_[k];
@@ -1074,39 +1116,32 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         fail_structure(c_,
                        "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
                            open.jsx_name + ">`",
-                       item.start, item.start);
+                       item_start, item_start);
         return true;
       }
       close_to(k + 1);
-      last_token_end_ = item.end;
+      last_token_end_ = item_end;
       Open& element = stack_.back();
       element.jsx_closed = true;
-      element.node->position->end.offset = item.end;
+      element.node->position->end.offset = item_end;
       close_top();
       container = stack_.size() - 1;
       continue;
     }
-    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item.start);
+    add_child_block(container, Kind::JsxFlow, NodeType::MdxJsxFlowElement, item_start);
     Open& element = stack_.back();
     if (tag.has_name) element.node->name = c_.copy(tag.name);
-    // attribute offsets were taken on the page; rescan on the stripped text
-    JsxTagScan stripped;
-    ScanError ignored;
-    if (scan_jsx_tag(text_view, to_text(item.start), stripped, ignored) == ScanStatus::Ok) {
-      element.node->attributes = make_attributes(c_, text_view, stripped, to_page);
-    } else {
-      element.node->attributes = make_attributes(c_, src_, tag, [](std::size_t o) { return o; });
-    }
+    element.node->attributes = make_attributes(c_, text_view, tag, to_page);
     element.jsx_name = tag.name;
     if (tag.self_closing) {
       element.jsx_closed = true;
-      element.node->position->end.offset = item.end;
+      element.node->position->end.offset = item_end;
       close_top();
     }
     container = stack_.size() - 1;
   }
-  last_token_end_ = std::max(last_token_end_, i);
-  last_content_end_ = std::max(last_content_end_, i);
+  last_token_end_ = std::max(last_token_end_, end_page);
+  last_content_end_ = std::max(last_content_end_, end_page);
   return true;
 }
 
@@ -1129,7 +1164,7 @@ void BlockParser::finish_esm(Open& block, bool at_blank) {
   if (block.jsx_closed) return;
   std::size_t count = block.lines.size();
   while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
-  std::string_view value = join_lines(c_, src_, block.lines, count, 0);
+  std::string_view value = join_lines(c_, src_, block.lines, count);
   Node* node = block.node;
   node->value = value;
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
@@ -1316,7 +1351,6 @@ void BlockParser::process_line() {
   }
 
   std::size_t container = matched;
-  const std::size_t last_matched = matched;
   bool all_matched = matched == stack_.size() - 1;
   bool maybe_lazy = stack_.back().kind == Kind::Paragraph;
   bool started_something = false;
@@ -1431,9 +1465,7 @@ void BlockParser::process_line() {
       container = stack_.size() - 1;
       break;
     }
-    std::size_t tb;
-    if (!indented && k_.thematic_break && (tb = scan_thematic_break(first_nonspace_)) != npos) {
-      (void)tb;
+    if (!indented && k_.thematic_break && scan_thematic_break(first_nonspace_) != npos) {
       add_child_block(container, Kind::Paragraph, NodeType::ThematicBreak, first_nonspace_);
       stack_.back().node->position->end.offset = content_end_;
       stack_.pop_back();
@@ -1494,8 +1526,6 @@ void BlockParser::process_line() {
       // the indentation that continues the item, counted from the container
       std::size_t item_indent = indent_ + padding;
       Open& cont = stack_[container];
-      bool same_list = cont.kind == Kind::List && cont.ordered == list_data.ordered && cont.marker == list_data.marker &&
-                       container == stack_.size() - 1;
       if (!(cont.kind == Kind::List && cont.ordered == list_data.ordered && cont.marker == list_data.marker)) {
         add_child_block(container, Kind::List, NodeType::List, marker_start);
         Open& list = stack_.back();
@@ -1509,7 +1539,6 @@ void BlockParser::process_line() {
         if (cont.trailing_blank) cont.node->spread = true;
         cont.trailing_blank = false;
       }
-      (void)same_list;
       Open& list = stack_.back();
       bool list_blank = list.trailing_blank;
       list.trailing_blank = false;
@@ -1537,8 +1566,9 @@ void BlockParser::process_line() {
 
   // 3. The rest of the line.
   if (line_done) {
-    if (content_end_ > line_start_) last_token_end_ = content_end_;
-    last_content_end_ = content_end_;
+    // a flow construct may have taken later lines too
+    if (content_end_ > line_start_) last_token_end_ = std::max(last_token_end_, content_end_);
+    last_content_end_ = std::max(last_content_end_, content_end_);
     return;
   }
   Open& tip = stack_.back();
@@ -1548,7 +1578,6 @@ void BlockParser::process_line() {
     add_line(tip, true);
   } else {
     close_to(container + 1);
-    (void)last_matched;
     Open& target = stack_.back();
     if (blank_) {
       // a blank line ends at the innermost container unless a leaf takes it

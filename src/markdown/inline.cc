@@ -302,7 +302,6 @@ bool InlineParser::try_autolink() {
   }
   if (j == i || j >= t_.size() || t_[j] != '@') return false;
   ++j;
-  std::size_t domain_start = j;
   while (true) {
     std::size_t label_start = j;
     while (j < t_.size() && (is_ascii_alnum(t_[j]) || t_[j] == '-') && j - label_start < 63) ++j;
@@ -313,7 +312,6 @@ bool InlineParser::try_autolink() {
     }
     break;
   }
-  (void)domain_start;
   if (j >= t_.size() || t_[j] != '>') return false;
   flush_text(pos_);
   Node* link = make_node(NodeType::Link, pos_, j + 1);
@@ -632,7 +630,13 @@ void append_plain_text(const Node* node, std::string& out) {
       case NodeType::InlineCode:
       case NodeType::Html: out.append(n->value); break;
       case NodeType::Image:
-      case NodeType::ImageReference: out.append(n->alt); break;
+      case NodeType::ImageReference:
+        if (n->first_child == nullptr) {
+          out.append(n->alt);
+          break;
+        }
+        for (const Node* c = n->last_child; c != nullptr; c = c->previous) stack.push_back(c);
+        break;
       default:
         for (const Node* c = n->last_child; c != nullptr; c = c->previous) stack.push_back(c);
         break;
@@ -723,12 +727,8 @@ void InlineParser::close_bracket() {
     link->url = decode_string_view(c_, dest);
     if (title) link->title = decode_string_view(c_, title->substr(1, title->size() - 2));
   }
-  if (opener.image) {
-    std::string alt;
-    append_plain_text(link, alt);
-    link->alt = c_.copy(alt);
-    while (link->first_child != nullptr) mdast::remove_child(link->first_child);
-  }
+  // an image keeps its label content until the end, when its alt text is
+  // taken once for the outermost image (nested images would copy it again)
   pop_bracket();
   if (!opener.image) link_floor_ = brackets_.size();
   pos_ = end;
@@ -1159,9 +1159,27 @@ void InlineParser::run() {
   finish();
 }
 
-// Merges adjacent text nodes and maps buffer offsets to page offsets.
+// Takes the alt text of images, merges adjacent text nodes and maps buffer
+// offsets to page offsets.
 void InlineParser::finish() {
   std::vector<Node*> stack;
+  stack.push_back(parent_);
+  std::string alt;
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    for (Node* child = node->first_child; child != nullptr; child = child->next) {
+      if (child->type == NodeType::Image || child->type == NodeType::ImageReference) {
+        if (child->first_child == nullptr) continue;
+        alt.clear();
+        append_plain_text(child, alt);
+        child->alt = c_.copy(alt);
+        while (child->first_child != nullptr) mdast::remove_child(child->first_child);
+      } else if (child->first_child != nullptr) {
+        stack.push_back(child);
+      }
+    }
+  }
   stack.push_back(parent_);
   std::string joined;
   while (!stack.empty()) {

@@ -133,7 +133,6 @@ class TagScanner {
       if (!name(attr.name, true)) return ScanStatus::Error;
       std::size_t before_space = i_;
       skip_space();
-      bool spaced = i_ > before_space;
       if (!at_end() && t_[i_] == ':') {
         ++i_;
         skip_space();
@@ -144,7 +143,6 @@ class TagScanner {
         attr.end = i_;
         before_space = i_;
         skip_space();
-        spaced = i_ > before_space;
       } else {
         attr.end = before_space;
       }
@@ -179,10 +177,8 @@ class TagScanner {
           return fail("before attribute value", "a character that can start an attribute value, such as `\"`, `'`, or `{`");
         }
         attr.end = i_;
-        spaced = false;
       }
       tag_.attributes.push_back(std::move(attr));
-      (void)spaced;
     }
   }
 

@@ -32,6 +32,12 @@ void fill_points(std::string_view source, mdast::Node* root) {
       fill(node->position->start);
       fill(node->position->end);
     }
+    for (mdast::JsxAttribute& attribute : node->attributes) {
+      if (attribute.position) {
+        fill(attribute.position->start);
+        fill(attribute.position->end);
+      }
+    }
     for (mdast::Node* child = node->first_child; child != nullptr; child = child->next) stack.push_back(child);
   }
 }

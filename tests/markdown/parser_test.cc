@@ -159,7 +159,7 @@ std::vector<std::string> deep_inputs() {
       repeat("*", n) + "a" + repeat("*", n) + "\n",
       repeat("*a ", n) + repeat(" a*", n) + "\n",
       repeat("[", n) + "a" + repeat("](b)", n) + "\n",
-      repeat("![", n / 10) + "a" + repeat("](b)", n / 10) + "\n",
+      repeat("![a", n) + repeat("](b)", n) + "\n",
       repeat("[a", n) + repeat("]", n) + "\n",
       repeat("> - ", n / 2) + "a\n" + repeat(">", n / 2) + " b\n",
   };
@@ -229,6 +229,33 @@ TEST(Mdx, RejectionsSayWhereAndWhat) {
     EXPECT_EQ(error->point.line, c.line) << c.source;
     EXPECT_EQ(error->point.column, c.column) << c.source;
     EXPECT_NE(error->message.find(c.words), std::string::npos) << error->message;
+  }
+}
+
+TEST(Mdx, FlowValuesAcrossLinesSkipContainerPrefixes) {
+  ParseOptions options;
+  auto& k = options.constructs;
+  k.code_indented = k.html_flow = k.html_text = k.autolink = false;
+  k.mdx_esm = k.mdx_expression_flow = k.mdx_expression_text = k.mdx_jsx_flow = k.mdx_jsx_text = true;
+  const std::string source = "> {\n>   a +\n>   b\n> }\n\n- <Y\n    b={2 +\n    3}\n  />\n";
+  auto result = tavelle::markdown::parse(source, options);
+  auto& document = std::get<tavelle::mdast::Document>(result);
+  const Node* expression = document.root->first_child->first_child;
+  ASSERT_EQ(expression->type, NodeType::MdxFlowExpression);
+  EXPECT_EQ(expression->value, "\na +\nb\n");
+  const Node* element = document.root->last_child->first_child->first_child;
+  ASSERT_EQ(element->type, NodeType::MdxJsxFlowElement);
+  ASSERT_EQ(element->attributes.size(), 1u);
+  EXPECT_EQ(element->attributes[0].value, "2 +\n3");
+  // every byte of a value maps back to the same byte of the page
+  for (const auto& [value, map] : {std::pair{expression->value, expression->offset_map},
+                                    std::pair{element->attributes[0].value, element->attributes[0].offset_map}}) {
+    ASSERT_FALSE(map.empty());
+    std::size_t pair = 0;
+    for (std::size_t o = 0; o < value.size(); ++o) {
+      while (pair + 1 < map.size() && map[pair + 1].value_offset <= o) ++pair;
+      EXPECT_EQ(source[o - map[pair].value_offset + map[pair].page_offset], value[o]) << o;
+    }
   }
 }
 
