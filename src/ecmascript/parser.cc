@@ -195,7 +195,7 @@ class Parser {
   Node* parse_break_continue(bool is_break);
   Node* parse_throw();
   Node* parse_with();
-  Node* parse_labeled_or_expression();
+  Node* parse_labeled_or_expression(bool list_item);
   Node* parse_loop_body();
   Node* parse_import_declaration();
   Node* parse_export_declaration();
@@ -238,7 +238,9 @@ class Parser {
   void check_cover(CoverErrors& cover);
   Node* to_pattern(Node* n, bool binding);
   void check_simple_target(Node* n, const char* what);
-  bool is_simple_target(const Node* n) const;
+  bool is_bare_arrow(const Node* n) const {
+    return n->kind == NodeKind::ArrowFunctionExpression && !n->has(kParenthesized);
+  }
 
   // ---- JSX ----------------------------------------------------------------
   Node* parse_jsx_element(std::uint32_t start, bool in_children);
@@ -265,6 +267,7 @@ class Parser {
   std::uint32_t depth_ = 0;
   bool no_in_ = false;
   bool strict_switched_ = false;
+  bool list_item_ = false;
   std::uint32_t yield_pos_ = kNone;        // first yield expression (plus one) in the current cover
   std::uint32_t await_pos_ = kNone;        // first await expression (plus one)
   std::uint32_t await_ident_pos_ = kNone;  // first `await` used as identifier (plus one)
@@ -608,11 +611,14 @@ Node* Parser::parse_statement_list_item() {
     default:
       break;
   }
+  list_item_ = true;
   return parse_statement();
 }
 
 Node* Parser::parse_statement() {
   DepthGuard guard(*this);
+  bool list_item = list_item_;
+  list_item_ = false;
   std::uint32_t start = tok().start;
   switch (tok().type) {
     case Tok::LBrace: {
@@ -676,7 +682,7 @@ Node* Parser::parse_statement() {
     default:
       break;
   }
-  return parse_labeled_or_expression();
+  return parse_labeled_or_expression(list_item);
 }
 
 Node* Parser::parse_block() {
@@ -931,6 +937,18 @@ Node* Parser::parse_for() {
       if (!of) unexpected("Expected 'of'");
       n->flags |= kAwait;
     }
+    if (init_is_declaration && of && init->op == static_cast<std::uint8_t>(VariableKind::Var)) {
+      // A catch parameter may be redeclared by var, except by a for-of head.
+      std::vector<Binding> names;
+      for (Node* d : init->list) collect_bindings(d->a, names);
+      for (std::size_t i = scopes_.size(); i-- > 0;) {
+        const Scope& sc = scopes_[i];
+        if (sc.kind == ScopeKind::Catch)
+          for (const Binding& b : names)
+            if (contains(sc.lexical, b.name)) redeclared(b.name, b.start, b.end);
+        if (sc.kind == ScopeKind::Function || sc.kind == ScopeKind::ClassStaticBlock) break;
+      }
+    }
     if (init_is_declaration) {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
@@ -1092,7 +1110,7 @@ Node* Parser::parse_with() {
   return finish(n);
 }
 
-Node* Parser::parse_labeled_or_expression() {
+Node* Parser::parse_labeled_or_expression(bool list_item) {
   std::uint32_t start = tok().start;
   if (is(Tok::Name) && !(is_name("async") && false)) {
     Token t = peek();
@@ -1117,8 +1135,11 @@ Node* Parser::parse_labeled_or_expression() {
         restore(state);
       }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::KwFunction)) {
+      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+        n->b = parse_labeled_or_expression(list_item);
+      } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
+        if (!list_item) fail(tok().start, tok().end, "A labeled function declaration may not be the body of a statement");
         Node* f = parse_function(tok().start, false, true, false, true);
         if (f->has(kGenerator) || f->has(kAsync)) error_at(f, "Generator declarations cannot be labeled");
         n->b = f;
@@ -1782,13 +1803,6 @@ Node* Parser::parse_expression(CoverErrors* cover) {
   return finish(seq);
 }
 
-bool Parser::is_simple_target(const Node* n) const {
-  if (n->kind == NodeKind::Identifier) {
-    return !(ctx_.strict && (n->str == "eval" || n->str == "arguments"));
-  }
-  return n->kind == NodeKind::MemberExpression;
-}
-
 void Parser::check_simple_target(Node* n, const char* what) {
   if (n->kind == NodeKind::Identifier && ctx_.strict && (n->str == "eval" || n->str == "arguments")) {
     error_at(n, "Assigning to '" + std::string(n->str) + "' in strict mode");
@@ -1952,6 +1966,7 @@ Node* Parser::parse_conditional(CoverErrors* cover) {
   std::uint32_t start = tok().start;
   Node* test = parse_binary(1, cover);
   if (!is(Tok::Question)) return test;
+  if (is_bare_arrow(test)) fail(start_of(test), test->span.end - 1, "An arrow function must be parenthesized to be an operand");
   check_cover(*cover);
   Node* n = make(NodeKind::ConditionalExpression, start);
   next();
@@ -1999,6 +2014,11 @@ int binary_precedence(Tok t, BinaryOp& op) {
   }
 }
 
+int binary_precedence_of(Tok t) {
+  BinaryOp op;
+  return binary_precedence(t, op);
+}
+
 }  // namespace
 
 Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
@@ -2017,6 +2037,8 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
   } else {
     left = parse_unary(cover);
   }
+  if (is_bare_arrow(left) && binary_precedence_of(tok().type) != 0)
+    fail(start_of(left), left->span.end - 1, "An arrow function must be parenthesized to be an operand");
   // Precedence climbing: operators of one level loop here, tighter ones recurse.
   while (true) {
     BinaryOp op;
@@ -2069,6 +2091,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
       n->flags |= kPrefix;
       next();
       n->a = parse_unary(nullptr);
+      if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "Invalid update target");
       check_simple_target(n->a, "update target");
       if (n->a->kind == NodeKind::MemberExpression && n->a->has(kOptional)) error_at(n->a, "Invalid update target");
       return finish(n);
@@ -2081,6 +2104,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
         if (await_pos_ == kNone) await_pos_ = start + 1;
         next();
         n->a = parse_unary(nullptr);
+        if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
         return finish(n);
       }
       if (is_name("await") && (ctx_.static_block) && !ctx_.is_arrow) {
@@ -2094,6 +2118,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
   n->op = static_cast<std::uint8_t>(op);
   next();
   n->a = parse_unary(nullptr);
+  if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
   if (op == UnaryOp::Delete && ctx_.strict && n->a->kind == NodeKind::Identifier)
     error_at(n, "Deleting an identifier is not allowed in strict mode");
   if (op == UnaryOp::Delete && n->a->kind == NodeKind::MemberExpression && n->a->b->kind == NodeKind::PrivateIdentifier)
