@@ -277,6 +277,10 @@ class Parser {
 
 void Parser::unexpected(std::string expected) {
   const Token& t = tok();
+  if (t.type == Tok::Invalid) {
+    errors_.push_back(lex_.pending_error());
+    throw ParseAbort{};
+  }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
   std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
@@ -2988,7 +2992,7 @@ LineColumn line_column(std::string_view source, std::uint32_t offset) {
 
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena) {
   ParseResult result;
-  if (source.size() >= 0xFFFFFFF0u) {
+  if (source.size() >= 0x7FFFFFF0u) {
     result.errors.push_back({1, 1, "Input too large"});
     return result;
   }
