@@ -71,6 +71,15 @@ bool is_strict_reserved(std::string_view name) {
          name == "yield";
 }
 
+std::string quote_name(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text.append(name);
+  text += '\'';
+  return text;
+}
+
 bool is_keyword_token(Tok t) { return t >= Tok::KwBreak && t <= Tok::KwWith; }
 
 class Parser {
@@ -147,15 +156,35 @@ class Parser {
     return list;
   }
 
+  // Bounds both the nesting of the tree (which the printer and the walker
+  // recurse over) and the stack the parser itself uses.
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxNestingDepth) {
-        p.fail(p.tok().start, p.tok().end, "Nesting too deep: the code is nested more than " +
-                                               std::to_string(kMaxNestingDepth) + " levels");
-      }
+      ++p.depth_;
+      p.check_depth();
     }
     ~DepthGuard() { --p.depth_; }
+  };
+  void check_depth() {
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget)) {
+      fail(tok().start, tok().end,
+           "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
+               " levels or too deeply for the parser");
+    }
+  }
+  // Member, call and operator chains are built in loops but nest the tree.
+  struct ChainDepth {
+    Parser& p;
+    std::uint32_t added = 0;
+    explicit ChainDepth(Parser& parser) : p(parser) {}
+    void step() {
+      ++added;
+      ++p.depth_;
+      p.check_depth();
+    }
+    ~ChainDepth() { p.depth_ -= added; }
   };
 
   // ---- scopes -------------------------------------------------------------
@@ -265,6 +294,7 @@ class Parser {
   std::vector<ClassPrivate> classes_;
   std::vector<Node*> scratch_;
   std::uint32_t depth_ = 0;
+  std::uintptr_t stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   bool no_in_ = false;
   bool strict_switched_ = false;
   bool list_item_ = false;
@@ -420,7 +450,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
-    error(start, end, "'" + std::string(name) + "' is a reserved word in strict mode");
+    error(start, end, quote_name(name) + " is a reserved word in strict mode");
   } else if (name == "arguments" && (ctx_.class_field || ctx_.static_block) && !binding) {
     error(start, end, "'arguments' is not allowed in class field initializers or static blocks");
   } else if (name == "enum") {
@@ -1343,7 +1373,7 @@ Node* Parser::parse_export_declaration() {
                             s == "with" || s == "implements" || s == "interface" || s == "package" ||
                             s == "private" || s == "protected" || s == "public" || s == "await";
                    }()) {
-          error_at(local, "'" + std::string(local->str) + "' is a reserved word");
+          error_at(local, quote_name(local->str) + " is a reserved word");
         } else {
           export_locals_.push_back(local);
         }
@@ -1464,7 +1494,7 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
   if (ctx_.strict && !saved.strict && fn->a != nullptr) {
     std::string_view name = fn->a->str;
     if (name == "eval" || name == "arguments" || is_strict_reserved(name))
-      error_at(fn->a, "'" + std::string(name) + "' is not a valid function name in strict mode");
+      error_at(fn->a, quote_name(name) + " is not a valid function name in strict mode");
   }
   pop_scope();
   ctx_ = saved;
@@ -1515,7 +1545,7 @@ void Parser::parse_function_body(Node* fn, const std::vector<Binding>& bound, bo
   if (became_strict) {
     for (const Binding& b : bound) {
       if (b.name == "eval" || b.name == "arguments" || is_strict_reserved(b.name))
-        error(b.start, b.end, "'" + std::string(b.name) + "' is not a valid parameter name in strict mode");
+        error(b.start, b.end, quote_name(b.name) + " is not a valid parameter name in strict mode");
     }
   }
   (void)is_arrow;
@@ -2044,11 +2074,13 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
   if (is_bare_arrow(left) && binary_precedence_of(tok().type) != 0)
     fail(start_of(left), left->span.end - 1, "An arrow function must be parenthesized to be an operand");
   // Precedence climbing: operators of one level loop here, tighter ones recurse.
+  ChainDepth chain(*this);
   while (true) {
     BinaryOp op;
     int precedence = binary_precedence(tok().type, op);
     if (precedence == 0 || precedence < min_precedence) break;
     if (op == BinaryOp::In && no_in_) break;
+    chain.step();
     check_cover(*cover);
     if (op == BinaryOp::Exponent && left->kind == NodeKind::UnaryExpression && !left->has(kParenthesized))
       fail(tok().start, tok().end, "Unary operator used immediately before exponentiation expression; use parentheses");
@@ -2267,8 +2299,12 @@ void Parser::parse_arguments(Node* call, CoverErrors* cover) {
 Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, CoverErrors* cover) {
   bool in_chain = false;
   Node* e = base;
+  ChainDepth chain(*this);
   while (true) {
     Tok t = tok().type;
+    if (t == Tok::Dot || t == Tok::QuestionDot || t == Tok::LBracket || t == Tok::Template ||
+        (t == Tok::LParen && !no_call))
+      chain.step();
     if (t == Tok::Dot) {
       if (cover) check_cover(*cover);
       next();
