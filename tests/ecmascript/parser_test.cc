@@ -159,6 +159,13 @@ struct Counter : Walker {
   }
 };
 
+// Sanitizer builds use several times more stack per level.
+#ifdef TAVELLE_SANITIZE
+constexpr int kFitting = 50;
+#else
+constexpr int kFitting = 200;
+#endif
+
 TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
   struct Form {
     const char* open;
@@ -184,7 +191,7 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
   };
   on_small_stack([&] {
     for (const Form& f : forms) {
-      for (int depth : {100000, 200}) {
+      for (int depth : {100000, kFitting}) {
         std::string source = nest(f.open, f.middle, f.close, depth);
         if (f.open == std::string("{a:")) source = "x = " + source;
         memory::Arena arena;
