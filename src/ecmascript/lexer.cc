@@ -1,5 +1,6 @@
 #include "ecmascript/lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -844,7 +845,8 @@ std::string_view Lexer::decode_jsx_entities(std::string_view raw) {
       out.push_back(raw[i]);
       continue;
     }
-    std::size_t semi = raw.find(';', i + 1);
+    // Entity names are short: look for the ';' only a few bytes ahead.
+    std::size_t semi = raw.substr(0, std::min(raw.size(), i + 12)).find(';', i + 1);
     if (semi != std::string_view::npos && semi - i <= 10) {
       std::string_view name = raw.substr(i + 1, semi - i - 1);
       char32_t cp = 0;
