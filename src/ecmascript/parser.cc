@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tavelle::ecmascript {
@@ -17,20 +19,42 @@ struct CoverErrors {
   std::uint32_t double_proto = kNone;
 };
 
+// A set of names: a short list searched in place, with a hash index once it
+// grows, so that huge scopes stay linear.
+class NameSet {
+ public:
+  bool contains(std::string_view name) const {
+    if (index_ != nullptr) return index_->count(name) != 0;
+    return std::find(items_.begin(), items_.end(), name) != items_.end();
+  }
+  // Adds `name`; false when it was already there.
+  bool insert(std::string_view name) {
+    if (contains(name)) return false;
+    items_.push_back(name);
+    if (index_ != nullptr) {
+      index_->insert(name);
+    } else if (items_.size() > 16) {
+      index_ = std::make_unique<std::unordered_set<std::string_view>>(items_.begin(), items_.end());
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string_view> items_;
+  std::unique_ptr<std::unordered_set<std::string_view>> index_;
+};
+
 enum class ScopeKind : std::uint8_t { Function, Block, Catch, ClassStaticBlock };
 
 struct Scope {
-  ScopeKind kind;
-  bool top_level;  // the script or module scope
-  std::vector<std::string_view> lexical;
-  std::vector<std::string_view> vars;
-  std::vector<std::string_view> functions;  // sloppy block-level functions (may repeat)
+  ScopeKind kind = ScopeKind::Block;
+  bool top_level = false;  // the script or module scope
+  NameSet lexical;
+  NameSet vars;
+  NameSet functions;  // sloppy block-level functions (may repeat each other)
   bool simple_catch = false;
 };
 
-bool contains(const std::vector<std::string_view>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // What the code being parsed may contain; saved and replaced at function
 // boundaries.
@@ -55,7 +79,8 @@ struct Label {
 };
 
 struct ClassPrivate {
-  std::vector<std::pair<std::string_view, int>> declared;  // kind: 0 field/method, 1 getter, 2 setter, 3 both; +4 static
+  // kind: 0 field or method, 1 getter, 2 setter, 3 both; +4 when static
+  std::unordered_map<std::string_view, int> declared;
   std::vector<std::pair<std::string_view, std::uint32_t>> used;
 };
 
@@ -69,6 +94,15 @@ bool is_strict_reserved(std::string_view name) {
   return name == "implements" || name == "interface" || name == "let" || name == "package" ||
          name == "private" || name == "protected" || name == "public" || name == "static" ||
          name == "yield";
+}
+
+std::string quote_name(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text.append(name);
+  text += '\'';
+  return text;
 }
 
 bool is_keyword_token(Tok t) { return t >= Tok::KwBreak && t <= Tok::KwWith; }
@@ -147,25 +181,54 @@ class Parser {
     return list;
   }
 
+  // Bounds both the nesting of the tree (which the printer and the walker
+  // recurse over) and the stack the parser itself uses.
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxNestingDepth) {
-        p.fail(p.tok().start, p.tok().end, "Nesting too deep: the code is nested more than " +
-                                               std::to_string(kMaxNestingDepth) + " levels");
-      }
+      ++p.depth_;
+      p.check_depth();
     }
     ~DepthGuard() { --p.depth_; }
   };
+  void check_depth() {
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget)) {
+      fail(tok().start, tok().end,
+           "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
+               " levels or too deeply for the parser");
+    }
+  }
+  // Member, call and operator chains are built in loops but nest the tree.
+  struct ChainDepth {
+    Parser& p;
+    std::uint32_t added = 0;
+    explicit ChainDepth(Parser& parser) : p(parser) {}
+    void step() {
+      ++added;
+      ++p.depth_;
+      p.check_depth();
+    }
+    ~ChainDepth() { p.depth_ -= added; }
+  };
 
   // ---- scopes -------------------------------------------------------------
-  void push_scope(ScopeKind kind) { scopes_.push_back({kind, scopes_.empty(), {}, {}, {}, false}); }
+  void push_scope(ScopeKind kind) {
+    scopes_.emplace_back();
+    scopes_.back().kind = kind;
+    scopes_.back().top_level = scopes_.size() == 1;
+  }
   void pop_scope() { scopes_.pop_back(); }
   void declare_lexical(std::string_view name, std::uint32_t start, std::uint32_t end);
   void declare_var(std::string_view name, std::uint32_t start, std::uint32_t end);
   void declare_function(std::string_view name, std::uint32_t start, std::uint32_t end, bool plain);
   void declare_pattern(Node* pattern, int how);  // 0 var, 1 lexical, 2 parameter (var, no check)
   void collect_bindings(Node* pattern, std::vector<Binding>& out);
+  void check_duplicate_parameters(const std::vector<Binding>& bound) {
+    NameSet seen;
+    for (const Binding& b : bound)
+      if (!seen.insert(b.name)) error(b.start, b.end, "Duplicate parameter name " + quote_name(b.name));
+  }
   void redeclared(std::string_view name, std::uint32_t start, std::uint32_t end) {
     error(start, end, "Identifier '" + std::string(name) + "' has already been declared");
   }
@@ -195,7 +258,7 @@ class Parser {
   Node* parse_break_continue(bool is_break);
   Node* parse_throw();
   Node* parse_with();
-  Node* parse_labeled_or_expression();
+  Node* parse_labeled_or_expression(bool list_item);
   Node* parse_loop_body();
   Node* parse_import_declaration();
   Node* parse_export_declaration();
@@ -238,7 +301,9 @@ class Parser {
   void check_cover(CoverErrors& cover);
   Node* to_pattern(Node* n, bool binding);
   void check_simple_target(Node* n, const char* what);
-  bool is_simple_target(const Node* n) const;
+  bool is_bare_arrow(const Node* n) const {
+    return n->kind == NodeKind::ArrowFunctionExpression && !n->has(kParenthesized);
+  }
 
   // ---- JSX ----------------------------------------------------------------
   Node* parse_jsx_element(std::uint32_t start, bool in_children);
@@ -263,17 +328,23 @@ class Parser {
   std::vector<ClassPrivate> classes_;
   std::vector<Node*> scratch_;
   std::uint32_t depth_ = 0;
+  std::uintptr_t stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   bool no_in_ = false;
   bool strict_switched_ = false;
+  bool list_item_ = false;
   std::uint32_t yield_pos_ = kNone;        // first yield expression (plus one) in the current cover
   std::uint32_t await_pos_ = kNone;        // first await expression (plus one)
   std::uint32_t await_ident_pos_ = kNone;  // first `await` used as identifier (plus one)
-  std::vector<std::pair<std::string_view, std::uint32_t>> exported_names_;
+  NameSet exported_names_;
   std::vector<Node*> export_locals_;
 };
 
 void Parser::unexpected(std::string expected) {
   const Token& t = tok();
+  if (t.type == Tok::Invalid) {
+    errors_.push_back(lex_.pending_error());
+    throw ParseAbort{};
+  }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
   std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
@@ -318,23 +389,23 @@ Token Parser::peek() {
 
 void Parser::declare_lexical(std::string_view name, std::uint32_t start, std::uint32_t end) {
   Scope& s = scopes_.back();
-  if (contains(s.lexical, name) || contains(s.functions, name) || contains(s.vars, name)) {
+  if (s.lexical.contains(name) || s.functions.contains(name) || s.vars.contains(name)) {
     redeclared(name, start, end);
     return;
   }
-  s.lexical.push_back(name);
+  s.lexical.insert(name);
 }
 
 void Parser::declare_var(std::string_view name, std::uint32_t start, std::uint32_t end) {
   for (std::size_t i = scopes_.size(); i-- > 0;) {
     Scope& s = scopes_[i];
-    bool conflict = contains(s.lexical, name) && !(s.kind == ScopeKind::Catch && s.simple_catch);
-    if (!conflict && s.kind != ScopeKind::Function && contains(s.functions, name)) conflict = true;
+    bool conflict = s.lexical.contains(name) && !(s.kind == ScopeKind::Catch && s.simple_catch);
+    if (!conflict && s.kind != ScopeKind::Function && s.functions.contains(name)) conflict = true;
     if (conflict) {
       redeclared(name, start, end);
       return;
     }
-    if (!contains(s.vars, name)) s.vars.push_back(name);
+    if (!s.vars.contains(name)) s.vars.insert(name);
     if (s.kind == ScopeKind::Function || s.kind == ScopeKind::ClassStaticBlock) break;
   }
 }
@@ -343,20 +414,20 @@ void Parser::declare_function(std::string_view name, std::uint32_t start, std::u
   Scope& s = scopes_.back();
   bool function_level = s.kind == ScopeKind::Function && !(s.top_level && goal_ == Goal::Module);
   if (function_level || s.kind == ScopeKind::ClassStaticBlock) {
-    if (contains(s.lexical, name)) {
+    if (s.lexical.contains(name)) {
       redeclared(name, start, end);
       return;
     }
-    if (!contains(s.vars, name)) s.vars.push_back(name);
+    if (!s.vars.contains(name)) s.vars.insert(name);
     return;
   }
   if (plain && !ctx_.strict) {
     // Sloppy block functions may repeat each other, nothing else.
-    if (contains(s.lexical, name) || contains(s.vars, name)) {
+    if (s.lexical.contains(name) || s.vars.contains(name)) {
       redeclared(name, start, end);
       return;
     }
-    s.functions.push_back(name);
+    s.functions.insert(name);
     return;
   }
   declare_lexical(name, start, end);
@@ -413,7 +484,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
-    error(start, end, "'" + std::string(name) + "' is a reserved word in strict mode");
+    error(start, end, quote_name(name) + " is a reserved word in strict mode");
   } else if (name == "arguments" && (ctx_.class_field || ctx_.static_block) && !binding) {
     error(start, end, "'arguments' is not allowed in class field initializers or static blocks");
   } else if (name == "enum") {
@@ -468,7 +539,7 @@ Node* Parser::parse_program() {
     const Scope& top = scopes_.back();
     for (Node* local : export_locals_) {
       std::string_view name = local->str;
-      if (!contains(top.lexical, name) && !contains(top.vars, name) && !contains(top.functions, name))
+      if (!top.lexical.contains(name) && !top.vars.contains(name) && !top.functions.contains(name))
         error_at(local, "Export '" + std::string(name) + "' is not defined");
     }
   }
@@ -608,11 +679,14 @@ Node* Parser::parse_statement_list_item() {
     default:
       break;
   }
+  list_item_ = true;
   return parse_statement();
 }
 
 Node* Parser::parse_statement() {
   DepthGuard guard(*this);
+  bool list_item = list_item_;
+  list_item_ = false;
   std::uint32_t start = tok().start;
   switch (tok().type) {
     case Tok::LBrace: {
@@ -676,7 +750,7 @@ Node* Parser::parse_statement() {
     default:
       break;
   }
-  return parse_labeled_or_expression();
+  return parse_labeled_or_expression(list_item);
 }
 
 Node* Parser::parse_block() {
@@ -931,6 +1005,18 @@ Node* Parser::parse_for() {
       if (!of) unexpected("Expected 'of'");
       n->flags |= kAwait;
     }
+    if (init_is_declaration && of && init->op == static_cast<std::uint8_t>(VariableKind::Var)) {
+      // A catch parameter may be redeclared by var, except by a for-of head.
+      std::vector<Binding> names;
+      for (Node* d : init->list) collect_bindings(d->a, names);
+      for (std::size_t i = scopes_.size(); i-- > 0;) {
+        const Scope& sc = scopes_[i];
+        if (sc.kind == ScopeKind::Catch)
+          for (const Binding& b : names)
+            if (sc.lexical.contains(b.name)) redeclared(b.name, b.start, b.end);
+        if (sc.kind == ScopeKind::Function || sc.kind == ScopeKind::ClassStaticBlock) break;
+      }
+    }
     if (init_is_declaration) {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
@@ -1022,8 +1108,8 @@ Node* Parser::parse_try() {
       std::vector<Binding> names;
       collect_bindings(h->a, names);
       for (const Binding& b : names) {
-        if (contains(scopes_.back().lexical, b.name)) redeclared(b.name, b.start, b.end);
-        scopes_.back().lexical.push_back(b.name);
+        if (scopes_.back().lexical.contains(b.name)) redeclared(b.name, b.start, b.end);
+        scopes_.back().lexical.insert(b.name);
       }
       scopes_.back().simple_catch = h->a->kind == NodeKind::Identifier;
       expect(Tok::RParen, "')'");
@@ -1092,7 +1178,8 @@ Node* Parser::parse_with() {
   return finish(n);
 }
 
-Node* Parser::parse_labeled_or_expression() {
+Node* Parser::parse_labeled_or_expression(bool list_item) {
+  DepthGuard guard(*this);
   std::uint32_t start = tok().start;
   if (is(Tok::Name) && !(is_name("async") && false)) {
     Token t = peek();
@@ -1117,8 +1204,11 @@ Node* Parser::parse_labeled_or_expression() {
         restore(state);
       }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::KwFunction)) {
+      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+        n->b = parse_labeled_or_expression(list_item);
+      } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
+        if (!list_item) fail(tok().start, tok().end, "A labeled function declaration may not be the body of a statement");
         Node* f = parse_function(tok().start, false, true, false, true);
         if (f->has(kGenerator) || f->has(kAsync)) error_at(f, "Generator declarations cannot be labeled");
         n->b = f;
@@ -1156,13 +1246,12 @@ void Parser::parse_import_attributes(Node* n) {
   next();
   expect(Tok::LBrace, "'{'");
   std::uint32_t from = mark();
-  std::vector<std::string_view> keys;
+  NameSet keys;
   while (!is(Tok::RBrace)) {
     Node* attr = make(NodeKind::ImportAttribute, tok().start);
     attr->a = is(Tok::String) ? parse_literal_token() : parse_identifier_name();
     std::string_view key = attr->a->str;
-    if (contains(keys, key)) error_at(attr->a, "Duplicate import attribute '" + std::string(key) + "'");
-    keys.push_back(key);
+    if (!keys.insert(key)) error_at(attr->a, "Duplicate import attribute " + quote_name(key));
     expect(Tok::Colon, "':'");
     if (!is(Tok::String)) unexpected("Expected a string");
     attr->b = parse_literal_token();
@@ -1231,13 +1320,7 @@ Node* Parser::parse_export_declaration() {
   std::uint32_t start = tok().start;
   next();
   auto add_export = [&](std::string_view name, std::uint32_t s, std::uint32_t e) {
-    for (auto& [existing, pos] : exported_names_) {
-      if (existing == name) {
-        error(s, e, "Duplicate export of '" + std::string(name) + "'");
-        return;
-      }
-    }
-    exported_names_.push_back({name, s});
+    if (!exported_names_.insert(name)) error(s, e, "Duplicate export of " + quote_name(name));
   };
   if (is(Tok::KwDefault)) {
     Node* n = make(NodeKind::ExportDefaultDeclaration, start);
@@ -1318,7 +1401,7 @@ Node* Parser::parse_export_declaration() {
                             s == "with" || s == "implements" || s == "interface" || s == "package" ||
                             s == "private" || s == "protected" || s == "public" || s == "await";
                    }()) {
-          error_at(local, "'" + std::string(local->str) + "' is a reserved word");
+          error_at(local, quote_name(local->str) + " is a reserved word");
         } else {
           export_locals_.push_back(local);
         }
@@ -1427,19 +1510,12 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
     error_at(fn, "A setter must have exactly one parameter");
   bool unique = method_kind >= 0 || !simple;
   parse_function_body(fn, bound, simple, false);
-  if ((unique || ctx_.strict)) {
-    for (std::size_t i = 0; i < bound.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (bound[i].name == bound[j].name) {
-          error(bound[i].start, bound[i].end, "Duplicate parameter name '" + std::string(bound[i].name) + "'");
-          break;
-        }
-  }
+  if (unique || ctx_.strict) check_duplicate_parameters(bound);
   // A function whose body turns strict checks its own name too.
   if (ctx_.strict && !saved.strict && fn->a != nullptr) {
     std::string_view name = fn->a->str;
     if (name == "eval" || name == "arguments" || is_strict_reserved(name))
-      error_at(fn->a, "'" + std::string(name) + "' is not a valid function name in strict mode");
+      error_at(fn->a, quote_name(name) + " is not a valid function name in strict mode");
   }
   pop_scope();
   ctx_ = saved;
@@ -1474,7 +1550,7 @@ void Parser::parse_formal_parameters(Node* fn, std::vector<Binding>& bound, bool
   for (Node* p : fn->list) collect_bindings(p, bound);
   if (ctx_.is_generator && yield_pos_ != kNone) error(yield_pos_ - 1, yield_pos_, "Yield expression not allowed in formal parameters");
   if (ctx_.is_async && await_pos_ != kNone) error(await_pos_ - 1, await_pos_, "Await expression not allowed in formal parameters");
-  for (const Binding& b : bound) scopes_.back().vars.push_back(b.name);
+  for (const Binding& b : bound) scopes_.back().vars.insert(b.name);
 }
 
 void Parser::parse_function_body(Node* fn, const std::vector<Binding>& bound, bool simple, bool is_arrow) {
@@ -1490,7 +1566,7 @@ void Parser::parse_function_body(Node* fn, const std::vector<Binding>& bound, bo
   if (became_strict) {
     for (const Binding& b : bound) {
       if (b.name == "eval" || b.name == "arguments" || is_strict_reserved(b.name))
-        error(b.start, b.end, "'" + std::string(b.name) + "' is not a valid parameter name in strict mode");
+        error(b.start, b.end, quote_name(b.name) + " is not a valid parameter name in strict mode");
     }
   }
   (void)is_arrow;
@@ -1525,7 +1601,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
   }
   for (const Binding& b : bound) {
     check_identifier(b.name, b.start, b.end, true);
-    scopes_.back().vars.push_back(b.name);
+    scopes_.back().vars.insert(b.name);
   }
   if (is(Tok::LBrace)) {
     no_in_ = false;
@@ -1534,12 +1610,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
     fn->flags |= kExpressionBody;
     fn->b = parse_assign();
   }
-  for (std::size_t i = 0; i < bound.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (bound[i].name == bound[j].name) {
-        error(bound[i].start, bound[i].end, "Duplicate parameter name '" + std::string(bound[i].name) + "'");
-        break;
-      }
+  check_duplicate_parameters(bound);
   pop_scope();
   ctx_ = saved;
   labels_ = std::move(saved_labels);
@@ -1580,10 +1651,7 @@ Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anon
   ClassPrivate done = std::move(classes_.back());
   classes_.pop_back();
   for (auto& [name, pos] : done.used) {
-    bool declared = false;
-    for (auto& [d, kind] : done.declared)
-      if (d == name) declared = true;
-    if (declared) continue;
+    if (done.declared.count(name) != 0) continue;
     if (!classes_.empty()) {
       classes_.back().used.push_back({name, pos});
     } else {
@@ -1700,18 +1768,17 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     if (key->str == "constructor") error_at(key, "Classes may not have a private field named '#constructor'");
     int kind = (accessor == 1 ? 1 : accessor == 2 ? 2 : 0) + (is_static ? 4 : 0);
     auto& declared = classes_.back().declared;
-    bool ok = true;
-    for (auto& [name, existing] : declared) {
-      if (name != key->str) continue;
+    auto found = declared.find(key->str);
+    if (found == declared.end()) {
+      declared.emplace(key->str, kind);
+    } else {
+      int& existing = found->second;
       int a = existing & 3, b = kind & 3;
-      if ((existing & 4) == (kind & 4) && ((a == 1 && b == 2) || (a == 2 && b == 1))) {
+      if ((existing & 4) == (kind & 4) && ((a == 1 && b == 2) || (a == 2 && b == 1)))
         existing = (existing & 4) | 3;
-      } else {
-        ok = false;
-      }
+      else
+        error_at(key, "Private name '#" + std::string(key->str) + "' has already been declared");
     }
-    if (!ok) error_at(key, "Private name '#" + std::string(key->str) + "' has already been declared");
-    else declared.push_back({key->str, kind});
   }
   if (is(Tok::LParen)) {
     MethodKind kind = accessor == 1 ? MethodKind::Get : accessor == 2 ? MethodKind::Set : MethodKind::Method;
@@ -1780,13 +1847,6 @@ Node* Parser::parse_expression(CoverErrors* cover) {
   while (eat(Tok::Comma)) scratch_.push_back(parse_assign(cover));
   seq->list = take(from);
   return finish(seq);
-}
-
-bool Parser::is_simple_target(const Node* n) const {
-  if (n->kind == NodeKind::Identifier) {
-    return !(ctx_.strict && (n->str == "eval" || n->str == "arguments"));
-  }
-  return n->kind == NodeKind::MemberExpression;
 }
 
 void Parser::check_simple_target(Node* n, const char* what) {
@@ -1952,6 +2012,7 @@ Node* Parser::parse_conditional(CoverErrors* cover) {
   std::uint32_t start = tok().start;
   Node* test = parse_binary(1, cover);
   if (!is(Tok::Question)) return test;
+  if (is_bare_arrow(test)) fail(start_of(test), test->span.end - 1, "An arrow function must be parenthesized to be an operand");
   check_cover(*cover);
   Node* n = make(NodeKind::ConditionalExpression, start);
   next();
@@ -1999,6 +2060,11 @@ int binary_precedence(Tok t, BinaryOp& op) {
   }
 }
 
+int binary_precedence_of(Tok t) {
+  BinaryOp op;
+  return binary_precedence(t, op);
+}
+
 }  // namespace
 
 Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
@@ -2017,12 +2083,16 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
   } else {
     left = parse_unary(cover);
   }
+  if (is_bare_arrow(left) && binary_precedence_of(tok().type) != 0)
+    fail(start_of(left), left->span.end - 1, "An arrow function must be parenthesized to be an operand");
   // Precedence climbing: operators of one level loop here, tighter ones recurse.
+  ChainDepth chain(*this);
   while (true) {
     BinaryOp op;
     int precedence = binary_precedence(tok().type, op);
     if (precedence == 0 || precedence < min_precedence) break;
     if (op == BinaryOp::In && no_in_) break;
+    chain.step();
     check_cover(*cover);
     if (op == BinaryOp::Exponent && left->kind == NodeKind::UnaryExpression && !left->has(kParenthesized))
       fail(tok().start, tok().end, "Unary operator used immediately before exponentiation expression; use parentheses");
@@ -2069,6 +2139,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
       n->flags |= kPrefix;
       next();
       n->a = parse_unary(nullptr);
+      if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "Invalid update target");
       check_simple_target(n->a, "update target");
       if (n->a->kind == NodeKind::MemberExpression && n->a->has(kOptional)) error_at(n->a, "Invalid update target");
       return finish(n);
@@ -2081,6 +2152,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
         if (await_pos_ == kNone) await_pos_ = start + 1;
         next();
         n->a = parse_unary(nullptr);
+        if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
         return finish(n);
       }
       if (is_name("await") && (ctx_.static_block) && !ctx_.is_arrow) {
@@ -2094,6 +2166,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
   n->op = static_cast<std::uint8_t>(op);
   next();
   n->a = parse_unary(nullptr);
+  if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
   if (op == UnaryOp::Delete && ctx_.strict && n->a->kind == NodeKind::Identifier)
     error_at(n, "Deleting an identifier is not allowed in strict mode");
   if (op == UnaryOp::Delete && n->a->kind == NodeKind::MemberExpression && n->a->b->kind == NodeKind::PrivateIdentifier)
@@ -2238,8 +2311,12 @@ void Parser::parse_arguments(Node* call, CoverErrors* cover) {
 Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, CoverErrors* cover) {
   bool in_chain = false;
   Node* e = base;
+  ChainDepth chain(*this);
   while (true) {
     Tok t = tok().type;
+    if (t == Tok::Dot || t == Tok::QuestionDot || t == Tok::LBracket || t == Tok::Template ||
+        (t == Tok::LParen && !no_call))
+      chain.step();
     if (t == Tok::Dot) {
       if (cover) check_cover(*cover);
       next();
@@ -2963,7 +3040,7 @@ LineColumn line_column(std::string_view source, std::uint32_t offset) {
 
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena) {
   ParseResult result;
-  if (source.size() >= 0xFFFFFFF0u) {
+  if (source.size() >= 0x7FFFFFF0u) {
     result.errors.push_back({1, 1, "Input too large"});
     return result;
   }

@@ -27,8 +27,8 @@ enum Prec : int {
   kAdditive,
   kMultiplicative,
   kExponent,
-  kPrefix,
-  kPostfix,
+  kPrefixOp,
+  kPostfixOp,
   kNew,
   kCall,
   kMember,
@@ -76,8 +76,8 @@ int precedence_of(const Node* n) {
       return binary_prec(static_cast<BinaryOp>(n->op));
     case NodeKind::UnaryExpression:
     case NodeKind::AwaitExpression:
-      return kPrefix;
-    case NodeKind::UpdateExpression: return n->has(kPrefix) ? kPrefix : kPostfix;
+      return kPrefixOp;
+    case NodeKind::UpdateExpression: return n->has(kPrefix) ? kPrefixOp : kPostfixOp;
     case NodeKind::NewExpression:
     case NodeKind::CallExpression:
     case NodeKind::ChainExpression:
@@ -88,7 +88,7 @@ int precedence_of(const Node* n) {
     case NodeKind::MetaProperty:
       return kMember;
     case NodeKind::Literal:
-      if (n->literal_type() == LiteralType::Number && (n->num < 0 || std::signbit(n->num))) return kPrefix;
+      if (n->literal_type() == LiteralType::Number && (n->num < 0 || std::signbit(n->num))) return kPrefixOp;
       return kPrimary;
     default: return kPrimary;
   }
@@ -437,8 +437,8 @@ void Printer::statement(const Node* n) {
       return;
     case NodeKind::LabeledStatement:
       out += n->a->str;
-      out += ':';
-      body_statement(n->b);
+      out += ": ";
+      statement(n->b);
       return;
     case NodeKind::BreakStatement:
     case NodeKind::ContinueStatement:
@@ -936,17 +936,18 @@ void Printer::literal(const Node* n, bool member_object) {
       append_quoted(out, n->str);
       return;
     case LiteralType::Number: {
-      std::size_t at = out.size();
+      std::string text;
       double v = n->num;
       if (v < 0 || std::signbit(v)) {
-        out += '-';
+        text += '-';
         v = -v;
       }
-      append_number(out, v);
-      if (member_object && out.find_first_of(".eEx", at) == std::string::npos) {
-        out.insert(at, "(");
-        out += ')';
-      }
+      append_number(text, v);
+      // `1.x` would read as a decimal point: write `(1).x`.
+      bool wrap = member_object && text.find_first_of(".eEx") == std::string::npos;
+      if (wrap) out += '(';
+      out += text;
+      if (wrap) out += ')';
       return;
     }
     case LiteralType::BigInt:
@@ -1045,20 +1046,20 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
                       (arg->num < 0 || std::signbit(arg->num)));
         if (clash) out += ' ';
       }
-      expression(arg, kPrefix, inner_flags);
+      expression(arg, kPrefixOp, inner_flags);
       break;
     }
     case NodeKind::AwaitExpression:
       out += "await ";
-      expression(n->a, kPrefix, inner_flags);
+      expression(n->a, kPrefixOp, inner_flags);
       break;
     case NodeKind::UpdateExpression: {
       const char* text = static_cast<UpdateOp>(n->op) == UpdateOp::Increment ? "++" : "--";
       if (n->has(kPrefix)) {
         out += text;
-        expression(n->a, kPrefix, inner_flags);
+        expression(n->a, kPrefixOp, inner_flags);
       } else {
-        expression(n->a, kPostfix, left_flags);
+        expression(n->a, kPostfixOp, left_flags);
         out += text;
       }
       break;
