@@ -28,7 +28,7 @@ const char* binary_op_text(BinaryOp op) {
 
 const char* assign_op_text(AssignOp op) {
   static const char* const texts[] = {"=",   "+=", "-=", "*=", "/=", "%=",  "**=", "<<=",
-                                      ">>=", ">>>=", "|=", "^=", "&=", "||=", "&&=", "??="};
+                                      ">>=", ">>>=", "|=", "^=", "&=", "||=", "&&=", "?\?="};
   return texts[static_cast<int>(op)];
 }
 

@@ -132,6 +132,7 @@ void Lexer::restore(const State& state) {
   previous_end_ = state.previous_end;
   token = state.token;
   errors_.resize(state.error_count);
+  pending_error_ = state.pending;
 }
 
 void Lexer::fail(std::uint32_t start, std::uint32_t end, std::string message) {
@@ -217,31 +218,39 @@ void Lexer::next() {
   token.template_tail = false;
   token.value = {};
   token.raw = {};
-  skip_trivia();
-  token.start = pos_;
-  if (pos_ >= source_.size()) {
-    token.type = Tok::Eof;
+  try {
+    skip_trivia();
+    token.start = pos_;
+    if (pos_ >= source_.size()) {
+      token.type = Tok::Eof;
+      token.end = pos_;
+      return;
+    }
+    unsigned char c = static_cast<unsigned char>(source_[pos_]);
+    if (kAscii.bits[c] & kIdStart || c == '\\' || c >= 0x80) {
+      scan_name(false);
+    } else if (kAscii.bits[c] & kDigit ||
+               (c == '.' && pos_ + 1 < source_.size() && (kAscii.bits[(unsigned char)source_[pos_ + 1]] & kDigit))) {
+      scan_number();
+    } else if (c == '"' || c == '\'') {
+      scan_string(static_cast<char>(c));
+    } else if (c == '`') {
+      scan_template(pos_ + 1);
+    } else if (c == '#') {
+      ++pos_;
+      if (pos_ >= source_.size()) fail(token.start, pos_, "Unexpected character '#'");
+      scan_name(true);
+    } else {
+      scan_punctuator();
+    }
     token.end = pos_;
-    return;
+  } catch (const ParseAbort&) {
+    pending_error_ = std::move(errors_.back());
+    errors_.pop_back();
+    token.type = Tok::Invalid;
+    if (pos_ <= token.start) pos_ = token.start + 1 <= source_.size() ? token.start + 1 : token.start;
+    token.end = pos_;
   }
-  unsigned char c = static_cast<unsigned char>(source_[pos_]);
-  if (kAscii.bits[c] & kIdStart || c == '\\' || c >= 0x80) {
-    scan_name(false);
-  } else if (kAscii.bits[c] & kDigit ||
-             (c == '.' && pos_ + 1 < source_.size() && (kAscii.bits[(unsigned char)source_[pos_ + 1]] & kDigit))) {
-    scan_number();
-  } else if (c == '"' || c == '\'') {
-    scan_string(static_cast<char>(c));
-  } else if (c == '`') {
-    scan_template(pos_ + 1);
-  } else if (c == '#') {
-    ++pos_;
-    if (pos_ >= source_.size()) fail(token.start, pos_, "Unexpected character '#'");
-    scan_name(true);
-  } else {
-    scan_punctuator();
-  }
-  token.end = pos_;
 }
 
 bool Lexer::read_escape_code_point(std::uint32_t& p, char32_t& out, bool in_template) {

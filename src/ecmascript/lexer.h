@@ -22,6 +22,7 @@ struct SyntaxError {
 
 enum class Tok : std::uint8_t {
   Eof,
+  Invalid,         // a token that could not be scanned; see Lexer::pending_error
   Name,            // identifiers and contextual keywords (value = decoded name)
   EscapedKeyword,  // a reserved word written with escapes
   PrivateName,     // #name (value without '#')
@@ -86,8 +87,13 @@ class Lexer {
     std::uint32_t previous_end;
     Token token;
     std::size_t error_count;
+    SyntaxError pending;
   };
-  State save() const { return {pos_, previous_end_, token, errors_.size()}; }
+  State save() const { return {pos_, previous_end_, token, errors_.size(), pending_error_}; }
+  // Why the current token is Invalid. The error is only reported when the
+  // parser tries to use the token, so that an expression parse can stop
+  // cleanly before garbage that follows it.
+  const SyntaxError& pending_error() const { return pending_error_; }
   void restore(const State& state);
 
   Token token;
@@ -114,6 +120,7 @@ class Lexer {
   std::uint32_t pos_ = 0;
   std::uint32_t previous_end_ = 0;
   std::string scratch_;
+  SyntaxError pending_error_;
 };
 
 // Thrown inside the parser to abandon a parse at an unrecoverable error; it

@@ -71,6 +71,15 @@ bool is_strict_reserved(std::string_view name) {
          name == "yield";
 }
 
+std::string quote_name(std::string_view name) {
+  std::string text;
+  text.reserve(name.size() + 2);
+  text += '\'';
+  text.append(name);
+  text += '\'';
+  return text;
+}
+
 bool is_keyword_token(Tok t) { return t >= Tok::KwBreak && t <= Tok::KwWith; }
 
 class Parser {
@@ -147,15 +156,35 @@ class Parser {
     return list;
   }
 
+  // Bounds both the nesting of the tree (which the printer and the walker
+  // recurse over) and the stack the parser itself uses.
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
-      if (++p.depth_ > kMaxNestingDepth) {
-        p.fail(p.tok().start, p.tok().end, "Nesting too deep: the code is nested more than " +
-                                               std::to_string(kMaxNestingDepth) + " levels");
-      }
+      ++p.depth_;
+      p.check_depth();
     }
     ~DepthGuard() { --p.depth_; }
+  };
+  void check_depth() {
+    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget)) {
+      fail(tok().start, tok().end,
+           "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
+               " levels or too deeply for the parser");
+    }
+  }
+  // Member, call and operator chains are built in loops but nest the tree.
+  struct ChainDepth {
+    Parser& p;
+    std::uint32_t added = 0;
+    explicit ChainDepth(Parser& parser) : p(parser) {}
+    void step() {
+      ++added;
+      ++p.depth_;
+      p.check_depth();
+    }
+    ~ChainDepth() { p.depth_ -= added; }
   };
 
   // ---- scopes -------------------------------------------------------------
@@ -195,7 +224,7 @@ class Parser {
   Node* parse_break_continue(bool is_break);
   Node* parse_throw();
   Node* parse_with();
-  Node* parse_labeled_or_expression();
+  Node* parse_labeled_or_expression(bool list_item);
   Node* parse_loop_body();
   Node* parse_import_declaration();
   Node* parse_export_declaration();
@@ -238,7 +267,9 @@ class Parser {
   void check_cover(CoverErrors& cover);
   Node* to_pattern(Node* n, bool binding);
   void check_simple_target(Node* n, const char* what);
-  bool is_simple_target(const Node* n) const;
+  bool is_bare_arrow(const Node* n) const {
+    return n->kind == NodeKind::ArrowFunctionExpression && !n->has(kParenthesized);
+  }
 
   // ---- JSX ----------------------------------------------------------------
   Node* parse_jsx_element(std::uint32_t start, bool in_children);
@@ -249,6 +280,7 @@ class Parser {
 
   // ---- binding patterns ---------------------------------------------------
   Node* parse_binding_target();
+  Node* parse_binding_pattern(std::uint32_t start);
   Node* parse_binding_element();
 
   std::string_view source_;
@@ -262,8 +294,10 @@ class Parser {
   std::vector<ClassPrivate> classes_;
   std::vector<Node*> scratch_;
   std::uint32_t depth_ = 0;
+  std::uintptr_t stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   bool no_in_ = false;
   bool strict_switched_ = false;
+  bool list_item_ = false;
   std::uint32_t yield_pos_ = kNone;        // first yield expression (plus one) in the current cover
   std::uint32_t await_pos_ = kNone;        // first await expression (plus one)
   std::uint32_t await_ident_pos_ = kNone;  // first `await` used as identifier (plus one)
@@ -273,6 +307,10 @@ class Parser {
 
 void Parser::unexpected(std::string expected) {
   const Token& t = tok();
+  if (t.type == Tok::Invalid) {
+    errors_.push_back(lex_.pending_error());
+    throw ParseAbort{};
+  }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
   std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
@@ -412,7 +450,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
-    error(start, end, "'" + std::string(name) + "' is a reserved word in strict mode");
+    error(start, end, quote_name(name) + " is a reserved word in strict mode");
   } else if (name == "arguments" && (ctx_.class_field || ctx_.static_block) && !binding) {
     error(start, end, "'arguments' is not allowed in class field initializers or static blocks");
   } else if (name == "enum") {
@@ -488,30 +526,32 @@ void Parser::parse_directives_and_body(std::uint32_t from, bool function_body) {
   bool prologue = true;
   bool saw_octal = false;
   while (!is(Tok::Eof) && !(function_body && is(Tok::RBrace))) {
-    if (prologue) {
-      if (is(Tok::String)) {
-        Token string_token = tok();
-        Node* stmt = parse_statement_list_item();
-        scratch_.push_back(stmt);
-        Node* e = stmt->kind == NodeKind::ExpressionStatement ? stmt->a : nullptr;
-        if (e != nullptr && e->is_string_literal() && !e->has(kParenthesized) &&
-            e->span.start == string_token.start + 1 && e->span.end == string_token.end + 1) {
-          stmt->flags |= kDirective;
-          stmt->str = source_.substr(string_token.start, string_token.end - string_token.start);
-          if (string_token.legacy_octal) saw_octal = true;
-          if (stmt->str == "\"use strict\"" || stmt->str == "'use strict'") {
-            if (!ctx_.strict) {
-              ctx_.strict = true;
-              strict_switched_ = true;
-            }
-            if (saw_octal) error(string_token.start, string_token.end, "Octal escape sequences are not allowed in strict mode");
-          }
-          continue;
-        }
-      }
+    if (!prologue || !is(Tok::String)) {
       prologue = false;
+      scratch_.push_back(parse_statement_list_item());
+      continue;
     }
-    scratch_.push_back(parse_statement_list_item());
+    Token string_token = tok();
+    Node* stmt = parse_statement_list_item();
+    scratch_.push_back(stmt);
+    Node* e = stmt->kind == NodeKind::ExpressionStatement ? stmt->a : nullptr;
+    if (e == nullptr || !e->is_string_literal() || e->has(kParenthesized) ||
+        e->span.start != string_token.start + 1 || e->span.end != string_token.end + 1) {
+      prologue = false;
+      continue;
+    }
+    stmt->flags |= kDirective;
+    stmt->str = source_.substr(string_token.start, string_token.end - string_token.start);
+    if (string_token.legacy_octal) saw_octal = true;
+    if (stmt->str == "\"use strict\"" || stmt->str == "'use strict'") {
+      if (!ctx_.strict) {
+        ctx_.strict = true;
+        strict_switched_ = true;
+      } else if (function_body) {
+        strict_switched_ = true;
+      }
+      if (saw_octal) error(string_token.start, string_token.end, "Octal escape sequences are not allowed in strict mode");
+    }
   }
   (void)from;
 }
@@ -605,11 +645,14 @@ Node* Parser::parse_statement_list_item() {
     default:
       break;
   }
+  list_item_ = true;
   return parse_statement();
 }
 
 Node* Parser::parse_statement() {
   DepthGuard guard(*this);
+  bool list_item = list_item_;
+  list_item_ = false;
   std::uint32_t start = tok().start;
   switch (tok().type) {
     case Tok::LBrace: {
@@ -673,7 +716,7 @@ Node* Parser::parse_statement() {
     default:
       break;
   }
-  return parse_labeled_or_expression();
+  return parse_labeled_or_expression(list_item);
 }
 
 Node* Parser::parse_block() {
@@ -723,6 +766,15 @@ Node* Parser::parse_variable_declarations(VariableKind kind, std::uint32_t start
 Node* Parser::parse_binding_target() {
   DepthGuard guard(*this);
   std::uint32_t start = tok().start;
+  if (!is(Tok::LBracket) && !is(Tok::LBrace)) return parse_binding_identifier();
+  bool saved_no_in = no_in_;
+  no_in_ = false;
+  Node* pattern = parse_binding_pattern(start);
+  no_in_ = saved_no_in;
+  return pattern;
+}
+
+Node* Parser::parse_binding_pattern(std::uint32_t start) {
   if (is(Tok::LBracket)) {
     Node* n = make(NodeKind::ArrayPattern, start);
     next();
@@ -919,6 +971,18 @@ Node* Parser::parse_for() {
       if (!of) unexpected("Expected 'of'");
       n->flags |= kAwait;
     }
+    if (init_is_declaration && of && init->op == static_cast<std::uint8_t>(VariableKind::Var)) {
+      // A catch parameter may be redeclared by var, except by a for-of head.
+      std::vector<Binding> names;
+      for (Node* d : init->list) collect_bindings(d->a, names);
+      for (std::size_t i = scopes_.size(); i-- > 0;) {
+        const Scope& sc = scopes_[i];
+        if (sc.kind == ScopeKind::Catch)
+          for (const Binding& b : names)
+            if (contains(sc.lexical, b.name)) redeclared(b.name, b.start, b.end);
+        if (sc.kind == ScopeKind::Function || sc.kind == ScopeKind::ClassStaticBlock) break;
+      }
+    }
     if (init_is_declaration) {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
@@ -1080,7 +1144,7 @@ Node* Parser::parse_with() {
   return finish(n);
 }
 
-Node* Parser::parse_labeled_or_expression() {
+Node* Parser::parse_labeled_or_expression(bool list_item) {
   std::uint32_t start = tok().start;
   if (is(Tok::Name) && !(is_name("async") && false)) {
     Token t = peek();
@@ -1090,10 +1154,26 @@ Node* Parser::parse_labeled_or_expression() {
       next();  // ':'
       for (const Label& l : labels_)
         if (l.name == n->a->str) error_at(n->a, "Label '" + std::string(n->a->str) + "' has already been declared");
-      bool loop = is(Tok::KwFor) || is(Tok::KwWhile) || is(Tok::KwDo);
+      bool loop;
+      {
+        // The labels of a chain (a: b: while ...) all name the loop.
+        auto state = save();
+        try {
+          while (is(Tok::Name) && peek_type() == Tok::Colon) {
+            next();
+            next();
+          }
+        } catch (const ParseAbort&) {
+        }
+        loop = is(Tok::KwFor) || is(Tok::KwWhile) || is(Tok::KwDo);
+        restore(state);
+      }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::KwFunction)) {
+      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+        n->b = parse_labeled_or_expression(list_item);
+      } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
+        if (!list_item) fail(tok().start, tok().end, "A labeled function declaration may not be the body of a statement");
         Node* f = parse_function(tok().start, false, true, false, true);
         if (f->has(kGenerator) || f->has(kAsync)) error_at(f, "Generator declarations cannot be labeled");
         n->b = f;
@@ -1293,7 +1373,7 @@ Node* Parser::parse_export_declaration() {
                             s == "with" || s == "implements" || s == "interface" || s == "package" ||
                             s == "private" || s == "protected" || s == "public" || s == "await";
                    }()) {
-          error_at(local, "'" + std::string(local->str) + "' is a reserved word");
+          error_at(local, quote_name(local->str) + " is a reserved word");
         } else {
           export_locals_.push_back(local);
         }
@@ -1414,7 +1494,7 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
   if (ctx_.strict && !saved.strict && fn->a != nullptr) {
     std::string_view name = fn->a->str;
     if (name == "eval" || name == "arguments" || is_strict_reserved(name))
-      error_at(fn->a, "'" + std::string(name) + "' is not a valid function name in strict mode");
+      error_at(fn->a, quote_name(name) + " is not a valid function name in strict mode");
   }
   pop_scope();
   ctx_ = saved;
@@ -1465,7 +1545,7 @@ void Parser::parse_function_body(Node* fn, const std::vector<Binding>& bound, bo
   if (became_strict) {
     for (const Binding& b : bound) {
       if (b.name == "eval" || b.name == "arguments" || is_strict_reserved(b.name))
-        error(b.start, b.end, "'" + std::string(b.name) + "' is not a valid parameter name in strict mode");
+        error(b.start, b.end, quote_name(b.name) + " is not a valid parameter name in strict mode");
     }
   }
   (void)is_arrow;
@@ -1757,13 +1837,6 @@ Node* Parser::parse_expression(CoverErrors* cover) {
   return finish(seq);
 }
 
-bool Parser::is_simple_target(const Node* n) const {
-  if (n->kind == NodeKind::Identifier) {
-    return !(ctx_.strict && (n->str == "eval" || n->str == "arguments"));
-  }
-  return n->kind == NodeKind::MemberExpression;
-}
-
 void Parser::check_simple_target(Node* n, const char* what) {
   if (n->kind == NodeKind::Identifier && ctx_.strict && (n->str == "eval" || n->str == "arguments")) {
     error_at(n, "Assigning to '" + std::string(n->str) + "' in strict mode");
@@ -1927,6 +2000,7 @@ Node* Parser::parse_conditional(CoverErrors* cover) {
   std::uint32_t start = tok().start;
   Node* test = parse_binary(1, cover);
   if (!is(Tok::Question)) return test;
+  if (is_bare_arrow(test)) fail(start_of(test), test->span.end - 1, "An arrow function must be parenthesized to be an operand");
   check_cover(*cover);
   Node* n = make(NodeKind::ConditionalExpression, start);
   next();
@@ -1974,6 +2048,11 @@ int binary_precedence(Tok t, BinaryOp& op) {
   }
 }
 
+int binary_precedence_of(Tok t) {
+  BinaryOp op;
+  return binary_precedence(t, op);
+}
+
 }  // namespace
 
 Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
@@ -1992,12 +2071,16 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
   } else {
     left = parse_unary(cover);
   }
+  if (is_bare_arrow(left) && binary_precedence_of(tok().type) != 0)
+    fail(start_of(left), left->span.end - 1, "An arrow function must be parenthesized to be an operand");
   // Precedence climbing: operators of one level loop here, tighter ones recurse.
+  ChainDepth chain(*this);
   while (true) {
     BinaryOp op;
     int precedence = binary_precedence(tok().type, op);
     if (precedence == 0 || precedence < min_precedence) break;
     if (op == BinaryOp::In && no_in_) break;
+    chain.step();
     check_cover(*cover);
     if (op == BinaryOp::Exponent && left->kind == NodeKind::UnaryExpression && !left->has(kParenthesized))
       fail(tok().start, tok().end, "Unary operator used immediately before exponentiation expression; use parentheses");
@@ -2015,7 +2098,7 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
       return (op == BinaryOp::Coalesce) != (s == BinaryOp::Coalesce);
     };
     if (logical && (mixes(left) || mixes(right)))
-      fail(start, tok().start, "Cannot mix '??' with '||' or '&&' without parentheses");
+      fail(start, tok().start, "Cannot mix '?\?' with '||' or '&&' without parentheses");
     Node* n = make(logical ? NodeKind::LogicalExpression : NodeKind::BinaryExpression, start);
     n->op = static_cast<std::uint8_t>(op);
     n->a = left;
@@ -2044,6 +2127,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
       n->flags |= kPrefix;
       next();
       n->a = parse_unary(nullptr);
+      if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "Invalid update target");
       check_simple_target(n->a, "update target");
       if (n->a->kind == NodeKind::MemberExpression && n->a->has(kOptional)) error_at(n->a, "Invalid update target");
       return finish(n);
@@ -2056,6 +2140,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
         if (await_pos_ == kNone) await_pos_ = start + 1;
         next();
         n->a = parse_unary(nullptr);
+        if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
         return finish(n);
       }
       if (is_name("await") && (ctx_.static_block) && !ctx_.is_arrow) {
@@ -2069,6 +2154,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
   n->op = static_cast<std::uint8_t>(op);
   next();
   n->a = parse_unary(nullptr);
+  if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
   if (op == UnaryOp::Delete && ctx_.strict && n->a->kind == NodeKind::Identifier)
     error_at(n, "Deleting an identifier is not allowed in strict mode");
   if (op == UnaryOp::Delete && n->a->kind == NodeKind::MemberExpression && n->a->b->kind == NodeKind::PrivateIdentifier)
@@ -2141,7 +2227,7 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
     }
   } else {
     base = parse_primary(cover);
-    if (base->kind == NodeKind::ArrowFunctionExpression) return base;
+    if (base->kind == NodeKind::ArrowFunctionExpression && !base->has(kParenthesized)) return base;
   }
   return parse_suffixes(base, start, false, cover);
 }
@@ -2172,7 +2258,12 @@ Node* Parser::parse_new() {
     if (t.type != Tok::Dot) fail(tok().start, tok().end, "Cannot use new with import()");
     callee = parse_lhs(nullptr);
   } else if (is(Tok::KwSuper)) {
-    callee = parse_lhs(nullptr);
+    Node* sup = make(NodeKind::Super, tok().start);
+    next();
+    finish(sup);
+    if (!is(Tok::Dot) && !is(Tok::LBracket)) unexpected("Expected '.' or '[' after 'super'");
+    if (!ctx_.super_property) error_at(sup, "'super' property access is only valid in methods");
+    callee = sup;
   } else {
     callee = parse_primary(nullptr);
     if (callee->kind == NodeKind::ArrowFunctionExpression) fail(start_of(callee), callee->span.end - 1, "Invalid new target");
@@ -2208,8 +2299,12 @@ void Parser::parse_arguments(Node* call, CoverErrors* cover) {
 Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, CoverErrors* cover) {
   bool in_chain = false;
   Node* e = base;
+  ChainDepth chain(*this);
   while (true) {
     Tok t = tok().type;
+    if (t == Tok::Dot || t == Tok::QuestionDot || t == Tok::LBracket || t == Tok::Template ||
+        (t == Tok::LParen && !no_call))
+      chain.step();
     if (t == Tok::Dot) {
       if (cover) check_cover(*cover);
       next();
@@ -2933,7 +3028,7 @@ LineColumn line_column(std::string_view source, std::uint32_t offset) {
 
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena) {
   ParseResult result;
-  if (source.size() >= 0xFFFFFFF0u) {
+  if (source.size() >= 0x7FFFFFF0u) {
     result.errors.push_back({1, 1, "Input too large"});
     return result;
   }

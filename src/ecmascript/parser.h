@@ -32,8 +32,12 @@ struct ParseResult {
 };
 
 // Nesting deeper than this is rejected with an error instead of risking the
-// stack (the parser may run on a thread with a small stack).
+// stack: the parser may run on a thread-pool thread with a stack of about
+// 1 MiB. The depth counts syntactic nesting and the links of member, call
+// and operator chains (the tree depth the printer and walker recurse over);
+// the parser also stops when its own stack use passes the budget.
 inline constexpr std::uint32_t kMaxNestingDepth = 1000;
+inline constexpr std::uintptr_t kParserStackBudget = 384 * 1024;
 
 // Parses `source` (UTF-8). Nodes and decoded strings are allocated in
 // `arena`; views into `source` are kept, so the source must outlive the tree

@@ -27,8 +27,8 @@ enum Prec : int {
   kAdditive,
   kMultiplicative,
   kExponent,
-  kPrefix,
-  kPostfix,
+  kPrefixOp,
+  kPostfixOp,
   kNew,
   kCall,
   kMember,
@@ -76,8 +76,8 @@ int precedence_of(const Node* n) {
       return binary_prec(static_cast<BinaryOp>(n->op));
     case NodeKind::UnaryExpression:
     case NodeKind::AwaitExpression:
-      return kPrefix;
-    case NodeKind::UpdateExpression: return n->has(kPrefix) ? kPrefix : kPostfix;
+      return kPrefixOp;
+    case NodeKind::UpdateExpression: return n->has(kPrefix) ? kPrefixOp : kPostfixOp;
     case NodeKind::NewExpression:
     case NodeKind::CallExpression:
     case NodeKind::ChainExpression:
@@ -88,7 +88,7 @@ int precedence_of(const Node* n) {
     case NodeKind::MetaProperty:
       return kMember;
     case NodeKind::Literal:
-      if (n->literal_type() == LiteralType::Number && (n->num < 0 || std::signbit(n->num))) return kPrefix;
+      if (n->literal_type() == LiteralType::Number && (n->num < 0 || std::signbit(n->num))) return kPrefixOp;
       return kPrimary;
     default: return kPrimary;
   }
@@ -242,6 +242,28 @@ void append_jsx_text(std::string& out, std::string_view value, char quote) {
   }
 }
 
+bool is_identifier_name(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A string that a number literal key would also produce ("1", "1.5", "1e+21").
+bool is_canonical_number(std::string_view text) {
+  if (text.empty() || text.size() > 30) return false;
+  if (!((text[0] >= '0' && text[0] <= '9'))) return false;
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  std::string back;
+  append_number(back, value);
+  return back == text;
+}
+
 class Printer {
  public:
   std::string out;
@@ -368,7 +390,16 @@ void Printer::statement(const Node* n) {
   switch (n->kind) {
     case NodeKind::ExpressionStatement: {
       if (n->has(kDirective)) {
-        out += n->str;
+        // The directive's text is kept as written (it decides what the
+        // directive means); only the quotes are made uniform.
+        std::string_view content = n->str.size() >= 2 ? n->str.substr(1, n->str.size() - 2) : std::string_view{};
+        if (content.find('"') == std::string_view::npos) {
+          out += '"';
+          out += content;
+          out += '"';
+        } else {
+          out += n->str;
+        }
         out += ';';
         return;
       }
@@ -406,8 +437,8 @@ void Printer::statement(const Node* n) {
       return;
     case NodeKind::LabeledStatement:
       out += n->a->str;
-      out += ':';
-      body_statement(n->b);
+      out += ": ";
+      statement(n->b);
       return;
     case NodeKind::BreakStatement:
     case NodeKind::ContinueStatement:
@@ -760,12 +791,32 @@ void Printer::property_key(const Node* key, bool computed) {
     case NodeKind::Identifier:
       out += key->str;
       return;
+    case NodeKind::Literal:
+      if (key->literal_type() == LiteralType::String) {
+        if (is_identifier_name(key->str)) {
+          out += key->str;
+        } else if (is_canonical_number(key->str)) {
+          out += key->str;
+        } else {
+          append_quoted(out, key->str);
+        }
+        return;
+      }
+      if (key->literal_type() == LiteralType::Number) {
+        std::string text;
+        append_number(text, key->num);
+        if (text == "Infinity" || text == "1e999") {
+          out += "Infinity";
+        } else {
+          out += text;
+        }
+        return;
+      }
+      literal(key, false);
+      return;
     case NodeKind::PrivateIdentifier:
       out += '#';
       out += key->str;
-      return;
-    case NodeKind::Literal:
-      literal(key, false);
       return;
     default:
       out += '[';
@@ -793,7 +844,9 @@ void Printer::property(const Node* p) {
     return;
   }
   if (!computed && p->a->kind == NodeKind::Identifier) {
-    if (value->kind == NodeKind::Identifier && value->str == p->a->str) {
+    // `{__proto__}` and `{__proto__: __proto__}` differ: only the second sets the prototype.
+    bool proto = p->a->str == "__proto__";
+    if (value->kind == NodeKind::Identifier && value->str == p->a->str && (!proto || p->has(kShorthand))) {
       out += value->str;
       return;
     }
@@ -883,17 +936,18 @@ void Printer::literal(const Node* n, bool member_object) {
       append_quoted(out, n->str);
       return;
     case LiteralType::Number: {
-      std::size_t at = out.size();
+      std::string text;
       double v = n->num;
       if (v < 0 || std::signbit(v)) {
-        out += '-';
+        text += '-';
         v = -v;
       }
-      append_number(out, v);
-      if (member_object && out.find_first_of(".eEx", at) == std::string::npos) {
-        out.insert(at, "(");
-        out += ')';
-      }
+      append_number(text, v);
+      // `1.x` would read as a decimal point: write `(1).x`.
+      bool wrap = member_object && text.find_first_of(".eEx") == std::string::npos;
+      if (wrap) out += '(';
+      out += text;
+      if (wrap) out += ')';
       return;
     }
     case LiteralType::BigInt:
@@ -992,20 +1046,20 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
                       (arg->num < 0 || std::signbit(arg->num)));
         if (clash) out += ' ';
       }
-      expression(arg, kPrefix, inner_flags);
+      expression(arg, kPrefixOp, inner_flags);
       break;
     }
     case NodeKind::AwaitExpression:
       out += "await ";
-      expression(n->a, kPrefix, inner_flags);
+      expression(n->a, kPrefixOp, inner_flags);
       break;
     case NodeKind::UpdateExpression: {
       const char* text = static_cast<UpdateOp>(n->op) == UpdateOp::Increment ? "++" : "--";
       if (n->has(kPrefix)) {
         out += text;
-        expression(n->a, kPrefix, inner_flags);
+        expression(n->a, kPrefixOp, inner_flags);
       } else {
-        expression(n->a, kPostfix, left_flags);
+        expression(n->a, kPostfixOp, left_flags);
         out += text;
       }
       break;
@@ -1071,7 +1125,13 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
     case NodeKind::SequenceExpression:
       for (std::uint32_t i = 0; i < n->list.size; ++i) {
         if (i > 0) out += ", ";
-        expression(n->list[i], kAssign, i == 0 ? left_flags : inner_flags);
+        const Node* item = n->list[i];
+        // The comma operator is associative: nested sequences print flat.
+        if (item->kind == NodeKind::SequenceExpression) {
+          expression(item, kComma, i == 0 ? left_flags : inner_flags);
+        } else {
+          expression(item, kAssign, i == 0 ? left_flags : inner_flags);
+        }
       }
       break;
     case NodeKind::YieldExpression:

@@ -59,10 +59,10 @@ bool parse_and_print(const std::string& source, Goal goal, std::string& printed,
 bool verbose() { return std::getenv("TAVELLE_CONFORMANCE_VERBOSE") != nullptr; }
 
 // Floors: raise them as the parser improves; never lower them.
-constexpr int kPassFloor = 0;
-constexpr int kPrintFloor = 0;
-constexpr int kFailFloor = 0;
-constexpr int kEarlyFloor = 0;
+constexpr int kPassFloor = 1981;
+constexpr int kPrintFloor = 1946;
+constexpr int kFailFloor = 722;
+constexpr int kEarlyFloor = 664;
 
 TEST(Test262, Corpus) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "test262-parser-tests is not installed";

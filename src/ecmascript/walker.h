@@ -1,0 +1,88 @@
+#pragma once
+
+// A tree walker with one hook per node kind and scope tracking.
+//
+// Each hook `visit_<Kind>(node)` defaults to `walk_children(node)`; a pass
+// overrides the hooks it cares about and calls `walk_children` itself to go
+// deeper (or not). Everything is visited: statements, module declarations,
+// nested expressions, patterns, JSX names, attributes, attribute values and
+// children.
+//
+// Scopes, as the component-reference pass needs them:
+//   - the Program opens a function scope;
+//   - function declarations and expressions open a function scope (their
+//     parameters' bound names go into it); a function's name goes into the
+//     enclosing function scope; arrow functions open an unnamed function scope;
+//   - methods, getters and setters (of classes and object literals) open no
+//     function scope: their body is a block scope and their parameters are
+//     not recorded;
+//   - block statements, static blocks, for / for-in / for-of / while /
+//     do-while, switch and catch clauses open a block scope (a loop's own
+//     let/const land in it; a catch parameter goes into the catch scope and
+//     the catch body gets its own block scope);
+//   - var -> nearest function scope; let and const -> innermost scope;
+//     `using` declarations add nothing; names are added before initialisers
+//     are visited;
+//   - class declarations add their name to the nearest function scope (the
+//     body opens no scope); class expressions add nothing;
+//   - import declarations add their local names to the nearest function scope.
+// A name counts as bound only after its declaration has been visited.
+
+#include <string_view>
+#include <vector>
+
+#include "ecmascript/ast.h"
+
+namespace tavelle::ecmascript {
+
+class Walker {
+ public:
+  struct Scope {
+    Node* owner;    // the node that opened the scope (Program, function, block...)
+    bool function;  // function scope (var target) or block scope
+    std::vector<std::string_view> names;
+  };
+
+  virtual ~Walker() = default;
+
+  // Visits `node` through the hook of its kind (null is ignored).
+  void walk(Node* node);
+  // Visits the children of `node` in source order, opening and closing the
+  // scopes it introduces and recording its declarations.
+  void walk_children(Node* node);
+
+#define TAVELLE_ES_HOOK(name) \
+  virtual void visit_##name(Node* node) { walk_children(node); }
+  TAVELLE_ES_NODE_KINDS(TAVELLE_ES_HOOK)
+#undef TAVELLE_ES_HOOK
+
+  // Called when a scope opens (after it is pushed) and before it closes.
+  virtual void enter_scope(Scope& scope) { (void)scope; }
+  virtual void leave_scope(Scope& scope) { (void)scope; }
+
+  // Whether `name` is declared in any scope on the stack.
+  bool is_bound(std::string_view name) const;
+  const std::vector<Scope>& scopes() const { return scopes_; }
+  std::vector<Scope>& scopes() { return scopes_; }
+  // Nearest function scope.
+  Scope& function_scope();
+  // The nodes from the root down to the current node's parent.
+  const std::vector<Node*>& ancestors() const { return ancestors_; }
+
+  void declare(std::string_view name, bool in_function_scope);
+  // Adds the names bound by a pattern (identifiers, array and object
+  // patterns, rest elements, defaults).
+  void declare_pattern(const Node* pattern, bool in_function_scope);
+
+ private:
+  void push_scope(Node* owner, bool function);
+  void pop_scope();
+  void walk_function(Node* node);
+  void walk_method(Node* function);
+  void walk_list(const NodeList& list);
+
+  std::vector<Scope> scopes_;
+  std::vector<Node*> ancestors_;
+};
+
+}  // namespace tavelle::ecmascript

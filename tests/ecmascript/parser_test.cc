@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <functional>
+#include <string>
+
+#include "ecmascript/parser.h"
+#include "ecmascript/printer.h"
+#include "ecmascript/walker.h"
+
+namespace tavelle::ecmascript {
+namespace {
+
+std::string first_error(const std::string& source, Goal goal = Goal::Module) {
+  memory::Arena arena;
+  ParseResult result = parse(source, goal, arena);
+  if (result.errors.empty()) return result.root != nullptr ? "ok" : "failed without an error";
+  const SyntaxError& e = result.errors.front();
+  LineColumn lc = line_column(source, e.start - 1);
+  return std::to_string(lc.line) + ":" + std::to_string(lc.column) + ": " + e.message;
+}
+
+TEST(Parser, ReportsErrorsWithPositions) {
+  struct Case {
+    const char* source;
+    Goal goal;
+    const char* error;
+  } cases[] = {
+      {"let a;\nlet a;", Goal::Module, "2:5: Identifier 'a' has already been declared"},
+      {"var a; let a;", Goal::Script, "1:12: Identifier 'a' has already been declared"},
+      {"{ let a; { var a; } }", Goal::Script, "1:16: Identifier 'a' has already been declared"},
+      {"a + 1 = 2", Goal::Module, "1:1: Invalid assignment target"},
+      {"[a + 1] = 2", Goal::Module, "1:2: Invalid assignment target"},
+      {"({a = 1})", Goal::Module, "1:5: Shorthand property assignments are only valid in destructuring patterns"},
+      {"function f() { await x; }", Goal::Module, "1:16: 'await' is not a valid identifier here"},
+      {"function* g() { var yield; }", Goal::Script, "1:21: 'yield' is not a valid identifier here"},
+      {"with (a) {}", Goal::Module, "1:1: 'with' is not allowed in strict mode"},
+      {"x = 010", Goal::Module, "1:5: Octal literals are not allowed in strict mode"},
+      {"/a/gg", Goal::Module, "1:1: Duplicate regular expression flag 'g'"},
+      {"/(/u", Goal::Module, "1:1: Invalid regular expression: /(/: Unterminated group"},
+      {"'abc", Goal::Module, "1:1: Unterminated string literal"},
+      {"a\n  b c", Goal::Module, "2:5: Expected ';', found 'c'"},
+      {"break;", Goal::Module, "1:1: 'break' outside of a loop or switch"},
+      {"return 1", Goal::Script, "1:1: 'return' outside of a function"},
+      {"class A { constructor() {} constructor() {} }", Goal::Module, "1:28: A class may only have one constructor"},
+      {"class A { m() { super(); } }", Goal::Module, "1:17: 'super' call is only valid in the constructor of a derived class"},
+      {"this.#x", Goal::Module, "1:6: Private field '#x' must be declared in an enclosing class"},
+      {"export { b };", Goal::Module, "1:10: Export 'b' is not defined"},
+      {"export let a; export { a };", Goal::Module, "1:24: Duplicate export of 'a'"},
+      {"import a from 'a'", Goal::Script, "1:1: Import declarations may only appear at the top level of a module"},
+      {"a ?? b || c", Goal::Module, "1:1: Cannot mix '?\?' with '||' or '&&' without parentheses"},
+      {"-a ** 2", Goal::Module, "1:4: Unary operator used immediately before exponentiation expression; use parentheses"},
+      {"<a></b>", Goal::Module, "1:4: Expected corresponding JSX closing tag for <a>"},
+      {"<a>}</a>", Goal::Module, "1:4: Unexpected token '}' in JSX text; write {'}'} instead"},
+      {"<a b={}></a>", Goal::Module, "1:6: JSX attributes must only be assigned a non-empty expression"},
+      {"`${a`", Goal::Module, "1:5: Unterminated template literal"},
+      {"`\\u{g}`", Goal::Module, "1:1: Invalid escape sequence in template"},
+      {"new.target", Goal::Module, "1:1: 'new.target' is only valid in functions"},
+      {"(a, b) =>\n{}; a\n=> 1", Goal::Module, "3:1: Line break before '=>'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(first_error(c.source, c.goal), c.error) << c.source;
+}
+
+TEST(Parser, AcceptsModernSyntax) {
+  const char* sources[] = {
+      "a?.b?.[c]?.(d); a ?\?= b; a ||= c; a &&= d; 1_000n;",
+      "class A { #x; static #y() {} accessor = 1; static { } get #z() { return 1; } set #z(v) {} m() { return #x in this; } }",
+      "for await (const x of y);",  // top-level await in a module
+      "await import('a', { with: { type: 'json' } });",
+      "label: { break label; }",
+      "x = /[\\p{L}--\\p{N}]/v; y = /(?<year>\\d{4})-\\k<year>/u; z = /(?i:a)b/;",
+      "export * from 'a'; export { default } from 'b'; export { 'string name' as c } from 'd';",
+      "let { a, b: [c = 1, ...d], ...e } = f;",
+      "async () => { await using x = y; }",
+  };
+  for (const char* source : sources) EXPECT_EQ(first_error(source), "ok") << source;
+  EXPECT_EQ(first_error("var yield, let, static; with (a) b; <!-- html comment\nx = 08;", Goal::Script), "ok");
+}
+
+TEST(Parser, SpansAreOffsetsPlusOne) {
+  memory::Arena arena;
+  std::string source = "let abc = <x>{y}</x>;";
+  ParseResult result = parse(source, Goal::Module, arena);
+  ASSERT_TRUE(result.ok());
+  Node* program = result.root;
+  EXPECT_EQ(program->span.start, 1u);
+  EXPECT_EQ(program->span.end, source.size() + 1);
+  Node* declarator = program->list[0]->list[0];
+  EXPECT_EQ(declarator->a->span.start, 5u);  // "abc" starts at offset 4
+  EXPECT_EQ(declarator->a->span.end, 8u);
+  Node* element = declarator->b;
+  ASSERT_EQ(element->kind, NodeKind::JSXElement);
+  EXPECT_EQ(source.substr(element->span.start - 1, element->span.end - element->span.start), "<x>{y}</x>");
+  Node* container = element->list[0];
+  EXPECT_EQ(source.substr(container->span.start - 1, container->span.end - container->span.start), "{y}");
+  EXPECT_EQ(element->span.mark, 0u);
+}
+
+TEST(Parser, ExpressionGoalStopsAfterTheExpression) {
+  struct Case {
+    const char* source;
+    std::uint32_t end;
+    const char* printed;
+  } cases[] = {
+      {"a + b c", 5, "a + b"},
+      {"{...props}", 10, "{\n    ...props\n}"},
+      {"({...props})", 12, "{\n    ...props\n}"},
+      {"a b", 1, "a"},
+      {"a, b /* note */", 4, "a, b"},
+      {"x '", 1, "x"},  // the broken string after the expression is the caller's business
+      {"<a>{b}</a> rest", 10, "<a>{b}</a>"},
+  };
+  for (const Case& c : cases) {
+    memory::Arena arena;
+    ParseResult result = parse(c.source, Goal::Expression, arena);
+    if (c.printed == nullptr) {
+      EXPECT_FALSE(result.ok()) << c.source;
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << c.source << ": " << result.errors[0].message;
+    EXPECT_EQ(result.end, c.end) << c.source;
+    EXPECT_EQ(print(result.root), c.printed) << c.source;
+  }
+  memory::Arena arena;
+  EXPECT_FALSE(parse("", Goal::Expression, arena).ok());
+  EXPECT_FALSE(parse("a +", Goal::Expression, arena).ok());
+}
+
+// Runs `body` on a thread with a 1 MiB stack, as a thread-pool thread has.
+void on_small_stack(std::function<void()> body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  pthread_t thread;
+  auto trampoline = [](void* arg) -> void* {
+    (*static_cast<std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+std::string nest(const std::string& open, const std::string& middle, const std::string& close, int depth) {
+  std::string s;
+  s.reserve((open.size() + close.size()) * depth + middle.size());
+  for (int i = 0; i < depth; ++i) s += open;
+  s += middle;
+  for (int i = 0; i < depth; ++i) s += close;
+  return s;
+}
+
+struct Counter : Walker {
+  int identifiers = 0;
+  void visit_Identifier(Node* node) override {
+    ++identifiers;
+    walk_children(node);
+  }
+};
+
+// Sanitizer builds use several times more stack per level.
+#ifdef TAVELLE_SANITIZE
+constexpr int kFitting = 50;
+#else
+constexpr int kFitting = 200;
+#endif
+
+TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
+  struct Form {
+    const char* open;
+    const char* middle;
+    const char* close;
+  } forms[] = {
+      {"(", "a", ")"},
+      {"[", "a", "]"},
+      {"{a:", "1", "}"},
+      {"<a>", "", "</a>"},
+      {"() => ", "a", ""},
+      {"a = ", "b", ""},
+      {"- ", "a", ""},
+      {"{", "", "}"},
+      {"if (a) ", ";", ""},
+      {"a ? b : ", "c", ""},
+      {"`${", "a", "}`"},
+      {"function f() {", "", "}"},
+      {"x.y(", "a", ")"},
+      {"a + ", "b", ""},
+      {"a.", "b", ""},
+      {"a", "", "()"},
+  };
+  on_small_stack([&] {
+    for (const Form& f : forms) {
+      for (int depth : {100000, kFitting}) {
+        std::string source = nest(f.open, f.middle, f.close, depth);
+        if (f.open == std::string("{a:")) source = "x = " + source;
+        memory::Arena arena;
+        ParseResult result = parse(source, Goal::Module, arena);
+        if (depth == 100000) {
+          EXPECT_FALSE(result.ok()) << f.open;
+          ASSERT_FALSE(result.errors.empty());
+          EXPECT_NE(result.errors[0].message.find("Nesting too deep"), std::string::npos)
+              << f.open << ": " << result.errors[0].message;
+        } else {
+          // Just below the limit the whole pipeline must fit the stack.
+          ASSERT_TRUE(result.ok()) << f.open << ": " << result.errors[0].message;
+          std::string printed = print(result.root);
+          memory::Arena again;
+          EXPECT_TRUE(parse(printed, Goal::Module, again).ok()) << f.open;
+          Counter counter;
+          counter.walk(result.root);
+          memory::Arena copy_arena;
+          EXPECT_NE(deep_copy(copy_arena, result.root), nullptr);
+        }
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace tavelle::ecmascript

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ecmascript/parser.h"
+#include "ecmascript/printer.h"
+
+namespace tavelle::ecmascript {
+namespace {
+
+std::string reprint(const std::string& source, Goal goal = Goal::Module) {
+  memory::Arena arena;
+  ParseResult result = parse(source, goal, arena);
+  if (!result.ok()) return "error: " + (result.errors.empty() ? std::string("?") : result.errors[0].message);
+  return print(result.root);
+}
+
+// Prints, parses the printed text again and checks that nothing moved.
+void expect_round_trip(const std::string& source, const std::string& expected) {
+  std::string printed = reprint(source);
+  EXPECT_EQ(printed, expected) << "source: " << source;
+  EXPECT_EQ(reprint(printed), printed) << "printed text does not re-parse to the same program: " << printed;
+}
+
+TEST(Printer, JsxForms) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"<a><b><c /></b></a>", "<a><b><c /></b></a>;\n"},
+      {"<></>", "<></>;\n"},
+      {"<><a /><>x</></>", "<><a /><>x</></>;\n"},
+      {"<a.b.c></a.b.c>", "<a.b.c></a.b.c>;\n"},
+      {"<svg:rect xlink:href=\"#x\" />", "<svg:rect xlink:href=\"#x\" />;\n"},
+      {"<a {...b} c {...{d}} />", "<a {...b} c {...{\n    d\n}} />;\n"},
+      {"<a b=\"it's\" c='say \"hi\"' d='x' />", "<a b=\"it's\" c='say \"hi\"' d=\"x\" />;\n"},
+      {"<a b='both \" and &apos;' />", "<a b=\"both &quot; and '\" />;\n"},
+      {"<p>a &amp; b &lt; c &#123; &#x7D; &copy; &unknown;</p>",
+       "<p>a &amp; b &lt; c &#123; &#125; © &amp;unknown;</p>;\n"},
+      {"<p>\n  text on\n  lines\n</p>", "<p>\n  text on\n  lines\n</p>;\n"},
+      {"<a>{b ? <c /> : <d>{e}</d>}</a>", "<a>{b ? <c /> : <d>{e}</d>}</a>;\n"},
+      {"<a>{/* empty */}{}</a>", "<a>{}{}</a>;\n"},
+      {"<a b={<c />} d=<e /> />", "<a b={<c />} d=<e /> />;\n"},
+      {"<a>{...children}</a>", "<a>{...children}</a>;\n"},
+      {"<custom-element data-x=\"1\" />", "<custom-element data-x=\"1\" />;\n"},
+      {"x = <a>{[1, 2].map((i) => <b key={i}>{i}</b>)}</a>",
+       "x = <a>{[1, 2].map((i) => <b key={i}>{i}</b>)}</a>;\n"},
+      {"<a>é中文</a>", "<a>é中文</a>;\n"},
+  };
+  for (const Case& c : cases) expect_round_trip(c.source, c.printed);
+}
+
+TEST(Printer, ParenthesesComeFromPrecedence) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"(a + b) * c", "(a + b) * c;\n"},
+      {"a + (b * c)", "a + b * c;\n"},
+      {"a - (b - c)", "a - (b - c);\n"},
+      {"(a - b) - c", "a - b - c;\n"},
+      {"(-a) ** b", "(-a) ** b;\n"},
+      {"(a ** b) ** c", "(a ** b) ** c;\n"},
+      {"a ** b ** c", "a ** b ** c;\n"},
+      {"(a ?? b) || c", "(a ?? b) || c;\n"},
+      {"a ?? (b && c)", "a ?? (b && c);\n"},
+      {"(a, b) ? c : d", "(a, b) ? c : d;\n"},
+      {"a = (b, c)", "a = (b, c);\n"},
+      {"f((a, b))", "f((a, b));\n"},
+      {"new (a())()", "new (a())();\n"},
+      {"new (a.b().c)", "new (a.b()).c();\n"},
+      {"new a.b()", "new a.b();\n"},
+      {"(a?.b).c", "(a?.b).c;\n"},
+      {"a?.b.c", "a?.b.c;\n"},
+      {"(function () {})()", "(function () {}());\n"},
+      {"({}).x", "({}.x);\n"},
+      {"({a} = b)", "({ a } = b);\n"},
+      {"() => ({})", "() => ({});\n"},
+      {"(1).toString(); 1.5.toString()", "(1).toString();\n1.5.toString();\n"},
+      {"- -a; + +a; - --a; -(-1)", "- -a;\n+ +a;\n- --a;\n- -1;\n"},
+      {"typeof (() => {})", "typeof (() => {});\n"},
+      {"for (var i = (a in b); ;) ;", "for (var i = (a in b);;);\n"},
+      {"for ((a in b);;);", "for ((a in b);;);\n"},
+      {"(async function () {})", "(async function () {});\n"},
+      {"export default (function () {})", "export default (function () {});\n"},
+      {"export default (class {})", "export default (class {});\n"},
+      {"(\"not a directive\")", "(\"not a directive\");\n"},
+      {"if (a) { if (b) c(); } else d();", "if (a) {\n    if (b)\n        c();\n} else\n    d();\n"},
+      {"a = 0x10 + 1e21 + .5 + 1_000 + 0.000001 + 1e-7", "a = 16 + 1e+21 + 0.5 + 1000 + 0.000001 + 1e-7;\n"},
+      {"a = 'it\\'s \"q\" \\u2028 \\0 \\x01 é'", "a = \"it's \\\"q\\\" \\u2028 \\x00 \\x01 é\";\n"},
+      {"a = '\\uD800'", "a = \"\\uD800\";\n"},
+      {"x = {'a-b': 1, 'c': 2, 3: 4, [d]: 5, get e() { return 1; }}",
+       "x = {\n    \"a-b\": 1,\n    c: 2,\n    3: 4,\n    [d]: 5,\n    get e() {\n        return 1;\n    }\n};\n"},
+  };
+  for (const Case& c : cases) {
+    std::string printed = reprint(c.source);
+    EXPECT_EQ(printed, c.printed) << "source: " << c.source;
+    if (printed.rfind("error:", 0) != 0) {
+      EXPECT_EQ(reprint(printed), printed) << printed;
+    }
+  }
+}
+
+TEST(Printer, LayoutOfStatements) {
+  expect_round_trip(
+      "import a, {b as c, d} from 'm' with {type: 'json'}; export {c as default, d}; export * as e from \"n\";"
+      "class F extends G { static #x = 1; constructor() { super(); } static { this.y = 2; } get z() { return this.#x; } }"
+      "function* h(a = 1, ...rest) { yield* rest; } async function i() { for await (const x of y) await x; }"
+      "switch (j) { case 1: k(); break; default: l(); }"
+      "try { m() } catch ({n}) { o() } finally { p() }"
+      "label: for (let q = 0; q < 1; q++) continue label;",
+      "import a, {b as c, d} from \"m\" with { type: \"json\" };\n"
+      "export {c as default, d};\n"
+      "export * as e from \"n\";\n"
+      "class F extends G {\n"
+      "    static #x = 1;\n"
+      "    constructor() {\n"
+      "        super();\n"
+      "    }\n"
+      "    static {\n"
+      "        this.y = 2;\n"
+      "    }\n"
+      "    get z() {\n"
+      "        return this.#x;\n"
+      "    }\n"
+      "}\n"
+      "function* h(a = 1, ...rest) {\n"
+      "    yield* rest;\n"
+      "}\n"
+      "async function i() {\n"
+      "    for await (const x of y)\n"
+      "        await x;\n"
+      "}\n"
+      "switch (j) {\n"
+      "    case 1:\n"
+      "        k();\n"
+      "        break;\n"
+      "    default:\n"
+      "        l();\n"
+      "}\n"
+      "try {\n"
+      "    m();\n"
+      "} catch ({ n }) {\n"
+      "    o();\n"
+      "} finally {\n"
+      "    p();\n"
+      "}\n"
+      "label: for (let q = 0; q < 1; q++)\n"
+      "    continue label;\n");
+}
+
+TEST(Printer, ScriptOnlyForms) {
+  EXPECT_EQ(reprint("(let)[0] = 1; (let); for ((let) in a);", Goal::Script), "(let[0] = 1);\n(let);\nfor ((let) in a);\n");
+  EXPECT_EQ(reprint("with (a) b; 010; '\\01'", Goal::Script), "with (a)\n    b;\n8;\n(\"\\x01\");\n");
+}
+
+TEST(Printer, CommentsAreDropped) {
+  EXPECT_EQ(reprint("/* a */ x /* b */ = 1; // c\n"), "x = 1;\n");
+}
+
+}  // namespace
+}  // namespace tavelle::ecmascript
