@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "ecmascript/ast.h"
+#include "support.h"
+
+namespace tavelle {
+namespace {
+
+using namespace testing;
+
+Compiled compile_pieces(const std::vector<std::string>& pieces) {
+  PiecePage page(pieces);
+  return compile_tree(page.tree, &page.page.index);
+}
+
+const std::string kContentWithLayout =
+    "function _createMdxContent(props) {\n"
+    "    return <></>;\n"
+    "}\n"
+    "function MDXContent(props = {}) {\n"
+    "    return <MDXLayout {...props}><_createMdxContent {...props} /></MDXLayout>;\n"
+    "}\n"
+    "export default MDXContent;\n";
+
+TEST(WrapDocument, EveryDefaultExportFormBecomesTheLayout) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string head;  // the module before the content functions
+  } cases[] = {
+      {{"export default function Layout(props) { return props.children }"},
+       "const MDXLayout = function Layout(props) {\n    return props.children;\n};\n"},
+      {{"export default class {}"}, "const MDXLayout = class {};\n"},
+      {{"export default (a, b)"}, "const MDXLayout = (a, b);\n"},
+      {{"export {Wide as default} from './wide'"}, "import {Wide as MDXLayout} from \"./wide\";\n"},
+      {{"export const a = 1", "export {a, b as default}"},
+       "export const a = 1;\nexport {a};\nconst MDXLayout = b;\n"},
+      // Not layouts: a string local name, a string exported name, no
+      // exported name of its own.
+      {{"export {\"x\" as default} from './x'", "export {x as \"default\"} from './x'", "export {default} from './x'",
+        "export {Wide as default} from './wide'"},
+       "export {\"x\" as default} from \"./x\";\nexport {x as \"default\"} from \"./x\";\nexport {default} from "
+       "\"./x\";\nimport {Wide as MDXLayout} from \"./wide\";\n"},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled = compile_pieces(c.pieces);
+    EXPECT_FALSE(compiled.failure) << c.pieces[0];
+    EXPECT_EQ(compiled.code, c.head + kContentWithLayout) << c.pieces[0];
+  }
+}
+
+TEST(WrapDocument, ContentIsUnwrappedOnlyForOneElement) {
+  hast::Node one = hast::make_root({hast::make_separator(), hast::make_element("hr"), hast::make_separator()});
+  auto program = std::get<ScriptProgram>(hastToProgram(one, std::nullopt, nullptr));
+  ASSERT_FALSE(wrapDocument(program, nullptr));
+  EXPECT_NE(printProgram(program).find("return <hr />;"), std::string::npos);
+
+  hast::Node text = hast::make_root({hast::make_text("a")});
+  program = std::get<ScriptProgram>(hastToProgram(text, std::nullopt, nullptr));
+  ASSERT_FALSE(wrapDocument(program, nullptr));
+  std::string code = printProgram(program);
+  EXPECT_NE(code.find("return <>{\"a\"}</>;"), std::string::npos);
+  // Without a layout, MDXContent falls back to the content alone.
+  EXPECT_NE(code.find("return MDXLayout ? <MDXLayout {...props}><_createMdxContent {...props} /></MDXLayout> : "
+                      "_createMdxContent(props);"),
+            std::string::npos);
+
+  // A program without a content statement still gets both functions.
+  program = std::get<ScriptProgram>(hastToProgram(hast::make_doctype(), std::nullopt, nullptr));
+  ASSERT_FALSE(wrapDocument(program, nullptr));
+  EXPECT_EQ(printProgram(program).rfind("function _createMdxContent(props) {\n    return null;\n}\n", 0), 0u);
+}
+
+TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string message;
+  } cases[] = {
+      {{"export default a", "export {b as default}"}, "3:9: Cannot specify multiple layouts (previous: 1:1-1:17)"},
+      {{"export {b as default} from './b'", "#Title", "export default function () {}"},
+       "5:1: Cannot specify multiple layouts (previous: 1:9-1:10)"},
+  };
+  for (const Case& c : cases) {
+    PiecePage page(c.pieces);
+    auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
+    EXPECT_EQ(wrapDocument(program, &page.page.index), c.message);
+    EXPECT_EQ(printProgram(program), "");
+  }
+
+  // Two default specifiers in one statement (the parser rejects that text,
+  // so the statement is built here): the previous position is the first
+  // local name's; without an index, both points are unknown.
+  ScriptProgram program;
+  ecmascript::Builder b(program.arena);
+  ecmascript::Node* exported = b.node(ecmascript::NodeKind::ExportNamedDeclaration);
+  for (std::uint32_t at : {9u, 23u}) {
+    ecmascript::Node* specifier = b.node(ecmascript::NodeKind::ExportSpecifier);
+    specifier->a = b.identifier(at == 9 ? "a" : "b");
+    specifier->a->span = {at, at + 1, 0};
+    specifier->b = b.identifier("default");
+    specifier->b->span = {at + 5, at + 12, 0};
+    exported->list.push_back(program.arena, specifier);
+  }
+  program.module = b.node(ecmascript::NodeKind::Program);
+  program.module->list.push_back(program.arena, exported);
+  LocationIndex index("export {a as default, b as default}");
+  EXPECT_EQ(wrapDocument(program, &index), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");
+}
+
+}  // namespace
+}  // namespace tavelle

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "../support/hast_build.h"
+#include "../support/small_stack.h"
+#include "ecmascript/parser.h"
+#include "support.h"
+
+namespace tavelle {
+namespace {
+
+using ecmascript::Node;
+using ecmascript::NodeKind;
+using namespace testing;
+using PV = hast::PropertyValue;
+
+TEST(HastToProgram, RootWhitespaceIsTrimmedAtTheEdgesOnly) {
+  struct Case {
+    hast::Node tree;
+    std::string code;
+  } cases[] = {
+      {root(nl(), p(), nl(), el("hr"), nl()), "<><p />{\"\\n\"}<hr /></>;\n"},
+      {root(t(" \t\r\n\f"), p(), t(" "), t("\n"), p(), t("  ")), "<><p />{\" \"}{\"\\n\"}<p /></>;\n"},
+      // Non-breaking spaces are not inter-element white space.
+      {root(t("\xC2\xA0"), p()), "<>{\"\xC2\xA0\"}<p /></>;\n"},
+      // Children of elements are never trimmed.
+      {root(p(nl(), t("a"), nl())), "<><p>{\"\\n\"}{\"a\"}{\"\\n\"}</p></>;\n"},
+      // Comments and empty expressions do not count as white space.
+      {root(hast::make_comment("c"), nl(), expr(" ")), "<>{}{\"\\n\"}{}</>;\n"},
+      {root(hast::make_doctype(), t("")), "<></>;\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(converted_code(c.tree), c.code);
+}
+
+TEST(HastToProgram, PropertiesBecomeAttributesInOrder) {
+  hast::Node input = with(with(with(el("input"), "disabled", PV::of_boolean(true)), "checked", PV::of_boolean(false)),
+                          "type", PV::of_string("checkbox"));
+  hast::Node div = with(with(with(p(t("x")), "className", PV::of_space_separated({"a", "b"})), "rel",
+                             PV::of_comma_separated({"a", "b"})),
+                        "dataFootnoteRef", PV::of_boolean(true));
+  div = with(std::move(div), "ariaDescribedBy", PV::of_string("q\"'&{<"));
+  EXPECT_EQ(converted_code(root(input, div)),
+            "<><input disabled type=\"checkbox\" /><p className=\"a b\" rel=\"a, b\" data-footnote-ref "
+            "aria-describedby=\"q&quot;'&amp;{<\">{\"x\"}</p></>;\n");
+}
+
+TEST(HastToProgram, AuthoredJsxKeepsNamesAndIsMarked) {
+  Page page("<Foo bar ariaLabel=\"x\" {...rest} n={1 + 1}>{a}</Foo>\n<svg:rect />\n<>hi</>");
+  std::vector<hast::JsxAttribute> attributes;
+  attributes.push_back(bare_attribute("bar"));
+  attributes.push_back(literal_attribute("ariaLabel", "x"));
+  attributes.push_back(spread_attribute("...rest", page.map_of("...rest")));
+  attributes.push_back(expression_attribute("n", "1 + 1", page.map_of("1 + 1")));
+  hast::Node foo = hast::make_mdx_jsx_element("Foo", std::move(attributes), nodes(page.expression("a")),
+                                              page.position_of("<Foo"));
+  hast::Node rect = hast::make_mdx_jsx_element("svg:rect");
+  std::vector<hast::JsxAttribute> dropped;
+  dropped.push_back(bare_attribute("ignored"));
+  hast::Node fragment = hast::make_mdx_jsx_element(std::nullopt, std::move(dropped), nodes(t("hi")));
+  hast::Node tree = root(foo, nl(), rect, nl(), fragment, el("p"));
+
+  auto converted = hastToProgram(tree, std::nullopt, &page.index);
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+  ASSERT_EQ(program.module->list.size, 1u);
+  const Node* content = program.module->list[0]->a;
+  ASSERT_EQ(content->kind, NodeKind::JSXFragment);
+  EXPECT_EQ(content->list[0]->span.mark, AUTHORED_JSX_MARK);
+  EXPECT_EQ(content->list[0]->span.start, 1u);
+  EXPECT_EQ(content->list[2]->span.mark, AUTHORED_JSX_MARK);  // also without a position
+  EXPECT_EQ(content->list[2]->span.start, 0u);
+  EXPECT_EQ(content->list[4]->kind, NodeKind::JSXFragment);
+  EXPECT_EQ(content->list[5]->span.mark, 0u);
+  EXPECT_EQ(printProgram(program),
+            "<><Foo bar ariaLabel=\"x\" {...rest} n={1 + 1}>{a}</Foo>{\"\\n\"}<svg:rect />{\"\\n\"}<>{\"hi\"}</><p "
+            "/></>;\n");
+}
+
+TEST(HastToProgram, PagesOfOnlyEsmAndSingleLeaves) {
+  Page page("import a from \"a\"\n\nexport const b = 1");
+  EXPECT_EQ(converted_code(root(page.esm("import a from \"a\""), nl(), page.esm("export const b = 1")), &page.index),
+            "import a from \"a\";\nexport const b = 1;\n<></>;\n");
+  // A tree that is a single leaf gets a fragment around its container.
+  EXPECT_EQ(converted_code(t("x")), "<>{\"x\"}</>;\n");
+  EXPECT_EQ(converted_code(hast::make_doctype()), "");
+}
+
+TEST(HastToProgram, TheFirstFaultInDocumentOrderWins) {
+  Page page("{1 +}\n\n{a b}\n");
+  hast::Node two = root(page.expression("1 +"), nl(), page.expression("a b"));
+  auto first = hastToProgram(two, std::nullopt, &page.index);
+  ASSERT_TRUE(std::holds_alternative<std::string>(first));
+  EXPECT_EQ(std::get<std::string>(first).rfind("1:", 0), 0u) << std::get<std::string>(first);
+
+  // An element's children are converted before its attributes.
+  Page jsx("<A b={1 +}>{c d}</A>");
+  std::vector<hast::JsxAttribute> attributes;
+  attributes.push_back(expression_attribute("b", "1 +", jsx.map_of("1 +")));
+  hast::Node element = hast::make_mdx_jsx_element("A", std::move(attributes), nodes(jsx.expression("c d")));
+  auto child = hastToProgram(root(element), std::nullopt, &jsx.index);
+  ASSERT_TRUE(std::holds_alternative<std::string>(child));
+  EXPECT_EQ(std::get<std::string>(child),
+            "1:15: Could not parse expression with " + std::string(ecmascript::PARSER_NAME) +
+                ": Unexpected content after expression");
+}
+
+TEST(HastToProgram, DeepTreesNeedNoDeepStack) {
+  run_on_small_stack([] {
+    hast::Node tree = t("x");
+    for (int i = 0; i < 100000; ++i) tree = el(i % 2 ? "blockquote" : "div", std::move(tree));
+    tree = root(std::move(tree));
+    Compiled compiled = compile_tree(tree, nullptr);
+    ASSERT_FALSE(compiled.failure);
+    const std::string& code = compiled.code;
+    EXPECT_EQ(code.find("{\"x\"}"), code.rfind("{\"x\"}"));
+    std::size_t opened = 0, closed = 0;
+    for (std::size_t at = code.find("<_components.div>"); at != std::string::npos;
+         at = code.find("<_components.div>", at + 1))
+      ++opened;
+    for (std::size_t at = code.find("</_components.div>"); at != std::string::npos;
+         at = code.find("</_components.div>", at + 1))
+      ++closed;
+    EXPECT_EQ(opened, 50000u);
+    EXPECT_EQ(closed, 50000u);
+    // The innermost text sits between the last opening and the first
+    // closing tag.
+    EXPECT_LT(code.rfind("<_components.blockquote>"), code.find("{\"x\"}"));
+    EXPECT_GT(code.find("</_components.blockquote>"), code.find("{\"x\"}"));
+    EXPECT_EQ(code.find('\x01'), std::string::npos);
+  });
+}
+
+}  // namespace
+}  // namespace tavelle

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "../support/hast_build.h"
+#include "../support/small_stack.h"
+#include "support.h"
+
+namespace tavelle {
+namespace {
+
+using namespace testing;
+
+TEST(PrintProgram, TextIsUtf8AndCommentsAreGone) {
+  Page page("import a from \"a\" // the import\n\n{/* note */ a /* after */}\n");
+  hast::Node tree = root(page.esm("import a from \"a\" // the import"), nl(), p(t("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC")),
+                         page.expression("/* note */ a /* after */"));
+  std::string code = converted_code(tree, &page.index);
+  EXPECT_EQ(code, "import a from \"a\";\n<><p>{\"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\"}</p>{a}</>;\n");
+}
+
+TEST(PrintProgram, AuthoredAndMarkdownElementsPrintAlike) {
+  hast::Node tree = root(hast::make_mdx_jsx_element("div", {}, {}, hast::Position{{1, 1, 0}, {1, 8, 7}}), el("div"));
+  auto converted = hastToProgram(tree, std::nullopt, nullptr);
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+  EXPECT_EQ(printProgram(program), "<><div /><div /></>;\n");
+  // Printing clears every span and mark.
+  const ecmascript::Node* content = program.module->list[0]->a;
+  EXPECT_EQ(content->list[0]->span.mark, 0u);
+  EXPECT_EQ(content->list[0]->span.end, 0u);
+}
+
+TEST(PrintProgram, DeepJsxIsPrintedInPiecesAndSplicedBack) {
+  run_on_small_stack([] {
+    // Attribute values are printed raw by the JSX printer: one that holds the
+    // byte the splicing uses must survive intact.
+    hast::Node tree = with(el("b", t("x")), "title", hast::PropertyValue::of_string("a\x01" "0\x02z"));
+    for (int i = 0; i < 2000; ++i) tree = el("i", std::move(tree));
+    std::string code = converted_code(root(std::move(tree)));
+    std::string expected = "<>";
+    for (int i = 0; i < 2000; ++i) expected += "<i>";
+    expected += "<b title={\"a\\x010\\x02z\"}>{\"x\"}</b>";
+    for (int i = 0; i < 2000; ++i) expected += "</i>";
+    expected += "</>;\n";
+    EXPECT_EQ(code, expected);
+  });
+}
+
+TEST(PrintProgram, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+  EXPECT_EQ(converted_code(root(p(t("a\xFF" "b\xC3")))), "<><p>{\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}</p></>;\n");
+}
+
+}  // namespace
+}  // namespace tavelle

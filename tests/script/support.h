@@ -1,0 +1,155 @@
+#pragma once
+
+// Helpers for the script-stage tests: hast with MDX nodes placed in a page
+// source, and the stages run in the driver's order.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "compiler/hast.h"
+#include "compiler/jsx.h"
+#include "compiler/location_index.h"
+#include "compiler/mdx_plugin_recma_document.h"
+#include "compiler/mdx_plugin_recma_jsx_rewrite.h"
+#include "compiler/printer.h"
+#include "compiler/script_program.h"
+
+namespace tavelle::testing {
+
+// A page source and the hast nodes of its MDX pieces: each piece is found in
+// the source and gets its position and an offset map to it.
+class Page {
+ public:
+  explicit Page(std::string source) : source(std::move(source)), index(this->source) {}
+
+  // The offset map of `text`, found at or after `from` in the source.
+  hast::OffsetMap map_of(std::string_view text, std::size_t from = 0) const {
+    std::size_t at = source.find(text, from);
+    if (at == std::string::npos) return {};
+    return {{0, at}};
+  }
+  std::optional<hast::Position> position_of(std::string_view text, std::size_t from = 0) const {
+    std::size_t at = source.find(text, from);
+    if (at == std::string::npos) return std::nullopt;
+    return span(at, at + text.size());
+  }
+  hast::Position span(std::size_t start, std::size_t end) const {
+    auto a = index.point(start);
+    auto b = index.point(end);
+    return {{a->line, a->column, start}, {b->line, b->column, end}};
+  }
+  hast::Node esm(std::string_view text) const {
+    return hast::make_mdxjs_esm(std::string(text), map_of(text), position_of(text));
+  }
+  // An expression written as "{text}" in the source.
+  hast::Node expression(std::string_view text) const {
+    std::string braced(1, '{');
+    braced += text;
+    braced += '}';
+    std::size_t at = source.find(braced);
+    hast::OffsetMap map;
+    std::optional<hast::Position> position;
+    if (at != std::string::npos) {
+      map = {{0, at + 1}};
+      position = span(at, at + braced.size());
+    }
+    return hast::make_mdx_expression(std::string(text), map, position);
+  }
+
+  std::string source;
+  LocationIndex index;
+};
+
+inline hast::JsxAttribute literal_attribute(std::string name, std::string value) {
+  hast::JsxAttribute a;
+  a.name = std::move(name);
+  a.value_kind = hast::JsxAttribute::ValueKind::String;
+  a.value = std::move(value);
+  return a;
+}
+inline hast::JsxAttribute bare_attribute(std::string name) {
+  hast::JsxAttribute a;
+  a.name = std::move(name);
+  return a;
+}
+inline hast::JsxAttribute expression_attribute(std::string name, std::string value, hast::OffsetMap map = {}) {
+  hast::JsxAttribute a;
+  a.name = std::move(name);
+  a.value_kind = hast::JsxAttribute::ValueKind::Expression;
+  a.value = std::move(value);
+  a.offset_map = std::move(map);
+  return a;
+}
+inline hast::JsxAttribute spread_attribute(std::string value, hast::OffsetMap map = {}) {
+  hast::JsxAttribute a;
+  a.kind = hast::JsxAttribute::Kind::ExpressionAttribute;
+  a.value = std::move(value);
+  a.offset_map = std::move(map);
+  return a;
+}
+
+struct Compiled {
+  std::string code;
+  std::optional<std::string> failure;  // of hastToProgram or wrapDocument
+};
+
+// A page made of pieces, one per paragraph of the source: "#text" is a
+// Markdown heading, "<Name" an element the author wrote (no children), any
+// other piece an ESM block.
+struct PiecePage {
+  explicit PiecePage(const std::vector<std::string>& pieces) : page(join(pieces)) {
+    std::vector<hast::Node> children;
+    std::size_t from = 0;
+    for (const std::string& piece : pieces) {
+      std::size_t at = page.source.find(piece, from);
+      from = at + piece.size();
+      if (piece[0] == '#') {
+        children.push_back(hast::make_element("h1", {}, {hast::make_text(piece.substr(1))}, page.span(at, from)));
+      } else if (piece[0] == '<') {
+        children.push_back(hast::make_mdx_jsx_element(piece.substr(1), {}, {}, page.span(at, from)));
+      } else {
+        children.push_back(hast::make_mdxjs_esm(piece, {{0, at}}, page.span(at, from)));
+      }
+      children.push_back(hast::make_separator());
+    }
+    tree = hast::make_root(std::move(children));
+  }
+  static std::string join(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) {
+      out += piece;
+      out += "\n\n";
+    }
+    return out;
+  }
+
+  Page page;
+  hast::Node tree;
+};
+
+// The script stages as the driver runs them.
+inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index, bool development = false,
+                             std::optional<std::string> path = std::string("/docs/page.mdx"), bool wrap = true) {
+  auto converted = hastToProgram(tree, std::move(path), index);
+  if (auto* message = std::get_if<std::string>(&converted)) return {"", *message};
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+  Compiled out;
+  if (wrap) {
+    out.failure = wrapDocument(program, index);
+    rewriteComponentReferences(program, MdxOptions{"@mdx-js/react", development}, index);
+  }
+  out.code = printProgram(program);
+  return out;
+}
+
+// The printed program straight from hastToProgram.
+inline std::string converted_code(const hast::Node& tree, const LocationIndex* index = nullptr) {
+  Compiled c = compile_tree(tree, index, false, std::nullopt, false);
+  return c.failure ? "failure: " + *c.failure : c.code;
+}
+
+}  // namespace tavelle::testing
