@@ -1173,7 +1173,16 @@ void BlockParser::finish_esm(Open& block, bool at_blank) {
   node->offset_map = mdast::OffsetMap(map, 1);
   block.esm_continues = false;
   if (!c_.options->check_esm) return;
-  EsmCheckResult result = c_.options->check_esm(value);
+  // The check sees the block with the line ending of its last line: a
+  // statement that ends the line is then complete and wrong, not cut short.
+  const std::size_t end = node->position->end.offset;
+  std::size_t ending = 0;
+  if (count > 0 && end < src_.size()) {
+    ending = src_[end] == '\r' && end + 1 < src_.size() && src_[end + 1] == '\n' ? 2 : is_line_ending(src_[end]) ? 1 : 0;
+  }
+  std::string checked(value);
+  checked.append(src_.substr(end, ending));
+  EsmCheckResult result = c_.options->check_esm(checked);
   if (auto* error = std::get_if<EsmError>(&result)) {
     fail(c_, error->message, node->position->start.offset + error->offset);
   } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {

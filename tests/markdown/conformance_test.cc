@@ -232,8 +232,7 @@ TEST(FixtureTrees, SiteAndPages) {
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
   FixtureCount c = run_fixture_file("commonmark.jsonl", "mdx");
-  // commonmark-169 needs the ECMAScript check of ESM blocks (a stub for now)
-  EXPECT_GE(c.passed, 651u);
+  EXPECT_EQ(c.passed, c.total);
   for (const char* file : {"gfm-spec.jsonl", "gfm-ext.jsonl", "gfm-regression.jsonl"}) {
     FixtureCount g = run_fixture_file(file, "mdx");
     EXPECT_EQ(g.passed, g.total) << file;
@@ -243,8 +242,7 @@ TEST(FixtureTreesMdx, CommonMarkAndGfm) {
 TEST(FixtureTreesMdx, SiteAndPagesWithOffsetMaps) {
   std::vector<std::string> wrong;
   FixtureCount site = run_fixture_file("site.jsonl", "mdx", nullptr, "", &wrong);
-  // three ESM cases need the ECMAScript check; see the test below
-  EXPECT_GE(site.passed + 3, site.total);
+  EXPECT_EQ(site.passed, site.total);
   FixtureCount pages = run_fixture_file("pages-mdxdocs.jsonl", "mdx", nullptr, "", &wrong);
   EXPECT_EQ(pages.passed, pages.total);
   for (const std::string& w : wrong) std::cout << "  offset map: " << w << "\n";
