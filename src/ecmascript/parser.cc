@@ -1021,9 +1021,9 @@ Node* Parser::parse_for() {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
       if (d->b != nullptr) {
-        bool annex_b = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
+        bool legacy_initializer = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
                        d->a->kind == NodeKind::Identifier;
-        if (!annex_b) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
+        if (!legacy_initializer) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
       }
       if (!of && (init->op == static_cast<std::uint8_t>(VariableKind::Using) ||
                   init->op == static_cast<std::uint8_t>(VariableKind::AwaitUsing)))
