@@ -162,8 +162,10 @@ struct Counter : Walker {
 // Sanitizer builds use several times more stack per level.
 #ifdef TAVELLE_SANITIZE
 constexpr int kFitting = 50;
+constexpr int kChainFitting = 300;
 #else
 constexpr int kFitting = 200;
+constexpr int kChainFitting = 990;
 #endif
 
 TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
@@ -191,7 +193,9 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
   };
   on_small_stack([&] {
     for (const Form& f : forms) {
-      for (int depth : {100000, kFitting}) {
+      // Chains are built in loops: only the tree depth bounds them.
+      bool chain = f.open == std::string("a + ") || f.open == std::string("a.") || f.close == std::string("()");
+      for (int depth : {100000, chain ? kChainFitting : kFitting}) {
         std::string source = nest(f.open, f.middle, f.close, depth);
         if (f.open == std::string("{a:")) source = "x = " + source;
         memory::Arena arena;
