@@ -114,8 +114,8 @@ class Parser {
         goal_(goal),
         arena_(arena),
         errors_(errors),
-        lex_(source, arena, errors, goal == Goal::Module) {
-    ctx_.strict = goal == Goal::Module;
+        lex_(source, arena, errors, goal != Goal::Script) {
+    ctx_.strict = goal != Goal::Script;
   }
 
   Node* parse_program();
@@ -239,7 +239,7 @@ class Parser {
   Node* parse_identifier_reference();
   Node* parse_binding_identifier();
   Node* parse_identifier_name();  // any IdentifierName, keywords included
-  bool await_is_keyword() const { return ctx_.is_async || (goal_ == Goal::Module && !ctx_.is_function && !ctx_.static_block); }
+  bool await_is_keyword() const { return ctx_.is_async || (goal_ != Goal::Script && !ctx_.is_function && !ctx_.static_block); }
 
   // ---- statements ---------------------------------------------------------
   void parse_directives_and_body(std::uint32_t from, bool function_body);
@@ -480,7 +480,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
     else if (yield_pos_ == kNone && false) yield_pos_ = start + 1;
   } else if (name == "await") {
-    if (await_is_keyword() || ctx_.static_block || goal_ == Goal::Module)
+    if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
@@ -1814,7 +1814,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     bool saved_no_in = no_in_;
     no_in_ = false;
     // `await` keeps its meaning from around the class; it cannot be awaited here.
-    if (goal_ == Goal::Module || saved.is_async || saved.static_block) ctx_.static_block = true;
+    if (goal_ != Goal::Script || saved.is_async || saved.static_block) ctx_.static_block = true;
     member->b = parse_assign();
     no_in_ = saved_no_in;
     ctx_ = saved;
@@ -2220,7 +2220,7 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
       Node* meta = make(NodeKind::MetaProperty, start);
       meta->a = id;
       if (!is_name("meta")) unexpected("Expected 'meta'");
-      if (goal_ != Goal::Module) error(tok().start, tok().end, "'import.meta' is only valid in modules");
+      if (goal_ == Goal::Script) error(tok().start, tok().end, "'import.meta' is only valid in modules");
       meta->b = parse_identifier_name();
       base = finish(meta);
     } else {

@@ -125,6 +125,9 @@ TEST(Parser, ExpressionGoalStopsAfterTheExpression) {
   memory::Arena arena;
   EXPECT_FALSE(parse("", Goal::Expression, arena).ok());
   EXPECT_FALSE(parse("a +", Goal::Expression, arena).ok());
+  // Embedded expressions are module code.
+  EXPECT_TRUE(parse("import.meta.url + await x", Goal::Expression, arena).ok());
+  EXPECT_EQ(first_error("010", Goal::Expression), "1:1: Octal literals are not allowed in strict mode");
 }
 
 // Runs `body` on a thread with a 1 MiB stack, as a thread-pool thread has.
