@@ -159,7 +159,7 @@ enum NodeFlag : std::uint16_t {
   kPrefix = 1 << 7,         // UpdateExpression
   kDelegate = 1 << 8,       // YieldExpression (yield*)
   kAwait = 1 << 9,          // ForOfStatement (for await)
-  kTail = 1 << 10,          // TemplateElement
+  kTail = 1 << 10,          // TemplateElement; on array/object literals: a comma after a final spread
   kSelfClosing = 1 << 11,   // JSXOpeningElement
   kParenthesized = 1 << 12, // any expression that was written inside parentheses
   kExpressionBody = 1 << 13,// ArrowFunctionExpression whose body is an expression
