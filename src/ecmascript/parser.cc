@@ -346,7 +346,12 @@ void Parser::unexpected(std::string expected) {
     throw ParseAbort{};
   }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
-  std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
+  // At most 40 bytes of the token, cut at a character boundary.
+  std::uint32_t length = std::min<std::uint32_t>(t.end - t.start, 40);
+  while (length > 0 && t.start + length < source_.size() &&
+         (static_cast<unsigned char>(source_[t.start + length]) & 0xC0) == 0x80)
+    --length;
+  std::string text(source_.substr(t.start, length));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
   std::string message = "Unexpected token '" + text + "'";
   if (!expected.empty()) message = expected + ", found '" + text + "'";
