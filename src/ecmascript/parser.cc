@@ -2839,7 +2839,9 @@ Node* Parser::parse_jsx_element_name() {
     return finish(ns);
   }
   Node* result = id;
+  ChainDepth chain(*this);
   while (is(Tok::Dot)) {
+    chain.step();
     lex_.next_jsx_tag();
     if (!is(Tok::Name)) unexpected("Expected a JSX name");
     Node* m = make(NodeKind::JSXMemberExpression, start);

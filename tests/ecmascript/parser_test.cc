@@ -193,14 +193,17 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
       {"a + ", "b", ""},
       {"a.", "b", ""},
       {"a", "", "()"},
+      {"", "<a", ".b"},  // a JSX member name a.b.b.b...
   };
   on_small_stack([&] {
     for (const Form& f : forms) {
       // Chains are built in loops: only the tree depth bounds them.
-      bool chain = f.open == std::string("a + ") || f.open == std::string("a.") || f.close == std::string("()");
+      bool chain = f.open == std::string("a + ") || f.open == std::string("a.") || f.close == std::string("()") ||
+                   f.close == std::string(".b");
       for (int depth : {100000, chain ? kChainFitting : kFitting}) {
         std::string source = nest(f.open, f.middle, f.close, depth);
         if (f.open == std::string("{a:")) source = "x = " + source;
+        if (f.middle == std::string("<a")) source += " />";
         memory::Arena arena;
         ParseResult result = parse(source, Goal::Module, arena);
         if (depth == 100000) {
