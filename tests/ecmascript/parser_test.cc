@@ -57,6 +57,16 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"`${a`", Goal::Module, "1:5: Unterminated template literal"},
       {"`\\u{g}`", Goal::Module, "1:1: Invalid escape sequence in template"},
       {"new.target", Goal::Module, "1:1: 'new.target' is only valid in functions"},
+      {"x = 1__0", Goal::Module, "1:7: Invalid numeric separator"},
+      {"x = 1_", Goal::Module, "1:6: Invalid numeric separator"},
+      {"x = 0x", Goal::Module, "1:5: Expected digits after the number prefix"},
+      {"x = 3in []", Goal::Module, "1:6: Identifier directly after number"},
+      {"x = 1.5n", Goal::Module, "1:5: Invalid BigInt literal"},
+      {"x = '\\x4'", Goal::Module, "1:6: Invalid hexadecimal escape sequence"},
+      {"x = '\\u{110000}'", Goal::Module, "1:14: Unicode escape out of range"},
+      {"x = \"\\01\"", Goal::Module, "1:5: Octal escape sequences are not allowed in strict mode"},
+      {"var \\u0069f = 1", Goal::Script, "1:5: Keyword must not contain escaped characters"},
+      {"/* open", Goal::Module, "1:1: Unterminated comment"},
       {"(a, b) =>\n{}; a\n=> 1", Goal::Module, "3:1: Line break before '=>'"},
   };
   for (const Case& c : cases) EXPECT_EQ(first_error(c.source, c.goal), c.error) << c.source;
