@@ -45,10 +45,27 @@ constexpr Keyword kKeywords[] = {
     {"void", Tok::KwVoid},         {"while", Tok::KwWhile},       {"with", Tok::KwWith},
 };
 
+// The keywords are listed alphabetically; these are the index ranges per
+// first letter, so a lookup compares against a handful at most.
+struct KeywordIndex {
+  std::uint8_t begin[27] = {};
+  constexpr KeywordIndex() {
+    constexpr std::size_t count = sizeof(kKeywords) / sizeof(kKeywords[0]);
+    std::size_t k = 0;
+    for (int letter = 0; letter < 26; ++letter) {
+      begin[letter] = static_cast<std::uint8_t>(k);
+      while (k < count && kKeywords[k].text[0] == 'a' + letter) ++k;
+    }
+    begin[26] = static_cast<std::uint8_t>(k);
+  }
+};
+constexpr KeywordIndex kKeywordIndex;
+
 Tok keyword_of(std::string_view name) {
-  if (name.size() < 2 || name.size() > 10 || name[0] < 'b' || name[0] > 'w') return Tok::Name;
-  for (const Keyword& k : kKeywords) {
-    if (k.text.size() == name.size() && k.text[0] == name[0] && k.text == name) return k.tok;
+  if (name.size() < 2 || name.size() > 10 || name[0] < 'a' || name[0] > 'z') return Tok::Name;
+  int letter = name[0] - 'a';
+  for (int k = kKeywordIndex.begin[letter]; k < kKeywordIndex.begin[letter + 1]; ++k) {
+    if (kKeywords[k].text == name) return kKeywords[k].tok;
   }
   return Tok::Name;
 }

@@ -154,6 +154,15 @@ class Parser {
   Lexer::State save() const { return lex_.save(); }
   void restore(const Lexer::State& s) { lex_.restore(s); }
   Tok peek_type();
+  // Whether the token after the current one is ':' (a label). Looks at the
+  // bytes directly and falls back to a real peek only around comments.
+  bool next_is_colon() {
+    std::size_t i = tok().end;
+    while (i < source_.size() && (source_[i] == ' ' || source_[i] == '\t' || source_[i] == '\n' || source_[i] == '\r')) ++i;
+    if (i >= source_.size()) return false;
+    if (source_[i] == '/' || static_cast<unsigned char>(source_[i]) >= 0x80) return peek_type() == Tok::Colon;
+    return source_[i] == ':';
+  }
   Token peek();
 
   // ---- nodes --------------------------------------------------------------
@@ -1186,9 +1195,8 @@ Node* Parser::parse_with() {
 Node* Parser::parse_labeled_or_expression(bool list_item) {
   DepthGuard guard(*this);
   std::uint32_t start = tok().start;
-  if (is(Tok::Name) && !(is_name("async") && false)) {
-    Token t = peek();
-    if (t.type == Tok::Colon) {
+  if (is(Tok::Name) && next_is_colon()) {
+    {
       Node* n = make(NodeKind::LabeledStatement, start);
       n->a = parse_identifier_reference();
       next();  // ':'
@@ -1199,7 +1207,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         // The labels of a chain (a: b: while ...) all name the loop.
         auto state = save();
         try {
-          while (is(Tok::Name) && peek_type() == Tok::Colon) {
+          while (is(Tok::Name) && next_is_colon()) {
             next();
             next();
           }
@@ -1209,7 +1217,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         restore(state);
       }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+      if (is(Tok::Name) && next_is_colon()) {
         n->b = parse_labeled_or_expression(list_item);
       } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
