@@ -395,10 +395,19 @@ void Lexer::scan_number() {
     pos_ += 2;
     std::uint32_t digits_start = pos_;
     if (digits(base, true) == 0) fail(begin, pos_, "Expected digits after the number prefix");
-    double value = 0;
-    for (std::uint32_t i = digits_start; i < pos_; ++i)
-      if (source_[i] != '_') value = value * base + hex_value(source_[i]);
-    token.number = value;
+    // Exact in 64 bits; longer literals keep their top 64 bits and scale.
+    int bits_per_digit = base == 16 ? 4 : base == 8 ? 3 : 1;
+    std::uint64_t mantissa = 0;
+    int extra_bits = 0;
+    for (std::uint32_t i = digits_start; i < pos_; ++i) {
+      if (source_[i] == '_') continue;
+      if (extra_bits > 0 || (mantissa >> (64 - bits_per_digit)) != 0) {
+        extra_bits += bits_per_digit;
+        continue;
+      }
+      mantissa = (mantissa << bits_per_digit) | static_cast<std::uint64_t>(hex_value(source_[i]));
+    }
+    token.number = std::ldexp(static_cast<double>(mantissa), extra_bits);
     if (pos_ < size && source_[pos_] == 'n') {
       is_bigint = true;
       ++pos_;
