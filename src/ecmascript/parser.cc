@@ -114,8 +114,8 @@ class Parser {
         goal_(goal),
         arena_(arena),
         errors_(errors),
-        lex_(source, arena, errors, goal == Goal::Module) {
-    ctx_.strict = goal == Goal::Module;
+        lex_(source, arena, errors, goal != Goal::Script) {
+    ctx_.strict = goal != Goal::Script;
   }
 
   Node* parse_program();
@@ -154,6 +154,15 @@ class Parser {
   Lexer::State save() const { return lex_.save(); }
   void restore(const Lexer::State& s) { lex_.restore(s); }
   Tok peek_type();
+  // Whether the token after the current one is ':' (a label). Looks at the
+  // bytes directly and falls back to a real peek only around comments.
+  bool next_is_colon() {
+    std::size_t i = tok().end;
+    while (i < source_.size() && (source_[i] == ' ' || source_[i] == '\t' || source_[i] == '\n' || source_[i] == '\r')) ++i;
+    if (i >= source_.size()) return false;
+    if (source_[i] == '/' || static_cast<unsigned char>(source_[i]) >= 0x80) return peek_type() == Tok::Colon;
+    return source_[i] == ':';
+  }
   Token peek();
 
   // ---- nodes --------------------------------------------------------------
@@ -239,7 +248,7 @@ class Parser {
   Node* parse_identifier_reference();
   Node* parse_binding_identifier();
   Node* parse_identifier_name();  // any IdentifierName, keywords included
-  bool await_is_keyword() const { return ctx_.is_async || (goal_ == Goal::Module && !ctx_.is_function && !ctx_.static_block); }
+  bool await_is_keyword() const { return ctx_.is_async || (goal_ != Goal::Script && !ctx_.is_function && !ctx_.static_block); }
 
   // ---- statements ---------------------------------------------------------
   void parse_directives_and_body(std::uint32_t from, bool function_body);
@@ -346,7 +355,12 @@ void Parser::unexpected(std::string expected) {
     throw ParseAbort{};
   }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
-  std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
+  // At most 40 bytes of the token, cut at a character boundary.
+  std::uint32_t length = std::min<std::uint32_t>(t.end - t.start, 40);
+  while (length > 0 && t.start + length < source_.size() &&
+         (static_cast<unsigned char>(source_[t.start + length]) & 0xC0) == 0x80)
+    --length;
+  std::string text(source_.substr(t.start, length));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
   std::string message = "Unexpected token '" + text + "'";
   if (!expected.empty()) message = expected + ", found '" + text + "'";
@@ -480,7 +494,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
     else if (yield_pos_ == kNone && false) yield_pos_ = start + 1;
   } else if (name == "await") {
-    if (await_is_keyword() || ctx_.static_block || goal_ == Goal::Module)
+    if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
@@ -1021,9 +1035,9 @@ Node* Parser::parse_for() {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
       if (d->b != nullptr) {
-        bool annex_b = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
+        bool legacy_initializer = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
                        d->a->kind == NodeKind::Identifier;
-        if (!annex_b) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
+        if (!legacy_initializer) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
       }
       if (!of && (init->op == static_cast<std::uint8_t>(VariableKind::Using) ||
                   init->op == static_cast<std::uint8_t>(VariableKind::AwaitUsing)))
@@ -1181,9 +1195,8 @@ Node* Parser::parse_with() {
 Node* Parser::parse_labeled_or_expression(bool list_item) {
   DepthGuard guard(*this);
   std::uint32_t start = tok().start;
-  if (is(Tok::Name) && !(is_name("async") && false)) {
-    Token t = peek();
-    if (t.type == Tok::Colon) {
+  if (is(Tok::Name) && next_is_colon()) {
+    {
       Node* n = make(NodeKind::LabeledStatement, start);
       n->a = parse_identifier_reference();
       next();  // ':'
@@ -1194,7 +1207,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         // The labels of a chain (a: b: while ...) all name the loop.
         auto state = save();
         try {
-          while (is(Tok::Name) && peek_type() == Tok::Colon) {
+          while (is(Tok::Name) && next_is_colon()) {
             next();
             next();
           }
@@ -1204,7 +1217,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         restore(state);
       }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+      if (is(Tok::Name) && next_is_colon()) {
         n->b = parse_labeled_or_expression(list_item);
       } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
@@ -1814,7 +1827,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     bool saved_no_in = no_in_;
     no_in_ = false;
     // `await` keeps its meaning from around the class; it cannot be awaited here.
-    if (goal_ == Goal::Module || saved.is_async || saved.static_block) ctx_.static_block = true;
+    if (goal_ != Goal::Script || saved.is_async || saved.static_block) ctx_.static_block = true;
     member->b = parse_assign();
     no_in_ = saved_no_in;
     ctx_ = saved;
@@ -2220,7 +2233,7 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
       Node* meta = make(NodeKind::MetaProperty, start);
       meta->a = id;
       if (!is_name("meta")) unexpected("Expected 'meta'");
-      if (goal_ != Goal::Module) error(tok().start, tok().end, "'import.meta' is only valid in modules");
+      if (goal_ == Goal::Script) error(tok().start, tok().end, "'import.meta' is only valid in modules");
       meta->b = parse_identifier_name();
       base = finish(meta);
     } else {
@@ -2834,7 +2847,9 @@ Node* Parser::parse_jsx_element_name() {
     return finish(ns);
   }
   Node* result = id;
+  ChainDepth chain(*this);
   while (is(Tok::Dot)) {
+    chain.step();
     lex_.next_jsx_tag();
     if (!is(Tok::Name)) unexpected("Expected a JSX name");
     Node* m = make(NodeKind::JSXMemberExpression, start);
