@@ -314,3 +314,31 @@ test('every fixture page compiles to code that esbuild accepts and that renders 
   );
   assert.deepEqual(failures, readsNavigationTree);
 });
+
+// Standard error of a compilation in a child process, with its result.
+function compileInChild(options) {
+  const script = `const r = require(${JSON.stringify(path.join(__dirname, '..', '..', 'index.js'))}).compileSync(${JSON.stringify(options)}); process.stdout.write(JSON.stringify(r));`;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  return { result: JSON.parse(run.stdout), stderr: run.stderr };
+}
+
+test('a faulty MDX expression leaves the code of an empty page and keeps the html', { todo: 'needs the MDX parser' }, () => {
+  const { result, stderr } = compileInChild({ value: '# Title\n\n{1 +}\n', filepath: 'a.mdx', development: false, root: '/' });
+  assert.equal(stderr.split('\n').filter(Boolean).length, 2);
+  assert.ok(stderr.startsWith('File: "a.mdx"\nError: "3:'), stderr);
+  assert.equal(result.title, 'Title');
+  assert.ok(result.html.includes('Title'));
+  const empty = compileSync({ value: '', filepath: 'a.mdx', development: false, root: '/' });
+  assert.equal(result.code, empty.code);
+});
+
+test('two layouts are reported and leave a module without statements', { todo: 'needs the MDX parser' }, () => {
+  const { result, stderr } = compileInChild({
+    value: 'export default A\n\nexport {B as default} from "./b"\n\n# T\n',
+    filepath: 'a.mdx',
+    development: false,
+    root: '/',
+  });
+  assert.equal(stderr, 'Failed to process file: a.mdx\n');
+  assert.ok(!result.code.includes('MDXLayout'), result.code);
+});
