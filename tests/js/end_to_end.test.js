@@ -246,6 +246,9 @@ test('MDX pages built as trees render with components, layouts and missing-compo
   assert.throws(() => render(load(cases['missing-development']).default), {
     message: `${message}\nIt\u2019s referenced in your code at \`3:1-3:12\` in \`/docs/page.mdx\``,
   });
+  assert.throws(() => render(load(cases['missing-hostile-path']).default), {
+    message: `${message}\nIt\u2019s referenced in your code at \`3:1-3:12\` in \`/docs/a"b'\`c\\d\n\${x}\u2028</script>.mdx\``,
+  });
   const Missing = () => React.createElement('span', null, 'found');
   assert.equal(render(load(cases.missing).default, { provider: { Missing } }), '<h1>Title</h1>\n<span>found</span>');
 });

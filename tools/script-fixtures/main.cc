@@ -147,8 +147,9 @@ struct Case {
   std::string code;
 };
 
-Case build_case(const std::string& name, const testing::Page& page, const hast::Node& tree, bool development) {
-  testing::Compiled compiled = testing::compile_tree(tree, &page.index, development, std::string("/docs/page.mdx"));
+Case build_case(const std::string& name, const testing::Page& page, const hast::Node& tree, bool development,
+                std::string path = "/docs/page.mdx") {
+  testing::Compiled compiled = testing::compile_tree(tree, &page.index, development, std::move(path));
   return {name, compiled.failure ? "failure: " + *compiled.failure : compiled.code};
 }
 
@@ -198,14 +199,17 @@ std::vector<Case> cases() {
     children.push_back(hast::make_element("h1", {}, {hast::make_text("Inside")}));
     out.push_back(build_case(name, page, hast::make_root(std::move(children)), false));
   }
-  for (bool development : {false, true}) {
+  for (int form = 0; form < 3; ++form) {
     Page page("# Title\n\n<Missing />\n");
     std::vector<hast::Node> children;
     children.push_back(hast::make_element("h1", {}, {hast::make_text("Title")}));
     children.push_back(hast::make_separator());
     children.push_back(jsx(page, "Missing", {}, {}, "<Missing />"));
-    out.push_back(build_case(development ? "missing-development" : "missing", page,
-                             hast::make_root(std::move(children)), development));
+    const char* names[] = {"missing", "missing-development", "missing-hostile-path"};
+    // A path that would end the string, or the template or script around
+    // it, if it were pasted into the code.
+    std::string path = form == 2 ? "/docs/a\"b'`c\\d\n${x}\u2028</script>.mdx" : "/docs/page.mdx";
+    out.push_back(build_case(names[form], page, hast::make_root(std::move(children)), form > 0, path));
   }
   return out;
 }
