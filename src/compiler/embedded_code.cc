@@ -111,12 +111,17 @@ bool is_module_declaration(const Node* item) {
   }
 }
 
-// The parser's complaint about `export {x}` without a declaration of x in
-// the same text.
-bool is_undeclared_export(std::string_view message) {
+// Complaints of the parser that do not hold for one ESM block of a page:
+// `export {x}` without a declaration of x in the same text (another block may
+// declare it), and a second default export, which is a second layout and is
+// reported as such when the document is wrapped.
+bool is_module_wide_check(std::string_view message) {
   constexpr std::string_view head = "Export '", tail = "' is not defined";
-  return message.size() > head.size() + tail.size() && message.substr(0, head.size()) == head &&
-         message.substr(message.size() - tail.size()) == tail;
+  if (message.size() > head.size() + tail.size() && message.substr(0, head.size()) == head &&
+      message.substr(message.size() - tail.size()) == tail) {
+    return true;
+  }
+  return message == "Duplicate export of 'default'";
 }
 
 struct EsmParse {
@@ -131,9 +136,8 @@ EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
   EsmParse out;
   std::string_view source = arena.copy(text);
   ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Module, arena);
-  // The ESM blocks of a page are pieces of one module, so a block may export
-  // a name that another block declares or imports.
-  std::erase_if(result.errors, [](const ecmascript::SyntaxError& error) { return is_undeclared_export(error.message); });
+  // The ESM blocks of a page are pieces of one module.
+  std::erase_if(result.errors, [](const ecmascript::SyntaxError& error) { return is_module_wide_check(error.message); });
   out.failure = parse_failure(result, "esm", &out.failure_end);
   if (out.failure) return out;
   for (const Node* item : result.root->list) {

@@ -25,8 +25,8 @@ struct Reference {
 // order of first use.
 struct FunctionRecord {
   std::string_view name;
-  std::vector<std::string> tags;
-  std::unordered_set<std::string> tag_set;
+  std::vector<std::string_view> tags;  // in the program's arena
+  std::unordered_set<std::string_view> tag_set;
   std::vector<Reference> references;
   std::unordered_map<std::string, std::size_t> reference_index;
   std::vector<std::pair<std::string, std::string>> aliases;  // (source name, alias)
@@ -127,6 +127,7 @@ class Rewriter {
   void function_like(Node* fn, std::string_view name);
   void method_body(Node* fn);
   void jsx_element(Node* element);
+  void add_tag(FunctionRecord& record, std::string_view tag);
   void rewrite_function(Scope& scope);
   Node* missing_reference_function();
 
@@ -274,9 +275,37 @@ std::optional<hast::Position> span_position(const ecmascript::SourceSpan& span, 
   return hast::Position{{start->line, start->column, start->offset}, {end->line, end->column, end->offset}};
 }
 
+void Rewriter::add_tag(FunctionRecord& record, std::string_view tag) {
+  if (record.tag_set.count(tag) != 0) return;
+  tag = b_.arena().copy(tag);
+  record.tag_set.insert(tag);
+  record.tags.push_back(tag);
+}
+
 void Rewriter::jsx_element(Node* element) {
   Node* opening = element->a;
   const Node* name = opening->a;
+  // The common case, a plain tag name, without building parts.
+  if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && scopes_.size() >= 2 &&
+      scopes_[1].function) {
+    const bool authored = element->span.mark == AUTHORED_JSX_MARK;
+    if (!authored || isIdentifierName(name->str)) {
+      add_tag(*scopes_[1].record, name->str);
+      if (!authored) {
+        auto member = [&] {
+          Node* m = b_.node(NodeKind::JSXMemberExpression);
+          m->a = b_.node(NodeKind::JSXIdentifier);
+          m->a->str = "_components";
+          m->b = b_.node(NodeKind::JSXIdentifier);
+          m->b->str = name->str;
+          return m;
+        };
+        opening->a = member();
+        if (element->b != nullptr) element->b->a = member();
+      }
+      return;
+    }
+  }
   std::vector<std::string> parts;
   if (name->kind == NodeKind::JSXMemberExpression) {
     for (std::string_view part : jsxMemberToParts(name)) parts.emplace_back(part);
@@ -292,7 +321,7 @@ void Rewriter::jsx_element(Node* element) {
   const std::vector<std::string> original = parts;
 
   if (parts.size() == 1 && isLiteralName(parts[0])) {
-    if (record.tag_set.insert(parts[0]).second) record.tags.push_back(parts[0]);
+    add_tag(record, parts[0]);
     if (element->span.mark != AUTHORED_JSX_MARK) parts = {"_components", parts[0]};
   } else if (!defined(parts[0])) {
     std::optional<hast::Position> position = span_position(element->span, location_);
@@ -345,7 +374,7 @@ void Rewriter::rewrite_function(Scope& scope) {
   Node* init;
   if (!record.tags.empty() || sources.size() > 1) {
     Node* defaults = b_.object({});
-    for (const std::string& tag : record.tags) {
+    for (std::string_view tag : record.tags) {
       defaults->list.push_back(b_.arena(), b_.property(createPropertyKey(b_, tag), b_.string_literal(tag)));
     }
     Node* assign = b_.call(b_.member(b_.identifier("Object"), "assign"), {defaults});

@@ -1,5 +1,7 @@
 #include "compiler/printer.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "compiler/script_utils.h"
@@ -181,6 +183,16 @@ std::string valid_utf8(std::string text) {
   bool valid = true;
   std::string out;
   while (i < text.size()) {
+    // Runs of ASCII, eight bytes at a time.
+    if (valid) {
+      while (i + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+      }
+      if (i >= text.size()) break;
+    }
     unsigned char c = static_cast<unsigned char>(text[i]);
     std::size_t length = 0;
     if (c < 0x80) {

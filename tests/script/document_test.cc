@@ -78,6 +78,7 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
       {{"export default a", "export {b as default}"}, "3:9: Cannot specify multiple layouts (previous: 1:1-1:17)"},
       {{"export {b as default} from './b'", "#Title", "export default function () {}"},
        "5:1: Cannot specify multiple layouts (previous: 1:9-1:10)"},
+      {{"export default a\nexport default b"}, "2:1: Cannot specify multiple layouts (previous: 1:1-1:17)"},
   };
   for (const Case& c : cases) {
     PiecePage page(c.pieces);
@@ -86,24 +87,11 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
     EXPECT_EQ(printProgram(program), "");
   }
 
-  // Two default specifiers in one statement (the parser rejects that text,
-  // so the statement is built here): the previous position is the first
-  // local name's; without an index, both points are unknown.
-  ScriptProgram program;
-  ecmascript::Builder b(program.arena);
-  ecmascript::Node* exported = b.node(ecmascript::NodeKind::ExportNamedDeclaration);
-  for (std::uint32_t at : {9u, 23u}) {
-    ecmascript::Node* specifier = b.node(ecmascript::NodeKind::ExportSpecifier);
-    specifier->a = b.identifier(at == 9 ? "a" : "b");
-    specifier->a->span = {at, at + 1, 0};
-    specifier->b = b.identifier("default");
-    specifier->b->span = {at + 5, at + 12, 0};
-    exported->list.push_back(program.arena, specifier);
-  }
-  program.module = b.node(ecmascript::NodeKind::Program);
-  program.module->list.push_back(program.arena, exported);
-  LocationIndex index("export {a as default, b as default}");
-  EXPECT_EQ(wrapDocument(program, &index), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");
+  // Two default specifiers in one statement: the previous position is the
+  // first local name's.
+  PiecePage page({"export {a as default, b as default} from './x'"});
+  auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
+  EXPECT_EQ(wrapDocument(program, &page.page.index), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");
 }
 
 }  // namespace

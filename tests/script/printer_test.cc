@@ -2,6 +2,7 @@
 
 #include "../support/hast_build.h"
 #include "../support/small_stack.h"
+#include "compiler/embedded_code.h"
 #include "support.h"
 
 namespace tavelle {
@@ -46,6 +47,36 @@ TEST(PrintProgram, DeepJsxIsPrintedInPiecesAndSplicedBack) {
 
 TEST(PrintProgram, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   EXPECT_EQ(converted_code(root(p(t("a\xFF" "b\xC3")))), "<><p>{\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}</p></>;\n");
+}
+
+}  // namespace
+}  // namespace tavelle
+
+namespace tavelle {
+namespace {
+
+TEST(PrintProgram, DeepEmbeddedCodeInsideDeepJsxNeedsNoDeepStack) {
+  run_on_small_stack(
+      [] {
+        // As deep as the parser accepts, in content nested deeper than one
+        // printed piece.
+        std::string code;
+        for (int depth = 990; depth > 0; --depth) {
+          std::string text(depth, '[');
+          text += "<b />";
+          text += std::string(depth, ']');
+          memory::Arena arena;
+          auto parsed = parseExpressionToTree(arena, text, ExpressionKind::expression, {}, nullptr);
+          if (std::holds_alternative<ecmascript::Node*>(parsed)) {
+            hast::Node tree = testing::expr(text);
+            for (int i = 0; i < 600; ++i) tree = testing::el("i", std::move(tree));
+            code = testing::compile_tree(testing::root(std::move(tree)), nullptr).code;
+            break;
+          }
+        }
+        EXPECT_NE(code.find("[[[[<_components.b />]]]]"), std::string::npos);
+      },
+      1024 * 1024);
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+// script-fixtures: writes generated page code for the JavaScript end-to-end
+// tests, which load it with esbuild and React.
+//
+//   script-fixtures pages OUT.jsonl FILE.jsonl...
+//       every page of the fixture files: Markdown pages through the whole
+//       compiler, MDX pages from their fixture trees (until MDX syntax is
+//       parsed) through the same stages as the driver. One line per page:
+//       {"name", "mode", "code", "message"}.
+//   script-fixtures cases OUT.jsonl
+//       MDX pages built as HTML trees: components with literal, expression
+//       and spread attributes, each layout form, a missing component, and
+//       development mode. One line per case: {"name", "code"}.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "../../tests/script/support.h"
+#include "../../tests/support/fixture_tree.h"
+#include "code_languages/code_languages.h"
+#include "compiler/compile.h"
+#include "compiler/mdast_util_to_hast.h"
+#include "external_links/external_links.h"
+#include "plugin_container/plugin_container.h"
+#include "plugin_frontmatter/plugin_frontmatter.h"
+#include "plugin_header_anchor/plugin_header_anchor.h"
+#include "plugin_normalize_link/plugin_normalize_link.h"
+#include "plugin_toc/plugin_toc.h"
+
+using namespace tavelle;
+
+namespace {
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The fixture trees carry positions but no offset maps: the embedded code of
+// an ESM block starts at the block, an expression's just after its brace.
+void add_offset_maps(mdast::Document& doc, mdast::Node* node, std::string_view source) {
+  std::vector<mdast::Node*> work{node};
+  while (!work.empty()) {
+    mdast::Node* n = work.back();
+    work.pop_back();
+    const bool esm = n->type == mdast::NodeType::MdxjsEsm;
+    const bool expression =
+        n->type == mdast::NodeType::MdxFlowExpression || n->type == mdast::NodeType::MdxTextExpression;
+    if ((esm || expression) && n->position) {
+      std::size_t at = n->position->start.offset + (expression ? 1 : 0);
+      if (source.substr(at, n->value.size()) == n->value) {
+        auto* pair = doc.arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, at});
+        n->offset_map = {pair, 1};
+      }
+    }
+    for (mdast::Node* c : mdast::children(n)) work.push_back(c);
+  }
+}
+
+// The driver's stages after parsing, on a tree built from a fixture.
+std::string compile_tree_page(mdast::Document& doc, const std::string& source, const std::string& path,
+                              std::string& message) {
+  const LocationIndex location(source);
+  plugin_toc(doc.root);
+  plugin_frontmatter(doc.root);
+  collectCodeLanguages(doc.root);
+  hast::Node tree = mdast_util_to_hast(doc.root);
+  plugin_header_anchor(tree);
+  plugin_container(tree);
+  external_links(tree);
+  normalizeLinks(tree, "docs", path);
+  auto converted = hastToProgram(tree, path, &location);
+  if (auto* failure = std::get_if<std::string>(&converted)) {
+    message = *failure;
+    converted = hastToProgram(hast::make_root(), path, &location);
+  }
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+  if (auto failure = wrapDocument(program, &location)) message = *failure;
+  rewriteComponentReferences(program, MdxOptions{"@mdx-js/react", false}, &location);
+  return printProgram(program);
+}
+
+int pages(const std::string& out_path, const std::vector<std::string>& files) {
+  std::ofstream out(out_path);
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    if (!in) {
+      std::cerr << "script-fixtures: cannot read " << file << "\n";
+      return 1;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+      const testing::Json record = testing::JsonReader(line).read();
+      const std::string name = record.get("name")->string;
+      const std::string mode = record.get("mode") ? record.get("mode")->string : "md";
+      const std::string source = record.get("source")->string;
+      const std::string path = "docs/" + name;
+      std::string code, message;
+      const testing::Json* tree = record.get("mdast");
+      if (mode == "mdx" && tree != nullptr && !tree->is_null()) {
+        mdast::Document doc;
+        doc.root = testing::TreeBuilder(doc).build(*tree);
+        add_offset_maps(doc, doc.root, source);
+        code = compile_tree_page(doc, source, path, message);
+      } else {
+        auto outcome = compileDocument(source, path, false, "docs");
+        if (auto* result = std::get_if<CompileResult>(&outcome)) {
+          code = result->code;
+        } else {
+          message = std::get<CompileFailure>(outcome).message;
+        }
+      }
+      out << "{\"name\":" << json_string(name) << ",\"mode\":" << json_string(mode)
+          << ",\"code\":" << json_string(code) << ",\"message\":" << json_string(message) << "}\n";
+    }
+  }
+  return 0;
+}
+
+hast::Node jsx(const testing::Page& page, std::string name, std::vector<hast::JsxAttribute> attributes,
+               std::vector<hast::Node> children, std::string_view written) {
+  return hast::make_mdx_jsx_element(std::move(name), std::move(attributes), std::move(children),
+                                    page.position_of(written));
+}
+
+struct Case {
+  std::string name;
+  std::string code;
+};
+
+Case build_case(const std::string& name, const testing::Page& page, const hast::Node& tree, bool development,
+                std::string path = "/docs/page.mdx") {
+  testing::Compiled compiled = testing::compile_tree(tree, &page.index, development, std::move(path));
+  return {name, compiled.failure ? "failure: " + *compiled.failure : compiled.code};
+}
+
+std::vector<Case> cases() {
+  using namespace testing;
+  std::vector<Case> out;
+  {
+    Page page(
+        "export const extra = {id: \"spread\", title: \"from spread\"}\n\n# Components\n\n"
+        "<Note type=\"info\" count={1 + 1} {...extra} hidden>Some *text*</Note>\n\n<Foo.Bar />\n\n<div>{2 * 21}</div>\n");
+    std::vector<hast::JsxAttribute> attributes;
+    attributes.push_back(literal_attribute("type", "info"));
+    attributes.push_back(expression_attribute("count", "1 + 1", page.map_of("1 + 1")));
+    attributes.push_back(spread_attribute("...extra", page.map_of("...extra")));
+    attributes.push_back(bare_attribute("hidden"));
+    std::vector<hast::Node> note_children;
+    note_children.push_back(hast::make_text("Some "));
+    note_children.push_back(hast::make_element("em", {}, {hast::make_text("text")}));
+    std::vector<hast::Node> div_children;
+    div_children.push_back(page.expression("2 * 21"));
+    std::vector<hast::Node> children;
+    children.push_back(page.esm("export const extra = {id: \"spread\", title: \"from spread\"}"));
+    children.push_back(hast::make_separator());
+    children.push_back(hast::make_element("h1", {}, {hast::make_text("Components")}));
+    children.push_back(hast::make_separator());
+    children.push_back(jsx(page, "Note", std::move(attributes), std::move(note_children), "<Note"));
+    children.push_back(hast::make_separator());
+    children.push_back(jsx(page, "Foo.Bar", {}, {}, "<Foo.Bar />"));
+    children.push_back(hast::make_separator());
+    children.push_back(jsx(page, "div", {}, std::move(div_children), "<div>"));
+    out.push_back(build_case("components", page, hast::make_root(std::move(children)), false));
+  }
+  const std::pair<const char*, const char*> layouts[] = {
+      {"layout-function", "export default function Layout({children}) { return <main className=\"function\">{children}</main> }"},
+      {"layout-expression", "export default (props) => <main className=\"expression\">{props.children}</main>"},
+      {"layout-class",
+       "import {Component} from 'react'\nexport default class Layout extends Component { render() { return <main "
+       "className=\"class\">{this.props.children}</main> } }"},
+      {"layout-reexport", "export {Wide as default} from './wide.js'"},
+      {"layout-specifier", "export const Local = (props) => <main className=\"specifier\">{props.children}</main>\nexport {Local as default}"},
+  };
+  for (const auto& [name, esm] : layouts) {
+    Page page(std::string(esm) + "\n\n# Inside\n");
+    std::vector<hast::Node> children;
+    children.push_back(page.esm(esm));
+    children.push_back(hast::make_separator());
+    children.push_back(hast::make_element("h1", {}, {hast::make_text("Inside")}));
+    out.push_back(build_case(name, page, hast::make_root(std::move(children)), false));
+  }
+  for (int form = 0; form < 3; ++form) {
+    Page page("# Title\n\n<Missing />\n");
+    std::vector<hast::Node> children;
+    children.push_back(hast::make_element("h1", {}, {hast::make_text("Title")}));
+    children.push_back(hast::make_separator());
+    children.push_back(jsx(page, "Missing", {}, {}, "<Missing />"));
+    const char* names[] = {"missing", "missing-development", "missing-hostile-path"};
+    // A path that would end the string, or the template or script around
+    // it, if it were pasted into the code.
+    std::string path = form == 2 ? "/docs/a\"b'`c\\d\n${x}\u2028</script>.mdx" : "/docs/page.mdx";
+    out.push_back(build_case(names[form], page, hast::make_root(std::move(children)), form > 0, path));
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "pages") {
+    return pages(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  if (args.size() == 2 && args[0] == "cases") {
+    std::ofstream out(args[1]);
+    for (const Case& c : cases()) out << "{\"name\":" << json_string(c.name) << ",\"code\":" << json_string(c.code) << "}\n";
+    return 0;
+  }
+  std::cerr << "usage: script-fixtures pages OUT.jsonl FILE.jsonl... | script-fixtures cases OUT.jsonl\n";
+  return 2;
+}
