@@ -17,6 +17,7 @@
 #include "plugin_container/plugin_container.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
+#include "utils/json_reader.h"
 
 int main(int argc, char** argv) {
   using namespace tavelle;
@@ -28,12 +29,16 @@ int main(int argc, char** argv) {
     std::ifstream in(dir + file);
     std::string line;
     while (std::getline(in, line)) {
-      const testing::Json record = testing::JsonReader(line).read();
-      const testing::Json* tree = record.get("mdast");
+      const std::optional<json::Value> record = json::parse(line);
+      if (!record) {
+        std::fprintf(stderr, "%s: a line that is not JSON\n", file);
+        return 1;
+      }
+      const json::Value* tree = record->find("mdast");
       if (tree == nullptr || tree->is_null()) continue;
       auto doc = std::make_unique<mdast::Document>();
       doc->root = testing::TreeBuilder(*doc).build(*tree);
-      source_bytes += record.get("source")->string.size();
+      source_bytes += record->find("source")->text.size();
       pages.push_back(std::move(doc));
     }
   }

@@ -1,5 +1,6 @@
 #include "binding/conversion.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -22,13 +23,13 @@ std::string describe(napi_env env, napi_value value, napi_valuetype type) {
     case napi_number: {
       double d = 0;
       napi_get_value_double(env, value, &d);
-      char buffer[64];
-      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-        std::snprintf(buffer, sizeof buffer, "number `%.0f`", d);
-      } else {
-        std::snprintf(buffer, sizeof buffer, "number `%g`", d);
-      }
-      return buffer;
+      // As JavaScript writes the number: NaN, Infinity, or the shortest
+      // text that reads back as the same value.
+      if (std::isnan(d)) return "number `NaN`";
+      if (std::isinf(d)) return d > 0 ? "number `Infinity`" : "number `-Infinity`";
+      char buffer[32];
+      auto written = std::to_chars(buffer, buffer + sizeof buffer, d);
+      return "number `" + std::string(buffer, written.ptr) + "`";
     }
     case napi_string: return "a string";
     case napi_symbol: return "a symbol";

@@ -120,10 +120,11 @@ napi_value compile_async(napi_env env, napi_callback_info info) {
     if (status != napi_ok) napi_delete_async_work(env, task->work);
   }
   if (status != napi_ok) {
-    // The Promise will never be settled by the work: reject it so that no
-    // one waits on it, then report the failure to the caller.
-    napi_value reason = to_js_error(env, BindingError{status, ""});
-    if (reason != nullptr) napi_reject_deferred(env, deferred, reason);
+    // The Promise was never handed out and the work will not settle it.
+    // Settle it quietly to release the deferred: rejecting it would raise an
+    // unhandled rejection, which ends the process by default.
+    napi_value nothing = nullptr;
+    if (napi_get_undefined(env, &nothing) == napi_ok) napi_resolve_deferred(env, deferred, nothing);
     delete task;
     throw_error(env, BindingError{status, ""});
     return nullptr;

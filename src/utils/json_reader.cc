@@ -1,5 +1,6 @@
 #include "utils/json_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "unicode/unicode.h"
@@ -20,11 +21,12 @@ class Reader {
  public:
   Reader(std::string_view text, std::size_t max_depth) : text_(text), max_depth_(max_depth) {}
 
-  std::optional<Value> document(ParseFailure* failure) {
+  // One value; with `whole`, nothing but white space may follow it.
+  std::optional<Value> document(ParseFailure* failure, bool whole) {
     Value value;
     skip_space();
     bool ok = read_value(value, 0);
-    if (ok) {
+    if (ok && whole) {
       skip_space();
       if (pos_ != text_.size()) ok = fail("unexpected content after the value");
     }
@@ -34,6 +36,8 @@ class Reader {
     }
     return value;
   }
+
+  std::size_t position() const { return pos_; }
 
  private:
   bool fail(const char* message) {
@@ -166,6 +170,7 @@ class Reader {
       if (pos_ >= text_.size()) return fail("unterminated string");
       char c = text_[pos_++];
       if (c == '"') return true;
+      if (static_cast<unsigned char>(c) < 0x20) return fail("unescaped control character in a string");
       if (c != '\\') {
         out += c;
         continue;
@@ -216,7 +221,43 @@ class Reader {
 }  // namespace
 
 std::optional<Value> parse(std::string_view text, ParseFailure* failure, std::size_t max_depth) {
-  return Reader(text, max_depth).document(failure);
+  return Reader(text, max_depth).document(failure, true);
+}
+
+std::optional<Value> parse_prefix(std::string_view text, std::size_t& end, ParseFailure* failure,
+                                  std::size_t max_depth) {
+  Reader reader(text, max_depth);
+  std::optional<Value> value = reader.document(failure, false);
+  end = reader.position();
+  return value;
+}
+
+bool same_value(const Value& a, const Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Value::Kind::Null: return true;
+    case Value::Kind::Boolean: return a.boolean == b.boolean;
+    case Value::Kind::Number: return a.number() == b.number();
+    case Value::Kind::String: return a.text == b.text;
+    case Value::Kind::Array:
+      return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(), same_value);
+    case Value::Kind::Object: {
+      if (a.members.size() != b.members.size()) return false;
+      // Members of the same name keep their relative order.
+      auto by_name = [](const Value& object) {
+        std::vector<const std::pair<std::string, Value>*> sorted;
+        for (const auto& member : object.members) sorted.push_back(&member);
+        std::stable_sort(sorted.begin(), sorted.end(), [](auto* x, auto* y) { return x->first < y->first; });
+        return sorted;
+      };
+      auto x = by_name(a), y = by_name(b);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i]->first != y[i]->first || !same_value(x[i]->second, y[i]->second)) return false;
+      }
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string quote(std::string_view text) {

@@ -37,6 +37,15 @@ struct ParseFailure {
 };
 std::optional<Value> parse(std::string_view text, ParseFailure* failure = nullptr, std::size_t max_depth = 10000);
 
+// Parses the one JSON value at the start of `text` (after white space) and
+// sets `end` to the offset just past it; whatever follows is not read.
+std::optional<Value> parse_prefix(std::string_view text, std::size_t& end, ParseFailure* failure = nullptr,
+                                  std::size_t max_depth = 10000);
+
+// Structural equality: numbers by their double value (so 1.0 equals 1),
+// objects by their members whatever their order, everything else exactly.
+bool same_value(const Value& a, const Value& b);
+
 // Writes a string as a JSON string literal.
 std::string quote(std::string_view text);
 

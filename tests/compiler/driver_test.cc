@@ -5,7 +5,6 @@
 
 #include "compiler/compile.h"
 #include "compiler/location_index.h"
-#include "compiler/quote.h"
 
 namespace tavelle {
 namespace {
@@ -65,26 +64,6 @@ TEST(LocationIndex, EmptySourceHasOnlyOffsetZero) {
   EXPECT_FALSE(index.point(1));
 }
 
-TEST(Quote, EscapesLikeADebugLiteral) {
-  struct Case {
-    std::string text, quoted;
-  } cases[] = {
-      {"docs/a.mdx", "\"docs/a.mdx\""},
-      {"say \"hi\"", "\"say \\\"hi\\\"\""},
-      {"back\\slash", "\"back\\\\slash\""},
-      {"it's", "\"it's\""},
-      {"a\tb\rc\nd", "\"a\\tb\\rc\\nd\""},
-      {std::string("nul\0x", 5), "\"nul\\0x\""},
-      {"bell\x07", "\"bell\\u{7}\""},
-      {"e\xCC\x81", "\"e\\u{301}\""},              // combining acute accent: Grapheme_Extend
-      {"no\xC2\xA0" "break", "\"no\\u{a0}break\""},  // no-break space is not printable
-      {"zw\xE2\x80\x8Bj", "\"zw\\u{200b}j\""},      // zero-width space (format)
-      {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89", "\"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\x89\""},
-      {"bad\xFF", "\"bad\\u{fffd}\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(quote(c.text), c.quoted) << c.text;
-}
-
 TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
   for (const char* path : {"a.md", "a.mdx"}) {
     CompileOutcome outcome = compileDocument("", path, false, "/");
@@ -96,6 +75,36 @@ TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
     EXPECT_TRUE(result.languages.empty());
     EXPECT_EQ(result.frontmatter, "{}");
     EXPECT_EQ(result.html, "");
+  }
+}
+
+// The construct switches of the two modes, seen through whole compilations.
+TEST(Driver, ConstructsOfEachModeEndToEnd) {
+  struct Case {
+    const char* value;
+    const char* md_html;
+    const char* mdx_html;
+  } cases[] = {
+      // Raw HTML and indented code in Markdown; a JSX element, and no
+      // indented code, in MDX.
+      {"<div>x</div>\n\npara\n\n    code\n", "<p>para</p>\n<pre><code>code\n</code></pre>", "\n<p>para</p>\n<p>code</p>"},
+      {"~one~ ~~two~~\n", "<p>~one~ <del>two</del></p>", "<p>~one~ <del>two</del></p>"},
+      {"$x$ and $$y$$\n", "<p>$x$ and $$y$$</p>", "<p>$x$ and $$y$$</p>"},
+      {"---\ntitle: Hi\n---\n\nText\n", "<p>Text</p>", "<p>Text</p>"},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"a.md", "a.mdx"}) {
+      const bool mdx = is_mdx_path(path);
+      CompileOutcome outcome = compileDocument(c.value, path, false, "/");
+      ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path << " " << c.value;
+      const CompileResult& result = std::get<CompileResult>(outcome);
+      EXPECT_EQ(result.html, mdx ? c.mdx_html : c.md_html) << path << " " << c.value;
+      const bool jsx_div = result.code.find("<div>") != std::string::npos;
+      EXPECT_EQ(jsx_div, mdx && std::string(c.value).starts_with("<div>")) << path << " " << c.value;
+      const bool frontmatter = std::string(c.value).starts_with("---");
+      EXPECT_EQ(result.frontmatter, frontmatter ? R"({"title":"Hi"})" : "{}") << path << " " << c.value;
+      EXPECT_EQ(result.code.find("title: Hi"), std::string::npos) << path;
+    }
   }
 }
 

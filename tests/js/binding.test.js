@@ -32,6 +32,10 @@ test('option errors: missing fields, wrong types, the first field read wins', ()
     [{ value: '', filepath: 'a.md', development: undefined, root: '/' }, 'InvalidArg', 'Missing field `development`'],
     [{ filepath: 3 }, 'InvalidArg', 'Missing field `value`'],
     [{ value: 3 }, 'StringExpected', / on CompileOptions\.value$/],
+    // The reason names the value as JavaScript writes it.
+    [{ value: 0.1 }, 'StringExpected', /`0\.1` on CompileOptions\.value$/],
+    [{ value: NaN }, 'StringExpected', /`NaN` on CompileOptions\.value$/],
+    [{ value: -Infinity }, 'StringExpected', /`-Infinity` on CompileOptions\.value$/],
     [{ value: '', filepath: null }, 'StringExpected', / on CompileOptions\.filepath$/],
     [{ value: '', filepath: 'a.md', development: null }, 'BooleanExpected', / on CompileOptions\.development$/],
     [{ value: '', filepath: 'a.md', development: 'yes' }, 'BooleanExpected', / on CompileOptions\.development$/],
@@ -104,6 +108,9 @@ test('NUL and astral characters cross the boundary unchanged, both ways', () => 
     () => compileSync({ ...page, value: `---\n${text}\n---\n` }),
     (error) => error.message.startsWith(`Failed to parse yaml: ${text}\u3002`),
   );
+  // And in a result: the title keeps astral, combining and noncharacter text.
+  const title = '\u{1F389} e\u0301 \uFFFF \u4E2D';
+  assert.equal(compileSync({ ...page, value: `# ${title}\n` }).title, title);
 });
 
 test('a compilation that cannot go on throws from compileSync and rejects compile', async () => {
@@ -111,9 +118,12 @@ test('a compilation that cannot go on throws from compileSync and rejects compil
   let message;
   assert.throws(() => compileSync(options), (error) => {
     message = error.message;
-    return error instanceof Error && message.startsWith('Failed to parse yaml: a: [\u3002');
+    return error instanceof Error && error.code === 'GenericFailure' && message.startsWith('Failed to parse yaml: a: [\u3002');
   });
-  await assert.rejects(compile(options), (error) => error instanceof Error && error.message === message);
+  await assert.rejects(
+    compile(options),
+    (error) => error instanceof Error && error.code === 'GenericFailure' && error.message === message,
+  );
   // The process goes on: the next page compiles.
   assert.equal(compileSync(page).title, 'Hello');
 });

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "../support/fixture_tree.h"
-#include "../support/json.h"
 #include "compiler/mdast_util_to_hast.h"
 #include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
@@ -18,11 +17,11 @@
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
 #include "utils/internal_error.h"
+#include "utils/json_reader.h"
 
 namespace tavelle {
 namespace {
 
-using testing::Json;
 using testing::TreeBuilder;
 using T = mdast::NodeType;
 
@@ -63,10 +62,11 @@ TEST(FixtureTrees, ConvertAndReportTheirLinks) {
     if (!in) GTEST_SKIP() << "fixtures not found at " << dir;
     std::string line;
     while (std::getline(in, line)) {
-      const Json record = testing::JsonReader(line).read();
-      const Json* tree = record.get("mdast");
+      const std::optional<json::Value> record = json::parse(line);
+      ASSERT_TRUE(record) << file << ": a line that is not JSON";
+      const json::Value* tree = record->find("mdast");
       if (tree == nullptr || tree->is_null()) continue;
-      const std::string name = record.get("name")->string;
+      const std::string name = record->find("name")->text;
       mdast::Document doc;
       doc.root = TreeBuilder(doc).build(*tree);
       ++trees;

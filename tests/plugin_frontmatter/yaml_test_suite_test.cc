@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "json_value.h"
 #include "plugin_frontmatter/yaml_to_json.h"
+#include "utils/json_reader.h"
 
 namespace tavelle {
 namespace {
 
-using testing::JsonValue;
+using json::Value;
 
 struct SuiteCase {
   std::string name;  // id and index
@@ -32,12 +32,6 @@ struct SuiteCase {
   std::optional<std::string> json;  // absent, or null in the data: no expected value
   bool fail = false;
 };
-
-const JsonValue* member(const JsonValue& object, std::string_view name) {
-  for (const auto& [key, value] : object.members)
-    if (key == name) return &value;
-  return nullptr;
-}
 
 std::vector<SuiteCase> load_suite() {
   std::vector<SuiteCase> cases;
@@ -57,30 +51,30 @@ std::vector<SuiteCase> load_suite() {
     std::size_t brace = text.find('{', start);
     EXPECT_NE(start, std::string::npos) << path;
     if (start == std::string::npos || brace == std::string::npos) continue;
-    testing::JsonReader reader(std::string_view(text).substr(brace));
-    std::optional<JsonValue> data = reader.read();
+    std::size_t end = 0;
+    std::optional<Value> data = json::parse_prefix(std::string_view(text).substr(brace), end);
     EXPECT_TRUE(data.has_value()) << path;
     if (!data) continue;
-    const JsonValue* id = member(*data, "id");
-    const JsonValue* list = member(*data, "cases");
+    const Value* id = data->find("id");
+    const Value* list = data->find("cases");
     if (id == nullptr || list == nullptr) continue;
 
     SuiteCase previous;
     for (std::size_t i = 0; i < list->items.size(); ++i) {
-      const JsonValue& c = list->items[i];
+      const Value& c = list->items[i];
       SuiteCase current = previous;
-      current.name = id->string + "#" + std::to_string(i);
-      const JsonValue* yaml = member(c, "yaml");
-      const JsonValue* tree = member(c, "tree");
-      const JsonValue* json = member(c, "json");
-      const JsonValue* fail = member(c, "fail");
-      if (yaml != nullptr) current.yaml = yaml->string;
+      current.name = id->text + "#" + std::to_string(i);
+      const Value* yaml = c.find("yaml");
+      const Value* tree = c.find("tree");
+      const Value* json = c.find("json");
+      const Value* fail = c.find("fail");
+      if (yaml != nullptr) current.yaml = yaml->text;
       if (tree != nullptr) {
-        current.tree = tree->string;
+        current.tree = tree->text;
         current.fail = false;
       }
       if (json != nullptr) {
-        current.json = json->kind == JsonValue::Kind::String ? std::optional(json->string) : std::nullopt;
+        current.json = json->kind == Value::Kind::String ? std::optional(json->text) : std::nullopt;
       }
       if (fail != nullptr) current.fail = fail->boolean;
       cases.push_back(current);
@@ -131,7 +125,7 @@ TEST(YamlTestSuite, ConvertsEveryOneDocumentCaseAndRefusesEveryErrorCase) {
       else ADD_FAILURE() << c.name << " holds several documents, but gave " << std::get<std::string>(result);
       continue;
     }
-    std::optional<JsonValue> expected = testing::parse_json(*c.json);
+    std::optional<Value> expected = json::parse(*c.json);
     ++one_document;
     if (!expected) {
       ADD_FAILURE() << c.name << ": the expected JSON cannot be read: " << *c.json;
@@ -142,10 +136,10 @@ TEST(YamlTestSuite, ConvertsEveryOneDocumentCaseAndRefusesEveryErrorCase) {
       continue;
     }
     const std::string& json = std::get<std::string>(result);
-    std::optional<JsonValue> actual = testing::parse_json(json);
+    std::optional<Value> actual = json::parse(json);
     if (!actual) {
       ADD_FAILURE() << c.name << " gave text that is not JSON: " << json;
-    } else if (*actual == *expected) {
+    } else if (json::same_value(*actual, *expected)) {
       ++equal;
     } else {
       ADD_FAILURE() << c.name << " gave " << json << ", expected " << *c.json;

@@ -9,21 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "../plugin_frontmatter/json_value.h"
 #include "code_languages/code_languages.h"
 #include "plugin_frontmatter/plugin_frontmatter.h"
 #include "plugin_toc/plugin_toc.h"
+#include "utils/json_reader.h"
 
 namespace tavelle {
 namespace {
 
-using testing::JsonValue;
-
-const JsonValue* member(const JsonValue& object, std::string_view name) {
-  for (const auto& [key, value] : object.members)
-    if (key == name) return &value;
-  return nullptr;
-}
+using json::Value;
 
 std::optional<mdast::NodeType> node_type(std::string_view name) {
   for (int t = 0; t <= static_cast<int>(mdast::NodeType::MdxJsxTextElement); ++t) {
@@ -34,26 +28,26 @@ std::optional<mdast::NodeType> node_type(std::string_view name) {
 }
 
 // Builds the fields that the passes read: type, depth, value, lang, children.
-mdast::Node* build(mdast::Document& doc, const JsonValue& json) {
-  const JsonValue* type = member(json, "type");
-  auto kind = type ? node_type(type->string) : std::nullopt;
-  EXPECT_TRUE(kind.has_value()) << (type ? type->string : "no type");
+mdast::Node* build(mdast::Document& doc, const Value& json) {
+  const Value* type = json.find("type");
+  auto kind = type ? node_type(type->text) : std::nullopt;
+  EXPECT_TRUE(kind.has_value()) << (type ? type->text : "no type");
   mdast::Node* node = doc.make(kind.value_or(mdast::NodeType::Paragraph));
-  if (const JsonValue* depth = member(json, "depth"); depth && depth->kind == JsonValue::Kind::Number)
-    node->depth = static_cast<std::uint8_t>(depth->number);
-  if (const JsonValue* value = member(json, "value"); value && value->kind == JsonValue::Kind::String)
-    node->value = doc.arena.copy(value->string);
-  if (const JsonValue* lang = member(json, "lang"); lang && lang->kind == JsonValue::Kind::String)
-    node->lang = doc.arena.copy(lang->string);
-  if (const JsonValue* children = member(json, "children")) {
-    for (const JsonValue& child : children->items) mdast::append_child(node, build(doc, child));
+  if (const Value* depth = json.find("depth"); depth && depth->kind == Value::Kind::Number)
+    node->depth = static_cast<std::uint8_t>(depth->number());
+  if (const Value* value = json.find("value"); value && value->kind == Value::Kind::String)
+    node->value = doc.arena.copy(value->text);
+  if (const Value* lang = json.find("lang"); lang && lang->kind == Value::Kind::String)
+    node->lang = doc.arena.copy(lang->text);
+  if (const Value* children = json.find("children")) {
+    for (const Value& child : children->items) mdast::append_child(node, build(doc, child));
   }
   return node;
 }
 
 struct Page {
   std::string name;
-  JsonValue mdast;
+  Value mdast;
 };
 
 std::vector<Page> load(const std::string& file) {
@@ -61,12 +55,12 @@ std::vector<Page> load(const std::string& file) {
   std::ifstream in(std::filesystem::path(TAVELLE_SOURCE_DIR) / "../shared/fixtures/mdast" / file);
   std::string line;
   while (std::getline(in, line)) {
-    auto json = testing::parse_json(line);
+    auto json = json::parse(line);
     EXPECT_TRUE(json.has_value()) << file;
     if (!json) continue;
-    const JsonValue* name = member(*json, "name");
-    const JsonValue* tree = member(*json, "mdast");
-    if (name && tree && tree->kind == JsonValue::Kind::Object) pages.push_back({name->string, *tree});
+    const Value* name = json->find("name");
+    const Value* tree = json->find("mdast");
+    if (name && tree && tree->kind == Value::Kind::Object) pages.push_back({name->text, *tree});
   }
   return pages;
 }
@@ -78,7 +72,7 @@ struct Passes {
   std::size_t children_after = 0;
 };
 
-Passes run_passes(const JsonValue& tree) {
+Passes run_passes(const Value& tree) {
   mdast::Document doc;
   doc.root = build(doc, tree);
   Passes out;
@@ -122,7 +116,7 @@ TEST(FixturePages, EveryPageGoesThroughTheMarkdownTreePasses) {
 }
 
 TEST(FixturePages, ExactResultsOfSelectedPages) {
-  std::map<std::string, JsonValue> trees;
+  std::map<std::string, Value> trees;
   for (const char* file : {"pages-vue.jsonl", "site.jsonl"})
     for (Page& page : load(file)) trees.emplace(page.name, std::move(page.mdast));
   if (trees.empty()) GTEST_SKIP() << "the shared fixtures are not there";

@@ -20,6 +20,7 @@ TEST(Quote, EscapesAsMessagesShowThem) {
       {"a\tb\rc\nd", R"("a\tb\rc\nd")"},
       {std::string("nul\0end", 7), R"("nul\0end")"},
       {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},            // other controls
+      {"bell\x07", R"("bell\u{7}")"},
       {"\xc2\x85", R"("\u{85}")"},                           // C1 control
       {"a b", R"("a b")"},                                   // the space is printable
       {"a\u00a0b\u3000c", R"("a\u{a0}b\u{3000}c")"},         // other space separators are not

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "../support/json.h"
 #include "markdown/mdast.h"
+#include "utils/json_reader.h"
 
 namespace tavelle::testing {
 
 using T = mdast::NodeType;
+using json::Value;
 
 inline T type_of(const std::string& name) {
   for (int t = 0; t <= static_cast<int>(T::MdxJsxTextElement); ++t)
@@ -24,13 +25,13 @@ class TreeBuilder {
  public:
   explicit TreeBuilder(mdast::Document& doc) : doc_(doc) {}
 
-  mdast::Node* build(const Json& json) {
-    mdast::Node* node = doc_.make(type_of(json.get("type")->string));
-    if (const Json* v = json.get("depth"); v && !v->is_null()) node->depth = static_cast<std::uint8_t>(v->number);
-    if (const Json* v = json.get("ordered"); v && !v->is_null()) node->ordered = v->boolean;
-    if (const Json* v = json.get("start"); v && !v->is_null()) node->start = static_cast<std::uint32_t>(v->number);
-    if (const Json* v = json.get("spread"); v && !v->is_null()) node->spread = v->boolean;
-    if (const Json* v = json.get("checked"); v && !v->is_null())
+  mdast::Node* build(const Value& json) {
+    mdast::Node* node = doc_.make(type_of(json.find("type")->text));
+    if (const Value* v = json.find("depth"); v && !v->is_null()) node->depth = static_cast<std::uint8_t>(v->number());
+    if (const Value* v = json.find("ordered"); v && !v->is_null()) node->ordered = v->boolean;
+    if (const Value* v = json.find("start"); v && !v->is_null()) node->start = static_cast<std::uint32_t>(v->number());
+    if (const Value* v = json.find("spread"); v && !v->is_null()) node->spread = v->boolean;
+    if (const Value* v = json.find("checked"); v && !v->is_null())
       node->checked = v->boolean ? mdast::Checked::True : mdast::Checked::False;
     node->value = text(json, "value");
     node->url = text(json, "url");
@@ -42,59 +43,59 @@ class TreeBuilder {
     node->title = optional_text(json, "title");
     if (node->type == T::MdxJsxFlowElement || node->type == T::MdxJsxTextElement) {
       node->name = optional_text(json, "name");
-      attributes(node, json.get("attributes"));
+      attributes(node, json.find("attributes"));
     }
-    if (const Json* align = json.get("align"); align && align->kind == Json::Kind::Array) {
-      auto* columns = doc_.arena.make_array<mdast::Align>(align->array.size());
-      for (std::size_t i = 0; i < align->array.size(); ++i) {
-        const std::string& a = align->array[i].string;
+    if (const Value* align = json.find("align"); align && align->kind == Value::Kind::Array) {
+      auto* columns = doc_.arena.make_array<mdast::Align>(align->items.size());
+      for (std::size_t i = 0; i < align->items.size(); ++i) {
+        const std::string& a = align->items[i].text;
         columns[i] = a == "left" ? mdast::Align::Left : a == "right" ? mdast::Align::Right
                                                   : a == "center"  ? mdast::Align::Center
                                                                    : mdast::Align::None;
       }
-      node->align = {columns, align->array.size()};
+      node->align = {columns, align->items.size()};
     }
-    if (const Json* p = json.get("position"); p && p->kind == Json::Kind::Array && p->array.size() == 2) {
-      const auto start = static_cast<std::size_t>(p->array[0].number);
-      const auto end = static_cast<std::size_t>(p->array[1].number);
+    if (const Value* p = json.find("position"); p && p->kind == Value::Kind::Array && p->items.size() == 2) {
+      const auto start = static_cast<std::size_t>(p->items[0].number());
+      const auto end = static_cast<std::size_t>(p->items[1].number());
       node->position = mdast::Position{{1, start + 1, start}, {1, end + 1, end}};
     }
-    if (const Json* children = json.get("children"))
-      for (const Json& child : children->array) mdast::append_child(node, build(child));
+    if (const Value* children = json.find("children"))
+      for (const Value& child : children->items) mdast::append_child(node, build(child));
     return node;
   }
 
  private:
-  std::string_view text(const Json& json, const char* key) {
-    const Json* v = json.get(key);
-    return v && v->kind == Json::Kind::String ? doc_.arena.copy(v->string) : std::string_view();
+  std::string_view text(const Value& json, const char* key) {
+    const Value* v = json.find(key);
+    return v && v->kind == Value::Kind::String ? doc_.arena.copy(v->text) : std::string_view();
   }
-  std::optional<std::string_view> optional_text(const Json& json, const char* key) {
-    const Json* v = json.get(key);
-    if (!v || v->kind != Json::Kind::String) return std::nullopt;
-    return doc_.arena.copy(v->string);
+  std::optional<std::string_view> optional_text(const Value& json, const char* key) {
+    const Value* v = json.find(key);
+    if (!v || v->kind != Value::Kind::String) return std::nullopt;
+    return doc_.arena.copy(v->text);
   }
-  void attributes(mdast::Node* node, const Json* list) {
-    if (!list || list->kind != Json::Kind::Array) return;
-    auto* out = doc_.arena.make_array<mdast::JsxAttribute>(list->array.size());
-    for (std::size_t i = 0; i < list->array.size(); ++i) {
-      const Json& a = list->array[i];
-      if (a.get("type")->string == "mdxJsxExpressionAttribute") {
+  void attributes(mdast::Node* node, const Value* list) {
+    if (!list || list->kind != Value::Kind::Array) return;
+    auto* out = doc_.arena.make_array<mdast::JsxAttribute>(list->items.size());
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+      const Value& a = list->items[i];
+      if (a.find("type")->text == "mdxJsxExpressionAttribute") {
         out[i].kind = mdast::JsxAttribute::Kind::ExpressionAttribute;
         out[i].value = text(a, "value");
         continue;
       }
       out[i].name = text(a, "name");
-      const Json* v = a.get("value");
-      if (v && v->kind == Json::Kind::String) {
+      const Value* v = a.find("value");
+      if (v && v->kind == Value::Kind::String) {
         out[i].value_kind = mdast::JsxAttribute::ValueKind::String;
-        out[i].value = doc_.arena.copy(v->string);
-      } else if (v && v->kind == Json::Kind::Object) {
+        out[i].value = doc_.arena.copy(v->text);
+      } else if (v && v->kind == Value::Kind::Object) {
         out[i].value_kind = mdast::JsxAttribute::ValueKind::Expression;
         out[i].value = text(*v, "value");
       }
     }
-    node->attributes = {out, list->array.size()};
+    node->attributes = {out, list->items.size()};
   }
 
   mdast::Document& doc_;
