@@ -2,9 +2,8 @@
 // tests, which load it with esbuild and React.
 //
 //   script-fixtures pages OUT.jsonl FILE.jsonl...
-//       every page of the fixture files: Markdown pages through the whole
-//       compiler, MDX pages from their fixture trees (until MDX syntax is
-//       parsed) through the same stages as the driver. One line per page:
+//       every page of the fixture files through the whole compiler. One
+//       line per page:
 //       {"name", "mode", "code", "message"}.
 //   script-fixtures cases OUT.jsonl
 //       MDX pages built as HTML trees: components with literal, expression
@@ -18,7 +17,7 @@
 #include <vector>
 
 #include "../../tests/script/support.h"
-#include "../../tests/support/fixture_tree.h"
+#include "utils/json_reader.h"
 #include "code_languages/code_languages.h"
 #include "compiler/compile.h"
 #include "compiler/mdast_util_to_hast.h"
@@ -55,50 +54,6 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-// The fixture trees carry positions but no offset maps: the embedded code of
-// an ESM block starts at the block, an expression's just after its brace.
-void add_offset_maps(mdast::Document& doc, mdast::Node* node, std::string_view source) {
-  std::vector<mdast::Node*> work{node};
-  while (!work.empty()) {
-    mdast::Node* n = work.back();
-    work.pop_back();
-    const bool esm = n->type == mdast::NodeType::MdxjsEsm;
-    const bool expression =
-        n->type == mdast::NodeType::MdxFlowExpression || n->type == mdast::NodeType::MdxTextExpression;
-    if ((esm || expression) && n->position) {
-      std::size_t at = n->position->start.offset + (expression ? 1 : 0);
-      if (source.substr(at, n->value.size()) == n->value) {
-        auto* pair = doc.arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, at});
-        n->offset_map = {pair, 1};
-      }
-    }
-    for (mdast::Node* c : mdast::children(n)) work.push_back(c);
-  }
-}
-
-// The driver's stages after parsing, on a tree built from a fixture.
-std::string compile_tree_page(mdast::Document& doc, const std::string& source, const std::string& path,
-                              std::string& message) {
-  const LocationIndex location(source);
-  plugin_toc(doc.root);
-  plugin_frontmatter(doc.root);
-  collectCodeLanguages(doc.root);
-  hast::Node tree = mdast_util_to_hast(doc.root);
-  plugin_header_anchor(tree);
-  plugin_container(tree);
-  external_links(tree);
-  normalizeLinks(tree, "docs", path);
-  auto converted = hastToProgram(tree, path, &location);
-  if (auto* failure = std::get_if<std::string>(&converted)) {
-    message = *failure;
-    converted = hastToProgram(hast::make_root(), path, &location);
-  }
-  ScriptProgram& program = std::get<ScriptProgram>(converted);
-  if (auto failure = wrapDocument(program, &location)) message = *failure;
-  rewriteComponentReferences(program, MdxOptions{"@mdx-js/react", false}, &location);
-  return printProgram(program);
-}
-
 int pages(const std::string& out_path, const std::vector<std::string>& files) {
   std::ofstream out(out_path);
   for (const std::string& file : files) {
@@ -109,25 +64,18 @@ int pages(const std::string& out_path, const std::vector<std::string>& files) {
     }
     std::string line;
     while (std::getline(in, line)) {
-      const testing::Json record = testing::JsonReader(line).read();
-      const std::string name = record.get("name")->string;
-      const std::string mode = record.get("mode") ? record.get("mode")->string : "md";
-      const std::string source = record.get("source")->string;
+      const std::optional<json::Value> record = json::parse(line);
+      if (!record || !record->find("name") || !record->find("source")) continue;
+      const std::string name = record->find("name")->text;
+      const std::string mode = record->find("mode") ? record->find("mode")->text : "md";
+      const std::string source = record->find("source")->text;
       const std::string path = "docs/" + name;
       std::string code, message;
-      const testing::Json* tree = record.get("mdast");
-      if (mode == "mdx" && tree != nullptr && !tree->is_null()) {
-        mdast::Document doc;
-        doc.root = testing::TreeBuilder(doc).build(*tree);
-        add_offset_maps(doc, doc.root, source);
-        code = compile_tree_page(doc, source, path, message);
+      auto outcome = compileDocument(source, path, false, "docs");
+      if (auto* result = std::get_if<CompileResult>(&outcome)) {
+        code = result->code;
       } else {
-        auto outcome = compileDocument(source, path, false, "docs");
-        if (auto* result = std::get_if<CompileResult>(&outcome)) {
-          code = result->code;
-        } else {
-          message = std::get<CompileFailure>(outcome).message;
-        }
+        message = std::get<CompileFailure>(outcome).message;
       }
       out << "{\"name\":" << json_string(name) << ",\"mode\":" << json_string(mode)
           << ",\"code\":" << json_string(code) << ",\"message\":" << json_string(message) << "}\n";
