@@ -460,7 +460,6 @@ Node* Builder::jsx_expression_container(Node* expression) {
 Node* Builder::jsx_text(std::string_view value) {
   Node* n = node(NodeKind::JSXText);
   n->str = arena_.copy(value);
-  n->str2 = n->str;
   return n;
 }
 

@@ -159,7 +159,7 @@ enum NodeFlag : std::uint16_t {
   kPrefix = 1 << 7,         // UpdateExpression
   kDelegate = 1 << 8,       // YieldExpression (yield*)
   kAwait = 1 << 9,          // ForOfStatement (for await)
-  kTail = 1 << 10,          // TemplateElement
+  kTail = 1 << 10,          // TemplateElement; on array/object literals: a comma after a final spread
   kSelfClosing = 1 << 11,   // JSXOpeningElement
   kParenthesized = 1 << 12, // any expression that was written inside parentheses
   kExpressionBody = 1 << 13,// ArrowFunctionExpression whose body is an expression
@@ -193,7 +193,8 @@ struct NodeList {
 //   Identifier                 str=name (escapes decoded)
 //   PrivateIdentifier          str=name without '#'
 //   Literal                    op=LiteralType; String: str=value (UTF-8, lone
-//                              surrogates as 3-byte sequences); Number: num,
+//                              surrogates as 3-byte sequences; in a JSX attribute
+//                              str2=raw text between the quotes); Number: num,
 //                              str2=raw; BigInt: str=digits as written (no 'n'),
 //                              str2=raw; Boolean: num=0/1; RegExp: str=pattern,
 //                              str2=flags
@@ -255,7 +256,7 @@ struct NodeList {
 //   JSXFragment                a=openingFragment b=closingFragment list=children
 //   JSXAttribute               a=name (JSXIdentifier or JSXNamespacedName) b=value or null
 //   JSXSpreadAttribute, JSXSpreadChild, JSXExpressionContainer   a=argument / expression
-//   JSXText                    str=value (entities decoded) str2=raw
+//   JSXText                    str=value (entities decoded) str2=raw (empty when built)
 //   JSXIdentifier              str=name
 //   JSXMemberExpression        a=object b=property
 //   JSXNamespacedName          a=namespace b=name

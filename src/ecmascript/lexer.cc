@@ -1,5 +1,6 @@
 #include "ecmascript/lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,10 +45,27 @@ constexpr Keyword kKeywords[] = {
     {"void", Tok::KwVoid},         {"while", Tok::KwWhile},       {"with", Tok::KwWith},
 };
 
+// The keywords are listed alphabetically; these are the index ranges per
+// first letter, so a lookup compares against a handful at most.
+struct KeywordIndex {
+  std::uint8_t begin[27] = {};
+  constexpr KeywordIndex() {
+    constexpr std::size_t count = sizeof(kKeywords) / sizeof(kKeywords[0]);
+    std::size_t k = 0;
+    for (int letter = 0; letter < 26; ++letter) {
+      begin[letter] = static_cast<std::uint8_t>(k);
+      while (k < count && kKeywords[k].text[0] == 'a' + letter) ++k;
+    }
+    begin[26] = static_cast<std::uint8_t>(k);
+  }
+};
+constexpr KeywordIndex kKeywordIndex;
+
 Tok keyword_of(std::string_view name) {
-  if (name.size() < 2 || name.size() > 10 || name[0] < 'b' || name[0] > 'w') return Tok::Name;
-  for (const Keyword& k : kKeywords) {
-    if (k.text.size() == name.size() && k.text[0] == name[0] && k.text == name) return k.tok;
+  if (name.size() < 2 || name.size() > 10 || name[0] < 'a' || name[0] > 'z') return Tok::Name;
+  int letter = name[0] - 'a';
+  for (int k = kKeywordIndex.begin[letter]; k < kKeywordIndex.begin[letter + 1]; ++k) {
+    if (kKeywords[k].text == name) return kKeywords[k].tok;
   }
   return Tok::Name;
 }
@@ -75,29 +93,17 @@ bool is_ws_code_point(char32_t c) {
   return c == 0xA0 || c == 0xFEFF || (c > 0x7F && unicode::is_space_separator(c));
 }
 
-struct Entity {
-  std::string_view name;
-  char32_t code_point;
-};
-constexpr Entity kEntities[] = {
-    {"amp", '&'},        {"lt", '<'},         {"gt", '>'},         {"quot", '"'},
-    {"apos", '\''},      {"nbsp", 0xA0},      {"copy", 0xA9},      {"reg", 0xAE},
-    {"trade", 0x2122},   {"hellip", 0x2026},  {"mdash", 0x2014},   {"ndash", 0x2013},
-    {"lsquo", 0x2018},   {"rsquo", 0x2019},   {"ldquo", 0x201C},   {"rdquo", 0x201D},
-    {"laquo", 0xAB},     {"raquo", 0xBB},     {"bull", 0x2022},    {"middot", 0xB7},
-    {"times", 0xD7},     {"divide", 0xF7},    {"euro", 0x20AC},    {"pound", 0xA3},
-    {"yen", 0xA5},       {"cent", 0xA2},      {"sect", 0xA7},      {"para", 0xB6},
-    {"deg", 0xB0},       {"plusmn", 0xB1},    {"micro", 0xB5},     {"larr", 0x2190},
-    {"rarr", 0x2192},    {"uarr", 0x2191},    {"darr", 0x2193},    {"harr", 0x2194},
-    {"hearts", 0x2665},  {"check", 0x2713},   {"ensp", 0x2002},    {"emsp", 0x2003},
-    {"thinsp", 0x2009},  {"zwj", 0x200D},     {"zwnj", 0x200C},    {"shy", 0xAD},
-    {"iexcl", 0xA1},     {"iquest", 0xBF},    {"frac12", 0xBD},    {"frac14", 0xBC},
-    {"frac34", 0xBE},    {"sup2", 0xB2},      {"sup3", 0xB3},      {"prime", 0x2032},
-    {"Prime", 0x2033},   {"infin", 0x221E},   {"ne", 0x2260},      {"le", 0x2264},
-    {"ge", 0x2265},      {"minus", 0x2212},   {"lambda", 0x3BB},   {"pi", 0x3C0},
-    {"alpha", 0x3B1},    {"beta", 0x3B2},     {"gamma", 0x3B3},    {"delta", 0x3B4},
-    {"mu", 0x3BC},       {"sigma", 0x3C3},    {"omega", 0x3C9},    {"Omega", 0x3A9},
-};
+#include "ecmascript/jsx_entities.inc"
+
+// The text of a named character reference, or null.
+const char* named_entity(std::string_view name) {
+  const NamedEntity* begin = std::begin(kNamedEntities);
+  const NamedEntity* end = std::end(kNamedEntities);
+  const NamedEntity* found = std::lower_bound(
+      begin, end, name, [](const NamedEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
+  if (found != end && std::string_view(found->name) == name) return found->text;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -110,6 +116,8 @@ bool is_identifier_part_char(char32_t c) {
   if (c < 0x80) return (kAscii.bits[c] & kIdPart) != 0;
   return c == 0x200C || c == 0x200D || unicode::is_id_continue(c);
 }
+
+bool is_reserved_word(std::string_view name) { return keyword_of(name) != Tok::Name; }
 
 bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
@@ -389,10 +397,19 @@ void Lexer::scan_number() {
     pos_ += 2;
     std::uint32_t digits_start = pos_;
     if (digits(base, true) == 0) fail(begin, pos_, "Expected digits after the number prefix");
-    double value = 0;
-    for (std::uint32_t i = digits_start; i < pos_; ++i)
-      if (source_[i] != '_') value = value * base + hex_value(source_[i]);
-    token.number = value;
+    // Exact in 64 bits; longer literals keep their top 64 bits and scale.
+    int bits_per_digit = base == 16 ? 4 : base == 8 ? 3 : 1;
+    std::uint64_t mantissa = 0;
+    int extra_bits = 0;
+    for (std::uint32_t i = digits_start; i < pos_; ++i) {
+      if (source_[i] == '_') continue;
+      if (extra_bits > 0 || (mantissa >> (64 - bits_per_digit)) != 0) {
+        extra_bits += bits_per_digit;
+        continue;
+      }
+      mantissa = (mantissa << bits_per_digit) | static_cast<std::uint64_t>(hex_value(source_[i]));
+    }
+    token.number = std::ldexp(static_cast<double>(mantissa), extra_bits);
     if (pos_ < size && source_[pos_] == 'n') {
       is_bigint = true;
       ++pos_;
@@ -844,35 +861,30 @@ std::string_view Lexer::decode_jsx_entities(std::string_view raw) {
       out.push_back(raw[i]);
       continue;
     }
-    std::size_t semi = raw.find(';', i + 1);
-    if (semi != std::string_view::npos && semi - i <= 10) {
+    // Entity names are short: look for the ';' only a few bytes ahead.
+    std::size_t semi = raw.substr(0, std::min(raw.size(), i + 34)).find(';', i + 1);
+    if (semi != std::string_view::npos) {
       std::string_view name = raw.substr(i + 1, semi - i - 1);
-      char32_t cp = 0;
-      bool ok = false;
       if (name.size() >= 2 && name[0] == '#') {
         bool hex = name[1] == 'x' || name[1] == 'X';
         std::string_view digits = name.substr(hex ? 2 : 1);
-        ok = !digits.empty();
+        bool ok = !digits.empty() && digits.size() <= 8;
+        char32_t cp = 0;
         for (char d : digits) {
           int v = hex ? hex_value(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
           if (v < 0) {
             ok = false;
             break;
           }
-          cp = cp * (hex ? 16 : 10) + v;
-          if (cp > 0x10FFFF) ok = false;
+          cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(v);
         }
-      } else {
-        for (const Entity& e : kEntities) {
-          if (e.name == name) {
-            cp = e.code_point;
-            ok = true;
-            break;
-          }
+        if (ok && cp <= 0x10FFFF) {
+          append_code_point(out, cp);
+          i = semi;
+          continue;
         }
-      }
-      if (ok) {
-        append_code_point(out, cp);
+      } else if (const char* text = named_entity(name)) {
+        out += text;
         i = semi;
         continue;
       }

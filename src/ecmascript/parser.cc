@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tavelle::ecmascript {
@@ -17,20 +19,42 @@ struct CoverErrors {
   std::uint32_t double_proto = kNone;
 };
 
+// A set of names: a short list searched in place, with a hash index once it
+// grows, so that huge scopes stay linear.
+class NameSet {
+ public:
+  bool contains(std::string_view name) const {
+    if (index_ != nullptr) return index_->count(name) != 0;
+    return std::find(items_.begin(), items_.end(), name) != items_.end();
+  }
+  // Adds `name`; false when it was already there.
+  bool insert(std::string_view name) {
+    if (contains(name)) return false;
+    items_.push_back(name);
+    if (index_ != nullptr) {
+      index_->insert(name);
+    } else if (items_.size() > 16) {
+      index_ = std::make_unique<std::unordered_set<std::string_view>>(items_.begin(), items_.end());
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string_view> items_;
+  std::unique_ptr<std::unordered_set<std::string_view>> index_;
+};
+
 enum class ScopeKind : std::uint8_t { Function, Block, Catch, ClassStaticBlock };
 
 struct Scope {
-  ScopeKind kind;
-  bool top_level;  // the script or module scope
-  std::vector<std::string_view> lexical;
-  std::vector<std::string_view> vars;
-  std::vector<std::string_view> functions;  // sloppy block-level functions (may repeat)
+  ScopeKind kind = ScopeKind::Block;
+  bool top_level = false;  // the script or module scope
+  NameSet lexical;
+  NameSet vars;
+  NameSet functions;  // sloppy block-level functions (may repeat each other)
   bool simple_catch = false;
 };
 
-bool contains(const std::vector<std::string_view>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 // What the code being parsed may contain; saved and replaced at function
 // boundaries.
@@ -55,7 +79,8 @@ struct Label {
 };
 
 struct ClassPrivate {
-  std::vector<std::pair<std::string_view, int>> declared;  // kind: 0 field/method, 1 getter, 2 setter, 3 both; +4 static
+  // kind: 0 field or method, 1 getter, 2 setter, 3 both; +4 when static
+  std::unordered_map<std::string_view, int> declared;
   std::vector<std::pair<std::string_view, std::uint32_t>> used;
 };
 
@@ -89,8 +114,8 @@ class Parser {
         goal_(goal),
         arena_(arena),
         errors_(errors),
-        lex_(source, arena, errors, goal == Goal::Module) {
-    ctx_.strict = goal == Goal::Module;
+        lex_(source, arena, errors, goal != Goal::Script) {
+    ctx_.strict = goal != Goal::Script;
   }
 
   Node* parse_program();
@@ -129,6 +154,15 @@ class Parser {
   Lexer::State save() const { return lex_.save(); }
   void restore(const Lexer::State& s) { lex_.restore(s); }
   Tok peek_type();
+  // Whether the token after the current one is ':' (a label). Looks at the
+  // bytes directly and falls back to a real peek only around comments.
+  bool next_is_colon() {
+    std::size_t i = tok().end;
+    while (i < source_.size() && (source_[i] == ' ' || source_[i] == '\t' || source_[i] == '\n' || source_[i] == '\r')) ++i;
+    if (i >= source_.size()) return false;
+    if (source_[i] == '/' || static_cast<unsigned char>(source_[i]) >= 0x80) return peek_type() == Tok::Colon;
+    return source_[i] == ':';
+  }
   Token peek();
 
   // ---- nodes --------------------------------------------------------------
@@ -188,13 +222,22 @@ class Parser {
   };
 
   // ---- scopes -------------------------------------------------------------
-  void push_scope(ScopeKind kind) { scopes_.push_back({kind, scopes_.empty(), {}, {}, {}, false}); }
+  void push_scope(ScopeKind kind) {
+    scopes_.emplace_back();
+    scopes_.back().kind = kind;
+    scopes_.back().top_level = scopes_.size() == 1;
+  }
   void pop_scope() { scopes_.pop_back(); }
   void declare_lexical(std::string_view name, std::uint32_t start, std::uint32_t end);
   void declare_var(std::string_view name, std::uint32_t start, std::uint32_t end);
   void declare_function(std::string_view name, std::uint32_t start, std::uint32_t end, bool plain);
   void declare_pattern(Node* pattern, int how);  // 0 var, 1 lexical, 2 parameter (var, no check)
   void collect_bindings(Node* pattern, std::vector<Binding>& out);
+  void check_duplicate_parameters(const std::vector<Binding>& bound) {
+    NameSet seen;
+    for (const Binding& b : bound)
+      if (!seen.insert(b.name)) error(b.start, b.end, "Duplicate parameter name " + quote_name(b.name));
+  }
   void redeclared(std::string_view name, std::uint32_t start, std::uint32_t end) {
     error(start, end, "Identifier '" + std::string(name) + "' has already been declared");
   }
@@ -205,7 +248,7 @@ class Parser {
   Node* parse_identifier_reference();
   Node* parse_binding_identifier();
   Node* parse_identifier_name();  // any IdentifierName, keywords included
-  bool await_is_keyword() const { return ctx_.is_async || (goal_ == Goal::Module && !ctx_.is_function && !ctx_.static_block); }
+  bool await_is_keyword() const { return ctx_.is_async || (goal_ != Goal::Script && !ctx_.is_function && !ctx_.static_block); }
 
   // ---- statements ---------------------------------------------------------
   void parse_directives_and_body(std::uint32_t from, bool function_body);
@@ -301,7 +344,7 @@ class Parser {
   std::uint32_t yield_pos_ = kNone;        // first yield expression (plus one) in the current cover
   std::uint32_t await_pos_ = kNone;        // first await expression (plus one)
   std::uint32_t await_ident_pos_ = kNone;  // first `await` used as identifier (plus one)
-  std::vector<std::pair<std::string_view, std::uint32_t>> exported_names_;
+  NameSet exported_names_;
   std::vector<Node*> export_locals_;
 };
 
@@ -312,7 +355,12 @@ void Parser::unexpected(std::string expected) {
     throw ParseAbort{};
   }
   if (t.type == Tok::Eof) fail(t.start, t.end, expected.empty() ? "Unexpected end of input" : expected + ", found the end of input");
-  std::string text(source_.substr(t.start, std::min<std::uint32_t>(t.end - t.start, 40)));
+  // At most 40 bytes of the token, cut at a character boundary.
+  std::uint32_t length = std::min<std::uint32_t>(t.end - t.start, 40);
+  while (length > 0 && t.start + length < source_.size() &&
+         (static_cast<unsigned char>(source_[t.start + length]) & 0xC0) == 0x80)
+    --length;
+  std::string text(source_.substr(t.start, length));
   if (t.type == Tok::EscapedKeyword) fail(t.start, t.end, "Keyword must not contain escaped characters");
   std::string message = "Unexpected token '" + text + "'";
   if (!expected.empty()) message = expected + ", found '" + text + "'";
@@ -355,23 +403,23 @@ Token Parser::peek() {
 
 void Parser::declare_lexical(std::string_view name, std::uint32_t start, std::uint32_t end) {
   Scope& s = scopes_.back();
-  if (contains(s.lexical, name) || contains(s.functions, name) || contains(s.vars, name)) {
+  if (s.lexical.contains(name) || s.functions.contains(name) || s.vars.contains(name)) {
     redeclared(name, start, end);
     return;
   }
-  s.lexical.push_back(name);
+  s.lexical.insert(name);
 }
 
 void Parser::declare_var(std::string_view name, std::uint32_t start, std::uint32_t end) {
   for (std::size_t i = scopes_.size(); i-- > 0;) {
     Scope& s = scopes_[i];
-    bool conflict = contains(s.lexical, name) && !(s.kind == ScopeKind::Catch && s.simple_catch);
-    if (!conflict && s.kind != ScopeKind::Function && contains(s.functions, name)) conflict = true;
+    bool conflict = s.lexical.contains(name) && !(s.kind == ScopeKind::Catch && s.simple_catch);
+    if (!conflict && s.kind != ScopeKind::Function && s.functions.contains(name)) conflict = true;
     if (conflict) {
       redeclared(name, start, end);
       return;
     }
-    if (!contains(s.vars, name)) s.vars.push_back(name);
+    if (!s.vars.contains(name)) s.vars.insert(name);
     if (s.kind == ScopeKind::Function || s.kind == ScopeKind::ClassStaticBlock) break;
   }
 }
@@ -380,20 +428,20 @@ void Parser::declare_function(std::string_view name, std::uint32_t start, std::u
   Scope& s = scopes_.back();
   bool function_level = s.kind == ScopeKind::Function && !(s.top_level && goal_ == Goal::Module);
   if (function_level || s.kind == ScopeKind::ClassStaticBlock) {
-    if (contains(s.lexical, name)) {
+    if (s.lexical.contains(name)) {
       redeclared(name, start, end);
       return;
     }
-    if (!contains(s.vars, name)) s.vars.push_back(name);
+    if (!s.vars.contains(name)) s.vars.insert(name);
     return;
   }
   if (plain && !ctx_.strict) {
     // Sloppy block functions may repeat each other, nothing else.
-    if (contains(s.lexical, name) || contains(s.vars, name)) {
+    if (s.lexical.contains(name) || s.vars.contains(name)) {
       redeclared(name, start, end);
       return;
     }
-    s.functions.push_back(name);
+    s.functions.insert(name);
     return;
   }
   declare_lexical(name, start, end);
@@ -444,9 +492,8 @@ bool Parser::at_identifier() const {
 void Parser::check_identifier(std::string_view name, std::uint32_t start, std::uint32_t end, bool binding) {
   if (name == "yield") {
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
-    else if (yield_pos_ == kNone && false) yield_pos_ = start + 1;
   } else if (name == "await") {
-    if (await_is_keyword() || ctx_.static_block || goal_ == Goal::Module)
+    if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
     if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
@@ -505,11 +552,10 @@ Node* Parser::parse_program() {
     const Scope& top = scopes_.back();
     for (Node* local : export_locals_) {
       std::string_view name = local->str;
-      if (!contains(top.lexical, name) && !contains(top.vars, name) && !contains(top.functions, name))
+      if (!top.lexical.contains(name) && !top.vars.contains(name) && !top.functions.contains(name))
         error_at(local, "Export '" + std::string(name) + "' is not defined");
     }
   }
-  if (!labels_.empty() || !classes_.empty()) labels_.clear();
   pop_scope();
   return program;
 }
@@ -979,7 +1025,7 @@ Node* Parser::parse_for() {
         const Scope& sc = scopes_[i];
         if (sc.kind == ScopeKind::Catch)
           for (const Binding& b : names)
-            if (contains(sc.lexical, b.name)) redeclared(b.name, b.start, b.end);
+            if (sc.lexical.contains(b.name)) redeclared(b.name, b.start, b.end);
         if (sc.kind == ScopeKind::Function || sc.kind == ScopeKind::ClassStaticBlock) break;
       }
     }
@@ -987,9 +1033,9 @@ Node* Parser::parse_for() {
       if (init->list.size != 1) error_at(init, "Only one variable may be declared in the head of a for-in or for-of loop");
       Node* d = init->list[0];
       if (d->b != nullptr) {
-        bool annex_b = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
+        bool legacy_initializer = !of && !ctx_.strict && init->op == static_cast<std::uint8_t>(VariableKind::Var) &&
                        d->a->kind == NodeKind::Identifier;
-        if (!annex_b) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
+        if (!legacy_initializer) error_at(d, "The variable of a for-in or for-of loop may not have an initializer");
       }
       if (!of && (init->op == static_cast<std::uint8_t>(VariableKind::Using) ||
                   init->op == static_cast<std::uint8_t>(VariableKind::AwaitUsing)))
@@ -1010,12 +1056,6 @@ Node* Parser::parse_for() {
     expect(Tok::RParen, "')'");
   }
   n->d = parse_loop_body();
-  if (init_is_declaration && init->op != static_cast<std::uint8_t>(VariableKind::Var)) {
-    // The body may not redeclare the loop's lexical names with var.
-    std::vector<Binding> names;
-    for (Node* d : init->list) collect_bindings(d->a, names);
-    (void)names;
-  }
   pop_scope();
   return finish(n);
 }
@@ -1074,8 +1114,8 @@ Node* Parser::parse_try() {
       std::vector<Binding> names;
       collect_bindings(h->a, names);
       for (const Binding& b : names) {
-        if (contains(scopes_.back().lexical, b.name)) redeclared(b.name, b.start, b.end);
-        scopes_.back().lexical.push_back(b.name);
+        if (scopes_.back().lexical.contains(b.name)) redeclared(b.name, b.start, b.end);
+        scopes_.back().lexical.insert(b.name);
       }
       scopes_.back().simple_catch = h->a->kind == NodeKind::Identifier;
       expect(Tok::RParen, "')'");
@@ -1145,10 +1185,10 @@ Node* Parser::parse_with() {
 }
 
 Node* Parser::parse_labeled_or_expression(bool list_item) {
+  DepthGuard guard(*this);
   std::uint32_t start = tok().start;
-  if (is(Tok::Name) && !(is_name("async") && false)) {
-    Token t = peek();
-    if (t.type == Tok::Colon) {
+  if (is(Tok::Name) && next_is_colon()) {
+    {
       Node* n = make(NodeKind::LabeledStatement, start);
       n->a = parse_identifier_reference();
       next();  // ':'
@@ -1159,7 +1199,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         // The labels of a chain (a: b: while ...) all name the loop.
         auto state = save();
         try {
-          while (is(Tok::Name) && peek_type() == Tok::Colon) {
+          while (is(Tok::Name) && next_is_colon()) {
             next();
             next();
           }
@@ -1169,7 +1209,7 @@ Node* Parser::parse_labeled_or_expression(bool list_item) {
         restore(state);
       }
       labels_.push_back({n->a->str, loop});
-      if (is(Tok::Name) && peek_type() == Tok::Colon) {
+      if (is(Tok::Name) && next_is_colon()) {
         n->b = parse_labeled_or_expression(list_item);
       } else if (is(Tok::KwFunction)) {
         if (ctx_.strict) fail(tok().start, tok().end, "Labeled function declarations are not allowed in strict mode");
@@ -1211,13 +1251,12 @@ void Parser::parse_import_attributes(Node* n) {
   next();
   expect(Tok::LBrace, "'{'");
   std::uint32_t from = mark();
-  std::vector<std::string_view> keys;
+  NameSet keys;
   while (!is(Tok::RBrace)) {
     Node* attr = make(NodeKind::ImportAttribute, tok().start);
     attr->a = is(Tok::String) ? parse_literal_token() : parse_identifier_name();
     std::string_view key = attr->a->str;
-    if (contains(keys, key)) error_at(attr->a, "Duplicate import attribute '" + std::string(key) + "'");
-    keys.push_back(key);
+    if (!keys.insert(key)) error_at(attr->a, "Duplicate import attribute " + quote_name(key));
     expect(Tok::Colon, "':'");
     if (!is(Tok::String)) unexpected("Expected a string");
     attr->b = parse_literal_token();
@@ -1286,13 +1325,7 @@ Node* Parser::parse_export_declaration() {
   std::uint32_t start = tok().start;
   next();
   auto add_export = [&](std::string_view name, std::uint32_t s, std::uint32_t e) {
-    for (auto& [existing, pos] : exported_names_) {
-      if (existing == name) {
-        error(s, e, "Duplicate export of '" + std::string(name) + "'");
-        return;
-      }
-    }
-    exported_names_.push_back({name, s});
+    if (!exported_names_.insert(name)) error(s, e, "Duplicate export of " + quote_name(name));
   };
   if (is(Tok::KwDefault)) {
     Node* n = make(NodeKind::ExportDefaultDeclaration, start);
@@ -1361,18 +1394,7 @@ Node* Parser::parse_export_declaration() {
       for (Node* local : locals) {
         if (local->kind != NodeKind::Identifier) {
           error_at(local, "A string export name needs a 'from' clause");
-        } else if (is_keyword_token(Tok::KwBreak) && [&] {
-                     auto s = std::string(local->str);
-                     return s == "break" || s == "case" || s == "catch" || s == "class" || s == "const" ||
-                            s == "continue" || s == "debugger" || s == "default" || s == "delete" || s == "do" ||
-                            s == "else" || s == "enum" || s == "export" || s == "extends" || s == "false" ||
-                            s == "finally" || s == "for" || s == "function" || s == "if" || s == "import" ||
-                            s == "in" || s == "instanceof" || s == "new" || s == "null" || s == "return" ||
-                            s == "super" || s == "switch" || s == "this" || s == "throw" || s == "true" ||
-                            s == "try" || s == "typeof" || s == "var" || s == "void" || s == "while" ||
-                            s == "with" || s == "implements" || s == "interface" || s == "package" ||
-                            s == "private" || s == "protected" || s == "public" || s == "await";
-                   }()) {
+        } else if (is_reserved_word(local->str) || is_strict_reserved(local->str) || local->str == "await") {
           error_at(local, quote_name(local->str) + " is a reserved word");
         } else {
           export_locals_.push_back(local);
@@ -1482,14 +1504,7 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
     error_at(fn, "A setter must have exactly one parameter");
   bool unique = method_kind >= 0 || !simple;
   parse_function_body(fn, bound, simple, false);
-  if ((unique || ctx_.strict)) {
-    for (std::size_t i = 0; i < bound.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (bound[i].name == bound[j].name) {
-          error(bound[i].start, bound[i].end, "Duplicate parameter name '" + std::string(bound[i].name) + "'");
-          break;
-        }
-  }
+  if (unique || ctx_.strict) check_duplicate_parameters(bound);
   // A function whose body turns strict checks its own name too.
   if (ctx_.strict && !saved.strict && fn->a != nullptr) {
     std::string_view name = fn->a->str;
@@ -1529,7 +1544,7 @@ void Parser::parse_formal_parameters(Node* fn, std::vector<Binding>& bound, bool
   for (Node* p : fn->list) collect_bindings(p, bound);
   if (ctx_.is_generator && yield_pos_ != kNone) error(yield_pos_ - 1, yield_pos_, "Yield expression not allowed in formal parameters");
   if (ctx_.is_async && await_pos_ != kNone) error(await_pos_ - 1, await_pos_, "Await expression not allowed in formal parameters");
-  for (const Binding& b : bound) scopes_.back().vars.push_back(b.name);
+  for (const Binding& b : bound) scopes_.back().vars.insert(b.name);
 }
 
 void Parser::parse_function_body(Node* fn, const std::vector<Binding>& bound, bool simple, bool is_arrow) {
@@ -1580,7 +1595,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
   }
   for (const Binding& b : bound) {
     check_identifier(b.name, b.start, b.end, true);
-    scopes_.back().vars.push_back(b.name);
+    scopes_.back().vars.insert(b.name);
   }
   if (is(Tok::LBrace)) {
     no_in_ = false;
@@ -1589,12 +1604,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
     fn->flags |= kExpressionBody;
     fn->b = parse_assign();
   }
-  for (std::size_t i = 0; i < bound.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (bound[i].name == bound[j].name) {
-        error(bound[i].start, bound[i].end, "Duplicate parameter name '" + std::string(bound[i].name) + "'");
-        break;
-      }
+  check_duplicate_parameters(bound);
   pop_scope();
   ctx_ = saved;
   labels_ = std::move(saved_labels);
@@ -1612,7 +1622,7 @@ Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anon
   next();
   bool saved_strict = ctx_.strict;
   ctx_.strict = true;
-  if (at_identifier() && !is_name("extends") && !(is(Tok::Name) && tok().value == "implements" && false)) {
+  if (at_identifier() && !is_name("extends")) {
     n->a = parse_binding_identifier();
     if (declaration) declare_lexical(n->a->str, start_of(n->a), n->a->span.end - 1);
   } else if (declaration && !allow_anonymous) {
@@ -1635,10 +1645,7 @@ Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anon
   ClassPrivate done = std::move(classes_.back());
   classes_.pop_back();
   for (auto& [name, pos] : done.used) {
-    bool declared = false;
-    for (auto& [d, kind] : done.declared)
-      if (d == name) declared = true;
-    if (declared) continue;
+    if (done.declared.count(name) != 0) continue;
     if (!classes_.empty()) {
       classes_.back().used.push_back({name, pos});
     } else {
@@ -1755,18 +1762,17 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     if (key->str == "constructor") error_at(key, "Classes may not have a private field named '#constructor'");
     int kind = (accessor == 1 ? 1 : accessor == 2 ? 2 : 0) + (is_static ? 4 : 0);
     auto& declared = classes_.back().declared;
-    bool ok = true;
-    for (auto& [name, existing] : declared) {
-      if (name != key->str) continue;
+    auto found = declared.find(key->str);
+    if (found == declared.end()) {
+      declared.emplace(key->str, kind);
+    } else {
+      int& existing = found->second;
       int a = existing & 3, b = kind & 3;
-      if ((existing & 4) == (kind & 4) && ((a == 1 && b == 2) || (a == 2 && b == 1))) {
+      if ((existing & 4) == (kind & 4) && ((a == 1 && b == 2) || (a == 2 && b == 1)))
         existing = (existing & 4) | 3;
-      } else {
-        ok = false;
-      }
+      else
+        error_at(key, "Private name '#" + std::string(key->str) + "' has already been declared");
     }
-    if (!ok) error_at(key, "Private name '#" + std::string(key->str) + "' has already been declared");
-    else declared.push_back({key->str, kind});
   }
   if (is(Tok::LParen)) {
     MethodKind kind = accessor == 1 ? MethodKind::Get : accessor == 2 ? MethodKind::Set : MethodKind::Method;
@@ -1802,7 +1808,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     bool saved_no_in = no_in_;
     no_in_ = false;
     // `await` keeps its meaning from around the class; it cannot be awaited here.
-    if (goal_ == Goal::Module || saved.is_async || saved.static_block) ctx_.static_block = true;
+    if (goal_ != Goal::Script || saved.is_async || saved.static_block) ctx_.static_block = true;
     member->b = parse_assign();
     no_in_ = saved_no_in;
     ctx_ = saved;
@@ -1924,7 +1930,6 @@ Node* Parser::parse_assign(CoverErrors* cover) {
   std::uint32_t old_shorthand = cover->shorthand_assign, old_proto = cover->double_proto;
   cover->shorthand_assign = cover->double_proto = kNone;
   std::uint32_t start = tok().start;
-  bool starts_with_paren = is(Tok::LParen);
   Node* left = parse_conditional(cover);
   Tok t = tok().type;
   AssignOp op;
@@ -1948,7 +1953,6 @@ Node* Parser::parse_assign(CoverErrors* cover) {
     case Tok::QuestionQuestionAssign: op = AssignOp::Coalesce; break;
     default: assign = false; op = AssignOp::Assign; break;
   }
-  (void)starts_with_paren;
   if (assign && left->kind != NodeKind::ArrowFunctionExpression) {
     Node* n = make(NodeKind::AssignmentExpression, start);
     n->op = static_cast<std::uint8_t>(op);
@@ -2208,7 +2212,7 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
       Node* meta = make(NodeKind::MetaProperty, start);
       meta->a = id;
       if (!is_name("meta")) unexpected("Expected 'meta'");
-      if (goal_ != Goal::Module) error(tok().start, tok().end, "'import.meta' is only valid in modules");
+      if (goal_ == Goal::Script) error(tok().start, tok().end, "'import.meta' is only valid in modules");
       meta->b = parse_identifier_name();
       base = finish(meta);
     } else {
@@ -2474,7 +2478,7 @@ Node* Parser::parse_primary(CoverErrors* cover) {
             next();
             return parse_function(start, true, false, true, false);
           }
-          if (t.type == Tok::Name && !(t.value == "of" && no_in_ && false)) {
+          if (t.type == Tok::Name) {
             // async x => ...
             next();
             Node* param = parse_binding_identifier();
@@ -2822,7 +2826,9 @@ Node* Parser::parse_jsx_element_name() {
     return finish(ns);
   }
   Node* result = id;
+  ChainDepth chain(*this);
   while (is(Tok::Dot)) {
+    chain.step();
     lex_.next_jsx_tag();
     if (!is(Tok::Name)) unexpected("Expected a JSX name");
     Node* m = make(NodeKind::JSXMemberExpression, start);

@@ -17,6 +17,8 @@ namespace tavelle::ecmascript {
 // Short name of this parser, used in messages that name it.
 inline constexpr std::string_view PARSER_NAME = "tavelle-es";
 
+// The expression goal reads its expression as module code (strict, with
+// import.meta and top-level await), since embedded expressions end up in a module.
 enum class Goal : std::uint8_t { Script, Module, Expression };
 
 struct ParseResult {

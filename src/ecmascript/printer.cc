@@ -1254,7 +1254,10 @@ void Printer::jsx_name(const Node* n) {
 void Printer::jsx_child(const Node* c) {
   switch (c->kind) {
     case NodeKind::JSXText:
-      append_jsx_text(out, c->str, 0);
+      // Parsed text keeps its written form (entities and all); built text
+      // is written from its value.
+      if (!c->str2.empty()) out += c->str2;
+      else append_jsx_text(out, c->str, 0);
       break;
     case NodeKind::JSXExpressionContainer:
       out += '{';
@@ -1293,7 +1296,14 @@ void Printer::jsx(const Node* n) {
     const Node* value = attr->b;
     if (value == nullptr) continue;
     out += '=';
-    if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
+    if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String && !value->str2.empty()) {
+      // A parsed attribute string keeps its written form; it cannot contain
+      // both quote characters.
+      char quote = value->str2.find('"') != std::string_view::npos ? '\'' : '"';
+      out += quote;
+      out += value->str2;
+      out += quote;
+    } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
       char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
                        ? '\''
                        : '"';

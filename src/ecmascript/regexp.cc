@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "ecmascript/lexer.h"
@@ -49,7 +50,8 @@ class RegExpChecker {
   std::size_t i_ = 0;
   std::uint32_t groups_ = 0;
   std::uint32_t max_backreference_ = 0;
-  std::vector<std::string> names_;
+  bool has_alternatives_ = false;
+  std::unordered_set<std::string> names_;
   std::vector<std::string> named_references_;
 };
 
@@ -357,6 +359,7 @@ bool RegExpChecker::read_braced_quantifier(bool& valid) {
 std::string RegExpChecker::check() {
   // Named groups change what \k means even without u.
   has_named_ = p_.find("(?<") != std::string_view::npos;
+  has_alternatives_ = p_.find('|') != std::string_view::npos;
   std::vector<char> stack;  // '(' group, 'a' lookahead, 'b' lookbehind
   Last last = Last::None;
   std::string error;
@@ -389,11 +392,8 @@ std::string RegExpChecker::check() {
             i_ += 2;
             std::string name;
             if (!read_group_name(name)) return "Invalid capture group name";
-            for (const std::string& existing : names_) {
-              if (existing == name && p_.find('|') == std::string_view::npos)
-                return "Duplicate capture group name";
-            }
-            names_.push_back(name);
+            // Alternatives may reuse a name; without any, a repeat is an error.
+            if (!names_.insert(name).second && !has_alternatives_) return "Duplicate capture group name";
             ++groups_;
           } else {
             // Modifiers: (?ims-ims:...)
@@ -477,11 +477,8 @@ std::string RegExpChecker::check() {
   }
   if (!stack.empty()) return "Unterminated group";
   if (unicode_ && max_backreference_ > groups_) return "Invalid escape: reference to a missing group";
-  for (const std::string& ref : named_references_) {
-    bool found = false;
-    for (const std::string& name : names_) found = found || name == ref;
-    if (!found) return "Invalid named capture referenced";
-  }
+  for (const std::string& ref : named_references_)
+    if (names_.count(ref) == 0) return "Invalid named capture referenced";
   return {};
 }
 

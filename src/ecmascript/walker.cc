@@ -17,9 +17,8 @@ void Walker::walk(Node* node) {
 }
 
 bool Walker::is_bound(std::string_view name) const {
-  for (const Scope& scope : scopes_)
-    if (std::find(scope.names.begin(), scope.names.end(), name) != scope.names.end()) return true;
-  return false;
+  auto found = bound_.find(name);
+  return found != bound_.end() && found->second > 0;
 }
 
 Walker::Scope& Walker::function_scope() {
@@ -33,6 +32,7 @@ void Walker::declare(std::string_view name, bool in_function_scope) {
   if (scopes_.empty()) push_scope(nullptr, true);
   Scope& scope = in_function_scope ? function_scope() : scopes_.back();
   scope.names.push_back(name);
+  ++bound_[name];
 }
 
 void Walker::declare_pattern(const Node* p, bool in_function_scope) {
@@ -66,6 +66,10 @@ void Walker::push_scope(Node* owner, bool function) {
 
 void Walker::pop_scope() {
   leave_scope(scopes_.back());
+  for (std::string_view name : scopes_.back().names) {
+    auto found = bound_.find(name);
+    if (found != bound_.end() && --found->second == 0) bound_.erase(found);
+  }
   scopes_.pop_back();
 }
 

@@ -29,6 +29,7 @@
 // A name counts as bound only after its declaration has been visited.
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ecmascript/ast.h"
@@ -60,7 +61,8 @@ class Walker {
   virtual void enter_scope(Scope& scope) { (void)scope; }
   virtual void leave_scope(Scope& scope) { (void)scope; }
 
-  // Whether `name` is declared in any scope on the stack.
+  // Whether `name` is declared in any scope on the stack (declare() is the
+  // way to add names; editing Scope::names directly bypasses this).
   bool is_bound(std::string_view name) const;
   const std::vector<Scope>& scopes() const { return scopes_; }
   std::vector<Scope>& scopes() { return scopes_; }
@@ -83,6 +85,8 @@ class Walker {
 
   std::vector<Scope> scopes_;
   std::vector<Node*> ancestors_;
+  // How many scopes on the stack declare each name, for is_bound in O(1).
+  std::unordered_map<std::string_view, int> bound_;
 };
 
 }  // namespace tavelle::ecmascript

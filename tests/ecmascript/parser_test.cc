@@ -57,6 +57,16 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"`${a`", Goal::Module, "1:5: Unterminated template literal"},
       {"`\\u{g}`", Goal::Module, "1:1: Invalid escape sequence in template"},
       {"new.target", Goal::Module, "1:1: 'new.target' is only valid in functions"},
+      {"x = 1__0", Goal::Module, "1:7: Invalid numeric separator"},
+      {"x = 1_", Goal::Module, "1:6: Invalid numeric separator"},
+      {"x = 0x", Goal::Module, "1:5: Expected digits after the number prefix"},
+      {"x = 3in []", Goal::Module, "1:6: Identifier directly after number"},
+      {"x = 1.5n", Goal::Module, "1:5: Invalid BigInt literal"},
+      {"x = '\\x4'", Goal::Module, "1:6: Invalid hexadecimal escape sequence"},
+      {"x = '\\u{110000}'", Goal::Module, "1:14: Unicode escape out of range"},
+      {"x = \"\\01\"", Goal::Module, "1:5: Octal escape sequences are not allowed in strict mode"},
+      {"var \\u0069f = 1", Goal::Script, "1:5: Keyword must not contain escaped characters"},
+      {"/* open", Goal::Module, "1:1: Unterminated comment"},
       {"(a, b) =>\n{}; a\n=> 1", Goal::Module, "3:1: Line break before '=>'"},
   };
   for (const Case& c : cases) EXPECT_EQ(first_error(c.source, c.goal), c.error) << c.source;
@@ -125,6 +135,9 @@ TEST(Parser, ExpressionGoalStopsAfterTheExpression) {
   memory::Arena arena;
   EXPECT_FALSE(parse("", Goal::Expression, arena).ok());
   EXPECT_FALSE(parse("a +", Goal::Expression, arena).ok());
+  // Embedded expressions are module code.
+  EXPECT_TRUE(parse("import.meta.url + await x", Goal::Expression, arena).ok());
+  EXPECT_EQ(first_error("010", Goal::Expression), "1:1: Octal literals are not allowed in strict mode");
 }
 
 // Runs `body` on a thread with a 1 MiB stack, as a thread-pool thread has.
@@ -162,8 +175,10 @@ struct Counter : Walker {
 // Sanitizer builds use several times more stack per level.
 #ifdef TAVELLE_SANITIZE
 constexpr int kFitting = 50;
+constexpr int kChainFitting = 300;
 #else
 constexpr int kFitting = 200;
+constexpr int kChainFitting = 990;
 #endif
 
 TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
@@ -188,12 +203,17 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
       {"a + ", "b", ""},
       {"a.", "b", ""},
       {"a", "", "()"},
+      {"", "<a", ".b"},  // a JSX member name a.b.b.b...
   };
   on_small_stack([&] {
     for (const Form& f : forms) {
-      for (int depth : {100000, kFitting}) {
+      // Chains are built in loops: only the tree depth bounds them.
+      bool chain = f.open == std::string("a + ") || f.open == std::string("a.") || f.close == std::string("()") ||
+                   f.close == std::string(".b");
+      for (int depth : {100000, chain ? kChainFitting : kFitting}) {
         std::string source = nest(f.open, f.middle, f.close, depth);
         if (f.open == std::string("{a:")) source = "x = " + source;
+        if (f.middle == std::string("<a")) source += " />";
         memory::Arena arena;
         ParseResult result = parse(source, Goal::Module, arena);
         if (depth == 100000) {

@@ -34,9 +34,8 @@ TEST(Printer, JsxForms) {
       {"<svg:rect xlink:href=\"#x\" />", "<svg:rect xlink:href=\"#x\" />;\n"},
       {"<a {...b} c {...{d}} />", "<a {...b} c {...{\n    d\n}} />;\n"},
       {"<a b=\"it's\" c='say \"hi\"' d='x' />", "<a b=\"it's\" c='say \"hi\"' d=\"x\" />;\n"},
-      {"<a b='both \" and &apos;' />", "<a b=\"both &quot; and '\" />;\n"},
-      {"<p>a &amp; b &lt; c &#123; &#x7D; &copy; &unknown;</p>",
-       "<p>a &amp; b &lt; c &#123; &#125; © &amp;unknown;</p>;\n"},
+      {"<a b='both \" and &apos;' />", "<a b='both \" and &apos;' />;\n"},
+      {"<p>a &amp; b &lt; c &#123; &#x7D; &copy; &unknown;</p>", "<p>a &amp; b &lt; c &#123; &#x7D; &copy; &unknown;</p>;\n"},
       {"<p>\n  text on\n  lines\n</p>", "<p>\n  text on\n  lines\n</p>;\n"},
       {"<a>{b ? <c /> : <d>{e}</d>}</a>", "<a>{b ? <c /> : <d>{e}</d>}</a>;\n"},
       {"<a>{/* empty */}{}</a>", "<a>{}{}</a>;\n"},
@@ -48,6 +47,26 @@ TEST(Printer, JsxForms) {
       {"<a>é中文</a>", "<a>é中文</a>;\n"},
   };
   for (const Case& c : cases) expect_round_trip(c.source, c.printed);
+}
+
+TEST(Printer, JsxEntitiesAreDecodedAndBuiltTextIsEscaped) {
+  memory::Arena arena;
+  ParseResult result = parse("<p title=\"&quot;&Aacute;&#x41;\">&copy; &CounterClockwiseContourIntegral; &#125; &unknown; &amp</p>",
+                             Goal::Module, arena);
+  ASSERT_TRUE(result.ok());
+  Node* element = result.root->list[0]->a;
+  EXPECT_EQ(element->a->list[0]->b->str, "\"ÁA");
+  EXPECT_EQ(element->list[0]->str, "© ∳ } &unknown; &amp");
+  Builder b(arena);
+  Node* built = b.jsx_element(b.jsx_name("p"), {b.jsx_attribute("title", b.string_literal("say \"<&>\""))},
+                              {b.jsx_text("1 < 2 & {x} > 0")}, false);
+  std::string printed = print(built);
+  EXPECT_EQ(printed, "<p title='say \"<&amp;>\"'>1 &lt; 2 &amp; &#123;x&#125; &gt; 0</p>");
+  memory::Arena again;
+  ParseResult reparsed = parse(printed, Goal::Expression, again);
+  ASSERT_TRUE(reparsed.ok());
+  EXPECT_EQ(reparsed.root->list[0]->str, "1 < 2 & {x} > 0");
+  EXPECT_EQ(reparsed.root->a->list[0]->b->str, "say \"<&>\"");
 }
 
 TEST(Printer, ParenthesesComeFromPrecedence) {
