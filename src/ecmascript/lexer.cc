@@ -117,6 +117,8 @@ bool is_identifier_part_char(char32_t c) {
   return c == 0x200C || c == 0x200D || unicode::is_id_continue(c);
 }
 
+bool is_reserved_word(std::string_view name) { return keyword_of(name) != Tok::Name; }
+
 bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
 Lexer::Lexer(std::string_view source, memory::Arena& arena, std::vector<SyntaxError>& errors,

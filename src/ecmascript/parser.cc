@@ -492,7 +492,6 @@ bool Parser::at_identifier() const {
 void Parser::check_identifier(std::string_view name, std::uint32_t start, std::uint32_t end, bool binding) {
   if (name == "yield") {
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
-    else if (yield_pos_ == kNone && false) yield_pos_ = start + 1;
   } else if (name == "await") {
     if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
@@ -557,7 +556,6 @@ Node* Parser::parse_program() {
         error_at(local, "Export '" + std::string(name) + "' is not defined");
     }
   }
-  if (!labels_.empty() || !classes_.empty()) labels_.clear();
   pop_scope();
   return program;
 }
@@ -1058,12 +1056,6 @@ Node* Parser::parse_for() {
     expect(Tok::RParen, "')'");
   }
   n->d = parse_loop_body();
-  if (init_is_declaration && init->op != static_cast<std::uint8_t>(VariableKind::Var)) {
-    // The body may not redeclare the loop's lexical names with var.
-    std::vector<Binding> names;
-    for (Node* d : init->list) collect_bindings(d->a, names);
-    (void)names;
-  }
   pop_scope();
   return finish(n);
 }
@@ -1402,18 +1394,7 @@ Node* Parser::parse_export_declaration() {
       for (Node* local : locals) {
         if (local->kind != NodeKind::Identifier) {
           error_at(local, "A string export name needs a 'from' clause");
-        } else if (is_keyword_token(Tok::KwBreak) && [&] {
-                     auto s = std::string(local->str);
-                     return s == "break" || s == "case" || s == "catch" || s == "class" || s == "const" ||
-                            s == "continue" || s == "debugger" || s == "default" || s == "delete" || s == "do" ||
-                            s == "else" || s == "enum" || s == "export" || s == "extends" || s == "false" ||
-                            s == "finally" || s == "for" || s == "function" || s == "if" || s == "import" ||
-                            s == "in" || s == "instanceof" || s == "new" || s == "null" || s == "return" ||
-                            s == "super" || s == "switch" || s == "this" || s == "throw" || s == "true" ||
-                            s == "try" || s == "typeof" || s == "var" || s == "void" || s == "while" ||
-                            s == "with" || s == "implements" || s == "interface" || s == "package" ||
-                            s == "private" || s == "protected" || s == "public" || s == "await";
-                   }()) {
+        } else if (is_reserved_word(local->str) || is_strict_reserved(local->str) || local->str == "await") {
           error_at(local, quote_name(local->str) + " is a reserved word");
         } else {
           export_locals_.push_back(local);
@@ -1641,7 +1622,7 @@ Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anon
   next();
   bool saved_strict = ctx_.strict;
   ctx_.strict = true;
-  if (at_identifier() && !is_name("extends") && !(is(Tok::Name) && tok().value == "implements" && false)) {
+  if (at_identifier() && !is_name("extends")) {
     n->a = parse_binding_identifier();
     if (declaration) declare_lexical(n->a->str, start_of(n->a), n->a->span.end - 1);
   } else if (declaration && !allow_anonymous) {
@@ -1949,7 +1930,6 @@ Node* Parser::parse_assign(CoverErrors* cover) {
   std::uint32_t old_shorthand = cover->shorthand_assign, old_proto = cover->double_proto;
   cover->shorthand_assign = cover->double_proto = kNone;
   std::uint32_t start = tok().start;
-  bool starts_with_paren = is(Tok::LParen);
   Node* left = parse_conditional(cover);
   Tok t = tok().type;
   AssignOp op;
@@ -1973,7 +1953,6 @@ Node* Parser::parse_assign(CoverErrors* cover) {
     case Tok::QuestionQuestionAssign: op = AssignOp::Coalesce; break;
     default: assign = false; op = AssignOp::Assign; break;
   }
-  (void)starts_with_paren;
   if (assign && left->kind != NodeKind::ArrowFunctionExpression) {
     Node* n = make(NodeKind::AssignmentExpression, start);
     n->op = static_cast<std::uint8_t>(op);
@@ -2499,7 +2478,7 @@ Node* Parser::parse_primary(CoverErrors* cover) {
             next();
             return parse_function(start, true, false, true, false);
           }
-          if (t.type == Tok::Name && !(t.value == "of" && no_in_ && false)) {
+          if (t.type == Tok::Name) {
             // async x => ...
             next();
             Node* param = parse_binding_identifier();
