@@ -138,7 +138,7 @@ test('text and attribute values reach the markup exactly as written', () => {
   includesAll(markup, [expected, 'Text {braces} &lt;b&gt; ` ${x} <code>{code}</code> \u00e9\u65e5']);
 });
 
-test('the file path is data in the development message', { todo: 'needs the MDX parser' }, () => {
+test('the file path is data in the development message', () => {
   const result = compile('<Missing />\n', '/docs/a"b`c\\d\n.mdx', true);
   const { default: Content } = load(result.code);
   assert.throws(() => render(Content), {
@@ -160,7 +160,7 @@ const mdxPage = [
   '',
 ].join('\n');
 
-test('MDX components with literal, expression and spread attributes', { todo: 'needs the MDX parser' }, () => {
+test('MDX components with literal, expression and spread attributes', () => {
   const { default: Content } = load(compile(mdxPage, '/docs/page.mdx').code, {
     './known.js': { Known: () => React.createElement('hr') },
   });
@@ -171,7 +171,7 @@ test('MDX components with literal, expression and spread attributes', { todo: 'n
   ]);
 });
 
-test('MDX layouts from each default-export form', { todo: 'needs the MDX parser' }, () => {
+test('MDX layouts from each default-export form', () => {
   const forms = [
     'export default function Layout({children}) { return <main>{children}</main> }',
     'export default (props) => <main>{props.children}</main>',
@@ -186,14 +186,15 @@ test('MDX layouts from each default-export form', { todo: 'needs the MDX parser'
   }
 });
 
-test('a missing MDX component throws at render time', { todo: 'needs the MDX parser' }, () => {
+test('a missing MDX component throws at render time', () => {
   const { default: Content } = load(compile('<Missing />\n', '/docs/page.mdx').code);
   assert.throws(() => render(Content), {
     message: 'Expected component `Missing` to be defined: you likely forgot to import, pass, or provide it.',
   });
 });
 
-// Until MDX syntax is parsed, MDX pages come from HTML trees built by a tool.
+// MDX pages built as HTML trees by a tool exercise the script stages apart
+// from the parser.
 function toolOutput(args) {
   if (!fs.existsSync(tool)) return null;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tavelle-e2e-'));
@@ -325,7 +326,7 @@ function compileInChild(options) {
   return { result: JSON.parse(run.stdout), stderr: run.stderr };
 }
 
-test('a faulty MDX expression leaves the code of an empty page and keeps the html', { todo: 'needs the MDX parser' }, () => {
+test('a faulty MDX expression leaves the code of an empty page and keeps the html', () => {
   const { result, stderr } = compileInChild({ value: '# Title\n\n{1 +}\n', filepath: 'a.mdx', development: false, root: '/' });
   assert.equal(stderr.split('\n').filter(Boolean).length, 2);
   assert.ok(stderr.startsWith('File: "a.mdx"\nError: "3:'), stderr);
@@ -335,7 +336,7 @@ test('a faulty MDX expression leaves the code of an empty page and keeps the htm
   assert.equal(result.code, empty.code);
 });
 
-test('two layouts are reported and leave a module without statements', { todo: 'needs the MDX parser' }, () => {
+test('two layouts are reported and leave a module without statements', () => {
   const { result, stderr } = compileInChild({
     value: 'export default A\n\nexport {B as default} from "./b"\n\n# T\n',
     filepath: 'a.mdx',
