@@ -1004,6 +1004,8 @@ Node* Parser::parse_for() {
       if (is_name("of") && starts_with_let) error(init_start, tok().start, "The left side of a for-of loop may not start with 'let'");
       if (is_name("of") && starts_with_async && init->kind == NodeKind::Identifier && !init->has(kParenthesized) && !is_await)
         error(init_start, tok().start, "The left side of a for-of loop may not be 'async'");
+      if (init->kind == NodeKind::AssignmentExpression || init->kind == NodeKind::SequenceExpression)
+        error_at(init, "Invalid left-hand side in a for-in or for-of loop");
       init = to_pattern(init, false);
     } else {
       check_cover(cover);
