@@ -19,6 +19,8 @@ const char* const kSeeds[] = {
     "async () => { try { await x?.y?.(z); } catch { label: for (;;) break label; } finally {} }",
     "x = /a[b-c]+(?<n>d)\\k<n>/giu, y = 0x1F + 1_000n + .5e-3, z = '\\u{1F600}\\n';",
     "if (a) b(); else if (c) { let d = e => ({f: d, ...g}); } switch (h) { case 1: default: }",
+    "<><a.b c:d='e &amp; f' {...g}>text &copy; {h}<i/></a.b>{/* c */}<j k={<l />} /></>",
+    "let async = 1, of = [], yield_ = 2; for (async of of); x = async => async; new new A()().b`c${d}e`;",
 };
 
 TEST(Mutation, AcceptedProgramsPrintStably) {
