@@ -1,5 +1,5 @@
 // Mutated programs: the parser must never crash, and whatever it accepts
-// must print to text that parses back to the same printed program.
+// must print to text that parses back to the same program.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "same_tree.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -50,6 +51,7 @@ TEST(Mutation, AcceptedProgramsPrintStably) {
         ASSERT_TRUE(reparsed.ok()) << "source: " << source << "\nprinted: " << printed << "\nerror: "
                                    << (reparsed.errors.empty() ? "" : reparsed.errors[0].message);
         EXPECT_EQ(print(reparsed.root), printed) << "source: " << source;
+        EXPECT_EQ(testing::tree_difference(result.root, reparsed.root), "") << "source: " << source << "\nprinted: " << printed;
       }
     }
   }
