@@ -102,18 +102,7 @@ Node* deep_copy(memory::Arena& arena, const Node* root) {
 }
 
 void set_spans(Node* root, SourceSpan span) {
-  if (root == nullptr) return;
-  std::vector<Node*> work{root};
-  while (!work.empty()) {
-    Node* n = work.back();
-    work.pop_back();
-    n->span = span;
-    for (Node* child : {n->a, n->b, n->c, n->d})
-      if (child != nullptr) work.push_back(child);
-    for (const NodeList* list : {&n->list, &n->list2})
-      for (Node* child : *list)
-        if (child != nullptr) work.push_back(child);
-  }
+  for_each_node(root, [&](Node* n) { n->span = span; });
 }
 
 Node* Builder::node(NodeKind kind, SourceSpan span) {

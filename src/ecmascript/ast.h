@@ -6,7 +6,9 @@
 // by one, so everything here is trivially destructible.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "memory/arena.h"
 
@@ -287,6 +289,25 @@ Node* deep_copy(memory::Arena& arena, const Node* node);
 
 // Sets every span in the subtree to `span`.
 void set_spans(Node* node, SourceSpan span);
+
+// Calls `visit(node)` for every node of the subtree (the root included), in
+// no particular order and without recursion, so any depth is fine. Meant for
+// whole-tree edits such as moving spans.
+template <typename Visit>
+void for_each_node(Node* root, Visit&& visit) {
+  if (root == nullptr) return;
+  std::vector<Node*> work{root};
+  while (!work.empty()) {
+    Node* n = work.back();
+    work.pop_back();
+    visit(n);
+    for (Node* child : {n->a, n->b, n->c, n->d})
+      if (child != nullptr) work.push_back(child);
+    for (const NodeList* list : {&n->list, &n->list2})
+      for (Node* child : *list)
+        if (child != nullptr) work.push_back(child);
+  }
+}
 
 // Small constructors for building and splicing trees. All new nodes have the
 // empty span unless one is given; strings are copied into the arena.

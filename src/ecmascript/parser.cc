@@ -116,6 +116,7 @@ class Parser {
         errors_(errors),
         lex_(source, arena, errors, goal != Goal::Script) {
     ctx_.strict = goal != Goal::Script;
+    scopes_.reserve(16);
   }
 
   Node* parse_program();
@@ -202,11 +203,13 @@ class Parser {
   };
   void check_depth() {
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget)) {
-      fail(tok().start, tok().end,
-           "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
-               " levels or too deeply for the parser");
-    }
+    if (__builtin_expect(depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget), 0))
+      too_deep();
+  }
+  [[noreturn]] void too_deep() {
+    fail(tok().start, tok().end,
+         "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
+             " levels or too deeply for the parser");
   }
   // Member, call and operator chains are built in loops but nest the tree.
   struct ChainDepth {
@@ -490,6 +493,10 @@ bool Parser::at_identifier() const {
 }
 
 void Parser::check_identifier(std::string_view name, std::uint32_t start, std::uint32_t end, bool binding) {
+  // Every restricted name starts with one of these letters.
+  char first = name.empty() ? '\0' : name[0];
+  if (first != 'y' && first != 'a' && first != 'e' && first != 'i' && first != 'l' && first != 'p' && first != 's')
+    return;
   if (name == "yield") {
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
   } else if (name == "await") {
@@ -1004,6 +1011,8 @@ Node* Parser::parse_for() {
       if (is_name("of") && starts_with_let) error(init_start, tok().start, "The left side of a for-of loop may not start with 'let'");
       if (is_name("of") && starts_with_async && init->kind == NodeKind::Identifier && !init->has(kParenthesized) && !is_await)
         error(init_start, tok().start, "The left side of a for-of loop may not be 'async'");
+      if (init->kind == NodeKind::AssignmentExpression || init->kind == NodeKind::SequenceExpression)
+        error_at(init, "Invalid left-hand side in a for-in or for-of loop");
       init = to_pattern(init, false);
     } else {
       check_cover(cover);

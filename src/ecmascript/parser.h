@@ -42,8 +42,10 @@ inline constexpr std::uint32_t kMaxNestingDepth = 1000;
 inline constexpr std::uintptr_t kParserStackBudget = 384 * 1024;
 
 // Parses `source` (UTF-8). Nodes and decoded strings are allocated in
-// `arena`; views into `source` are kept, so the source must outlive the tree
-// (use deep_copy to detach it).
+// `arena`; views into `source` are kept, so the source must outlive the tree.
+// Parsing `arena.copy(text)` gives a tree that depends on the arena alone;
+// deep_copy moves a tree into another arena. Error and span offsets are byte
+// offsets plus one.
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena);
 
 // One-based line and column of a byte offset (columns count bytes).

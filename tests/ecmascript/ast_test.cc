@@ -60,6 +60,12 @@ TEST(DeepCopy, IsIndependentOfTheSourceAndArena) {
     source.assign(source.size(), '#');  // the copy must not read the source any more
   }
   EXPECT_EQ(print(copy), printed);
+  int nodes = 0;
+  for_each_node(copy, [&](Node* n) {
+    ++nodes;
+    EXPECT_NE(n->span.end, 0u);
+  });
+  EXPECT_EQ(nodes, 25);
   set_spans(copy, SourceSpan{});
   EXPECT_EQ(copy->list[0]->span.start, 0u);
   EXPECT_EQ(print(copy), printed);

@@ -15,6 +15,7 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "same_tree.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -66,7 +67,7 @@ constexpr int kEarlyFloor = 664;
 
 TEST(Test262, Corpus) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "test262-parser-tests is not installed";
-  int pass_total = 0, pass_ok = 0, print_ok = 0;
+  int pass_total = 0, pass_ok = 0, print_ok = 0, same_tree_ok = 0;
   for (const fs::path& path : files_in("pass")) {
     ++pass_total;
     std::string source = read_file(path);
@@ -76,6 +77,15 @@ TEST(Test262, Corpus) {
       continue;
     }
     ++pass_ok;
+    {
+      // Printing keeps the program: the printed text parses to the same tree.
+      memory::Arena a1, a2;
+      ParseResult original = parse(source, goal_of(path), a1);
+      ParseResult again = parse(printed, goal_of(path), a2);
+      std::string difference = again.ok() ? testing::tree_difference(original.root, again.root) : "reprint rejected";
+      if (difference.empty()) ++same_tree_ok;
+      else if (verbose()) std::cout << "tree changed by printing: " << path.filename().string() << " " << difference << "\n";
+    }
     std::string explicit_printed, reprinted;
     bool explicit_ok = parse_and_print(read_file(corpus() / "pass-explicit" / path.filename()), goal_of(path),
                                        explicit_printed);
@@ -105,12 +115,42 @@ TEST(Test262, Corpus) {
   }
   std::cout << "test262 pass/ parsed: " << pass_ok << "/" << pass_total << "\n"
             << "test262 pass/ printed like pass-explicit/ and stable: " << print_ok << "/" << pass_total << "\n"
+            << "test262 pass/ printed to the same tree: " << same_tree_ok << "/" << pass_total << "\n"
             << "test262 fail/ rejected: " << fail_ok << "/" << fail_total << "\n"
             << "test262 early/ rejected: " << early_ok << "/" << early_total << "\n";
   EXPECT_GE(pass_ok, kPassFloor);
   EXPECT_GE(print_ok, kPrintFloor);
+  EXPECT_EQ(same_tree_ok, pass_ok);
   EXPECT_GE(fail_ok, kFailFloor);
   EXPECT_GE(early_ok, kEarlyFloor);
+}
+
+}  // namespace
+}  // namespace tavelle::ecmascript
+
+namespace tavelle::ecmascript {
+namespace {
+
+// Large real programs (used as data): they parse, and printing keeps them.
+TEST(RealPrograms, ParseAndPrintToTheSameTree) {
+  fs::path root = fs::path(TAVELLE_SOURCE_DIR) / "node_modules";
+  int checked = 0;
+  for (const char* relative : {"react-dom/cjs/react-dom-client.development.js",
+                               "react-dom/cjs/react-dom-server.node.development.js", "react/cjs/react.development.js"}) {
+    fs::path file = root / relative;
+    if (!fs::exists(file)) continue;
+    ++checked;
+    std::string source = read_file(file);
+    memory::Arena a1, a2;
+    ParseResult original = parse(source, Goal::Script, a1);
+    ASSERT_TRUE(original.ok()) << relative << ": " << original.errors[0].message;
+    std::string printed = print(original.root);
+    ParseResult again = parse(printed, Goal::Script, a2);
+    ASSERT_TRUE(again.ok()) << relative << ": " << again.errors[0].message;
+    EXPECT_EQ(testing::tree_difference(original.root, again.root), "") << relative;
+    EXPECT_EQ(print(again.root), printed) << relative;
+  }
+  if (checked == 0) GTEST_SKIP() << "no real programs in node_modules";
 }
 
 }  // namespace

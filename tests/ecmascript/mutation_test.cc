@@ -1,5 +1,5 @@
 // Mutated programs: the parser must never crash, and whatever it accepts
-// must print to text that parses back to the same printed program.
+// must print to text that parses back to the same program.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "same_tree.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -19,6 +20,8 @@ const char* const kSeeds[] = {
     "async () => { try { await x?.y?.(z); } catch { label: for (;;) break label; } finally {} }",
     "x = /a[b-c]+(?<n>d)\\k<n>/giu, y = 0x1F + 1_000n + .5e-3, z = '\\u{1F600}\\n';",
     "if (a) b(); else if (c) { let d = e => ({f: d, ...g}); } switch (h) { case 1: default: }",
+    "<><a.b c:d='e &amp; f' {...g}>text &copy; {h}<i/></a.b>{/* c */}<j k={<l />} /></>",
+    "let async = 1, of = [], yield_ = 2; for (async of of); x = async => async; new new A()().b`c${d}e`;",
 };
 
 TEST(Mutation, AcceptedProgramsPrintStably) {
@@ -48,6 +51,7 @@ TEST(Mutation, AcceptedProgramsPrintStably) {
         ASSERT_TRUE(reparsed.ok()) << "source: " << source << "\nprinted: " << printed << "\nerror: "
                                    << (reparsed.errors.empty() ? "" : reparsed.errors[0].message);
         EXPECT_EQ(print(reparsed.root), printed) << "source: " << source;
+        EXPECT_EQ(testing::tree_difference(result.root, reparsed.root), "") << "source: " << source << "\nprinted: " << printed;
       }
     }
   }

@@ -67,6 +67,7 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"x = \"\\01\"", Goal::Module, "1:5: Octal escape sequences are not allowed in strict mode"},
       {"var \\u0069f = 1", Goal::Script, "1:5: Keyword must not contain escaped characters"},
       {"/* open", Goal::Module, "1:1: Unterminated comment"},
+      {"for (a = b of c);", Goal::Module, "1:6: Invalid left-hand side in a for-in or for-of loop"},
       {"(a, b) =>\n{}; a\n=> 1", Goal::Module, "3:1: Line break before '=>'"},
   };
   for (const Case& c : cases) EXPECT_EQ(first_error(c.source, c.goal), c.error) << c.source;
