@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "markdown/entities.h"
 #include "unicode/unicode.h"
 
 namespace tavelle::ecmascript {
@@ -93,17 +94,9 @@ bool is_ws_code_point(char32_t c) {
   return c == 0xA0 || c == 0xFEFF || (c > 0x7F && unicode::is_space_separator(c));
 }
 
-#include "ecmascript/jsx_entities.inc"
-
-// The text of a named character reference, or null.
-const char* named_entity(std::string_view name) {
-  const NamedEntity* begin = std::begin(kNamedEntities);
-  const NamedEntity* end = std::end(kNamedEntities);
-  const NamedEntity* found = std::lower_bound(
-      begin, end, name, [](const NamedEntity& e, std::string_view n) { return std::string_view(e.name) < n; });
-  if (found != end && std::string_view(found->name) == name) return found->text;
-  return nullptr;
-}
+// The text of a named character reference, or nothing. JSX knows the same
+// names as HTML; the table is shared with the Markdown parser.
+std::optional<std::string_view> named_entity(std::string_view name) { return markdown::lookup_entity(name); }
 
 }  // namespace
 
@@ -883,8 +876,8 @@ std::string_view Lexer::decode_jsx_entities(std::string_view raw) {
           i = semi;
           continue;
         }
-      } else if (const char* text = named_entity(name)) {
-        out += text;
+      } else if (std::optional<std::string_view> text = named_entity(name)) {
+        out += *text;
         i = semi;
         continue;
       }
