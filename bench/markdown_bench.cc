@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/mdast-dump/json.h"
+#include "utils/json_reader.h"
 #include "compiler/compile.h"
 #include "markdown/parser.h"
 
@@ -182,10 +182,10 @@ void run_speed() {
     std::ifstream in(root + "/../shared/fixtures/mdast/" + file);
     std::string line, all;
     while (std::getline(in, line)) {
-      auto value = tavelle::json::Reader(line).read();
+      auto value = tavelle::json::parse(line);
       if (!value) continue;
       const tavelle::json::Value* source = value->find("source");
-      if (source) all += source->string + "\n\n";
+      if (source) all += source->text + "\n\n";
     }
     corpora.push_back({file, all});
   }

@@ -260,6 +260,27 @@ bool same_value(const Value& a, const Value& b) {
   return false;
 }
 
+bool same_tree(const Value& a, const Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Value::Kind::Array:
+      return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(), same_tree);
+    case Value::Kind::Object: {
+      static const Value null_value;
+      for (const auto& [name, value] : a.members) {
+        const Value* other = b.find(name);
+        if (!same_tree(value, other ? *other : null_value)) return false;
+      }
+      for (const auto& [name, value] : b.members) {
+        if (a.find(name) == nullptr && !value.is_null()) return false;
+      }
+      return true;
+    }
+    default:
+      return same_value(a, b);
+  }
+}
+
 std::string quote(std::string_view text) {
   std::string out = "\"";
   for (char ch : text) {

@@ -46,6 +46,11 @@ std::optional<Value> parse_prefix(std::string_view text, std::size_t& end, Parse
 // objects by their members whatever their order, everything else exactly.
 bool same_value(const Value& a, const Value& b);
 
+// Structural equality of syntax trees written as JSON: as `same_value`,
+// except that an object member that is absent on one side equals a null
+// member on the other (trees leave unset optional fields out or write null).
+bool same_tree(const Value& a, const Value& b);
+
 // Writes a string as a JSON string literal.
 std::string quote(std::string_view text);
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/mdast-dump/json.h"
+#include "utils/json_reader.h"
 #include "compiler/compile.h"
 #include "markdown/mdast_json.h"
 #include "markdown/parser.h"
@@ -167,37 +167,37 @@ FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
   std::string out;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    auto value = tavelle::json::Reader(line).read();
+    auto value = tavelle::json::parse(line);
     if (!value) continue;
     const Value* m = value->find("mode");
-    if (!m || m->string != mode) continue;
-    if (value->find("name")->string.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!m || m->text != mode) continue;
+    if (value->find("name")->text.compare(0, prefix.size(), prefix) != 0) continue;
     ++count.total;
     const Value* source = value->find("source");
     const Value* expected = value->find("mdast");
     const Value* expected_error = value->find("error");
     tavelle::markdown::ParseOptions options = tavelle::parse_options(mode == "mdx");
     if (esm) options.check_esm = esm;
-    auto result = tavelle::markdown::parse(source->string, options);
+    auto result = tavelle::markdown::parse(source->text, options);
     auto* document = std::get_if<tavelle::mdast::Document>(&result);
     auto* error = std::get_if<tavelle::markdown::ParseError>(&result);
     bool ok = false;
     if (document != nullptr && expected != nullptr) {
       out.clear();
       tavelle::markdown::write_mdast_json(document->root, out);
-      auto got = tavelle::json::Reader(out).read();
-      ok = got && tavelle::json::equal(*got, *expected);
-      if (wrong_maps) check_offset_maps(document->root, source->string, *wrong_maps);
+      auto got = tavelle::json::parse(out);
+      ok = got && tavelle::json::same_tree(*got, *expected);
+      if (wrong_maps) check_offset_maps(document->root, source->text, *wrong_maps);
     } else if (error != nullptr && expected_error != nullptr) {
       // rejected as the reference rejects, at its offset when it gives one
       const Value* offset = expected_error->find("offset");
       ok = offset == nullptr || offset->kind != Value::Kind::Number ||
-           static_cast<std::size_t>(offset->number) == error->point.offset;
+           static_cast<std::size_t>(offset->number()) == error->point.offset;
     }
     if (ok) {
       ++count.passed;
     } else {
-      count.failed.push_back(value->find("name")->string);
+      count.failed.push_back(value->find("name")->text);
     }
   }
   std::cout << file << " (" << mode << "): " << count.passed << "/" << count.total << "\n";

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "json.h"
 #include "markdown/mdast_json.h"
 #include "markdown/parser.h"
+#include "utils/json_reader.h"
 #include "utils/output.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   while (std::getline(*in, line)) {
     ++number;
     if (line.empty()) continue;
-    auto value = tavelle::json::Reader(line).read();
+    auto value = tavelle::json::parse(line);
     const tavelle::json::Value* name = value ? value->find("name") : nullptr;
     const tavelle::json::Value* mode = value ? value->find("mode") : nullptr;
     const tavelle::json::Value* source = value ? value->find("source") : nullptr;
@@ -57,12 +57,12 @@ int main(int argc, char** argv) {
       tavelle::write_stderr("mdast-dump: line " + std::to_string(number) + " is not a fixture case\n");
       return 1;
     }
-    bool mdx = mode && mode->string == "mdx";
+    bool mdx = mode && mode->text == "mdx";
     tavelle::markdown::ParseOptions options = tavelle::parse_options(mdx);
-    tavelle::markdown::ParseResult result = tavelle::markdown::parse(source->string, options);
+    tavelle::markdown::ParseResult result = tavelle::markdown::parse(source->text, options);
     out.clear();
     out += "{\"name\":";
-    tavelle::markdown::append_json_string(out, name->string);
+    tavelle::markdown::append_json_string(out, name->text);
     if (auto* error = std::get_if<tavelle::markdown::ParseError>(&result)) {
       out += ",\"error\":{\"message\":";
       tavelle::markdown::append_json_string(out, error->message);
