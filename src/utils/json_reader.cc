@@ -281,8 +281,9 @@ bool same_tree(const Value& a, const Value& b) {
   }
 }
 
-std::string quote(std::string_view text) {
-  std::string out = "\"";
+void append_quoted(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -295,7 +296,6 @@ std::string quote(std::string_view text) {
       case '\f': out += "\\f"; break;
       default:
         if (c < 0x20) {
-          static const char* hex = "0123456789abcdef";
           out += "\\u00";
           out += hex[c >> 4];
           out += hex[c & 15];
@@ -305,6 +305,11 @@ std::string quote(std::string_view text) {
     }
   }
   out += '"';
+}
+
+std::string quote(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
   return out;
 }
 

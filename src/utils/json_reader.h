@@ -51,7 +51,8 @@ bool same_value(const Value& a, const Value& b);
 // member on the other (trees leave unset optional fields out or write null).
 bool same_tree(const Value& a, const Value& b);
 
-// Writes a string as a JSON string literal.
+// Writes a string as a JSON string literal (appended to `out`, or returned).
+void append_quoted(std::string& out, std::string_view text);
 std::string quote(std::string_view text);
 
 }  // namespace tavelle::json
