@@ -2282,7 +2282,8 @@ Node* Parser::parse_new() {
     if (callee->kind == NodeKind::ArrowFunctionExpression) fail(start_of(callee), callee->span.end - 1, "Invalid new target");
   }
   callee = parse_suffixes(callee, callee_start, true, nullptr);
-  if (callee->kind == NodeKind::ChainExpression) error_at(callee, "Invalid optional chain from new expression");
+  if (callee->kind == NodeKind::ChainExpression && !callee->has(kParenthesized))
+    error_at(callee, "Invalid optional chain from new expression");
   n->a = callee;
   if (is(Tok::LParen)) parse_arguments(n, nullptr);
   return finish(n);

@@ -57,6 +57,7 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"`${a`", Goal::Module, "1:5: Unterminated template literal"},
       {"`\\u{g}`", Goal::Module, "1:1: Invalid escape sequence in template"},
       {"new.target", Goal::Module, "1:1: 'new.target' is only valid in functions"},
+      {"new a?.b()", Goal::Module, "1:6: Invalid optional chain from new expression"},
       {"x = 1__0", Goal::Module, "1:7: Invalid numeric separator"},
       {"x = 1_", Goal::Module, "1:6: Invalid numeric separator"},
       {"x = 0x", Goal::Module, "1:5: Expected digits after the number prefix"},

@@ -90,6 +90,7 @@ TEST(Printer, ParenthesesComeFromPrecedence) {
       {"new (a.b().c)", "new (a.b()).c();\n"},
       {"new a.b()", "new a.b();\n"},
       {"(a?.b).c", "(a?.b).c;\n"},
+      {"new (a?.b)()", "new (a?.b)();\n"},
       {"a?.b.c", "a?.b.c;\n"},
       {"(function () {})()", "(function () {}());\n"},
       {"({}).x", "({}.x);\n"},
