@@ -93,14 +93,27 @@ bool is_identifier(const Node* n, std::string_view name) {
   return n != nullptr && n->kind == NodeKind::Identifier && n->str == name;
 }
 
+// Whether an export specifier exports the name "default", written as an
+// identifier or as a string, or implied by `export {default} from …`.
+bool exports_default(const Node* specifier) {
+  if (specifier->has(kSpecifierWithoutAs)) return is_identifier(specifier->a, "default");
+  const Node* exported = specifier->b;
+  return is_identifier(exported, "default") || (exported != nullptr && exported->is_string_literal() && exported->str == "default");
+}
+
 std::optional<std::string> Wrapper::named_export(Node* item) {
   Node* remembered = nullptr;
   ecmascript::NodeList& specifiers = item->list;
   for (std::uint32_t i = 0; i < specifiers.size;) {
     Node* specifier = specifiers[i];
-    bool is_layout = specifier->kind == NodeKind::ExportSpecifier && !specifier->has(kSpecifierWithoutAs) &&
-                     is_identifier(specifier->b, "default") && specifier->a != nullptr &&
-                     specifier->a->kind == NodeKind::Identifier;
+    // Every specifier that exports the name "default" is the layout: the
+    // module's own default export is MDXContent, so leaving one of them in
+    // place would give the module two default exports. Besides `x as default`
+    // that is `x as "default"`, `default` re-exported from another module,
+    // and a string name re-exported as default.
+    bool is_layout = specifier->kind == NodeKind::ExportSpecifier && specifier->a != nullptr &&
+                     exports_default(specifier) &&
+                     (specifier->a->kind == NodeKind::Identifier || item->b != nullptr);
     if (!is_layout) {
       ++i;
       continue;
@@ -117,7 +130,11 @@ std::optional<std::string> Wrapper::named_export(Node* item) {
   if (!specifiers.empty()) append(item);
   if (item->b != nullptr) {
     Node* import = b_.node(NodeKind::ImportDeclaration);
-    import->list.push_back(arena_, b_.import_specifier(remembered->str, "MDXLayout"));
+    Node* specifier = b_.node(NodeKind::ImportSpecifier);
+    specifier->a = remembered->kind == NodeKind::Identifier ? b_.identifier(remembered->str)
+                                                              : b_.string_literal(remembered->str);
+    specifier->b = b_.identifier("MDXLayout");
+    import->list.push_back(arena_, specifier);
     import->a = b_.string_literal(item->b->str);
     append(import);
   } else {

@@ -34,12 +34,13 @@ TEST(WrapDocument, EveryDefaultExportFormBecomesTheLayout) {
       {{"export {Wide as default} from './wide'"}, "import {Wide as MDXLayout} from \"./wide\";\n"},
       {{"export const a = 1", "export {a, b as default}"},
        "export const a = 1;\nexport {a};\nconst MDXLayout = b;\n"},
-      // Not layouts: a string local name, a string exported name, no
-      // exported name of its own.
-      {{"export {\"x\" as default} from './x'", "export {x as \"default\"} from './x'", "export {default} from './x'",
-        "export {Wide as default} from './wide'"},
-       "export {\"x\" as default} from \"./x\";\nexport {x as \"default\"} from \"./x\";\nexport {default} from "
-       "\"./x\";\nimport {Wide as MDXLayout} from \"./wide\";\n"},
+      // Whatever exports the name "default" is the layout, or the module
+      // would have two default exports.
+      {{"export {\"x\" as default} from './x'"}, "import {\"x\" as MDXLayout} from \"./x\";\n"},
+      {{"export {x as \"default\"} from './x'"}, "import {x as MDXLayout} from \"./x\";\n"},
+      {{"export {x as \"default\"}"}, "const MDXLayout = x;\n"},
+      {{"export {default} from './x'"}, "import {default as MDXLayout} from \"./x\";\n"},
+      {{"export {default as default, a} from './x'"}, "export {a} from \"./x\";\nimport {default as MDXLayout} from \"./x\";\n"},
   };
   for (const Case& c : cases) {
     Compiled compiled = compile_pieces(c.pieces);
