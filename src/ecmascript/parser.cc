@@ -2093,7 +2093,9 @@ Node* Parser::parse_binary(int min_precedence, CoverErrors* cover) {
     int precedence = binary_precedence(tok().type, op);
     if (precedence == 0 || precedence < min_precedence) break;
     if (op == BinaryOp::In && no_in_) break;
-    chain.step();
+    // Left-nested chains (a + b + c …) are walked and printed in loops, so
+    // only `**`, which nests to the right, adds to the depth.
+    if (op == BinaryOp::Exponent) chain.step();
     check_cover(*cover);
     if (op == BinaryOp::Exponent && left->kind == NodeKind::UnaryExpression && !left->has(kParenthesized))
       fail(tok().start, tok().end, "Unary operator used immediately before exponentiation expression; use parentheses");

@@ -1067,13 +1067,12 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
     case NodeKind::BinaryExpression:
     case NodeKind::LogicalExpression: {
       BinaryOp op = static_cast<BinaryOp>(n->op);
-      int p = binary_prec(op);
-      auto needs_mix_parens = [&](const Node* side) {
-        if (side->kind != NodeKind::LogicalExpression) return false;
-        BinaryOp s = static_cast<BinaryOp>(side->op);
-        bool outer_coalesce = op == BinaryOp::Coalesce;
-        bool inner_coalesce = s == BinaryOp::Coalesce;
-        return n->kind == NodeKind::LogicalExpression && outer_coalesce != inner_coalesce;
+      // `??` and `||`/`&&` may not mix without parentheses.
+      auto needs_mix_parens = [](const Node* parent, const Node* side) {
+        if (parent->kind != NodeKind::LogicalExpression || side->kind != NodeKind::LogicalExpression) return false;
+        bool outer_coalesce = static_cast<BinaryOp>(parent->op) == BinaryOp::Coalesce;
+        bool inner_coalesce = static_cast<BinaryOp>(side->op) == BinaryOp::Coalesce;
+        return outer_coalesce != inner_coalesce;
       };
       const Node* left = n->a;
       const Node* right = n->b;
@@ -1088,22 +1087,40 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
         expression(right, kExponent, inner_flags);
         break;
       }
-      if (needs_mix_parens(left)) {
+      // A chain such as a + b + c + … nests down its left side, one level per
+      // operator: print that side in a loop, not one call per operator. The
+      // loop takes the left operands that print without parentheses.
+      std::vector<const Node*> spine{n};
+      while ((left->kind == NodeKind::BinaryExpression || left->kind == NodeKind::LogicalExpression)) {
+        const Node* parent = spine.back();
+        BinaryOp left_op = static_cast<BinaryOp>(left->op);
+        if (left_op == BinaryOp::Exponent || needs_mix_parens(parent, left) ||
+            precedence_of(left) < binary_prec(static_cast<BinaryOp>(parent->op)) ||
+            ((left_flags & kNoIn) && left_op == BinaryOp::In))
+          break;
+        spine.push_back(left);
+        left = left->a;
+      }
+      const Node* deepest = spine.back();
+      if (needs_mix_parens(deepest, left)) {
         out += '(';
         expression(left, kLowest);
         out += ')';
       } else {
-        expression(left, p, left_flags);
+        expression(left, binary_prec(static_cast<BinaryOp>(deepest->op)), left_flags);
       }
-      out += ' ';
-      out += binary_op_text(op);
-      out += ' ';
-      if (needs_mix_parens(right)) {
-        out += '(';
-        expression(right, kLowest);
-        out += ')';
-      } else {
-        expression(right, p + 1, inner_flags);
+      for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+        const Node* m = *it;
+        out += ' ';
+        out += binary_op_text(static_cast<BinaryOp>(m->op));
+        out += ' ';
+        if (needs_mix_parens(m, m->b)) {
+          out += '(';
+          expression(m->b, kLowest);
+          out += ')';
+        } else {
+          expression(m->b, binary_prec(static_cast<BinaryOp>(m->op)) + 1, inner_flags);
+        }
       }
       break;
     }

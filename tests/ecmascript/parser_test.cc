@@ -202,7 +202,6 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
       {"`${", "a", "}`"},
       {"function f() {", "", "}"},
       {"x.y(", "a", ")"},
-      {"a + ", "b", ""},
       {"a.", "b", ""},
       {"a", "", "()"},
       {"", "<a", ".b"},  // a JSX member name a.b.b.b...
@@ -210,7 +209,7 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
   on_small_stack([&] {
     for (const Form& f : forms) {
       // Chains are built in loops: only the tree depth bounds them.
-      bool chain = f.open == std::string("a + ") || f.open == std::string("a.") || f.close == std::string("()") ||
+      bool chain = f.open == std::string("a.") || f.close == std::string("()") ||
                    f.close == std::string(".b");
       for (int depth : {100000, chain ? kChainFitting : kFitting}) {
         std::string source = nest(f.open, f.middle, f.close, depth);
@@ -236,6 +235,29 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
         }
       }
     }
+  });
+}
+
+TEST(Parser, LongOperatorChainsAreParsedAndPrinted) {
+  // Operators of one level nest to the left, one tree level per operator;
+  // such chains are read, printed and copied in loops, at any length.
+  on_small_stack([] {
+    for (const char* op : {" + ", " || ", " ?? ", " * ", " - "}) {
+      std::string source = "x = a";
+      for (int i = 0; i < 100000; ++i) source += std::string(op) + "a";
+      memory::Arena arena;
+      ParseResult result = parse(source, Goal::Module, arena);
+      ASSERT_TRUE(result.ok()) << op << ": " << result.errors[0].message;
+      std::string printed = print(result.root);
+      EXPECT_EQ(printed, source + ";\n") << op;
+      memory::Arena copy_arena;
+      EXPECT_EQ(print(deep_copy(copy_arena, result.root)), printed) << op;
+    }
+    // Mixed levels keep their parentheses where they are needed.
+    memory::Arena arena;
+    ParseResult mixed = parse("x = (a || b) && c && (d ?? e) && f - g - (h - i)", Goal::Module, arena);
+    ASSERT_TRUE(mixed.ok());
+    EXPECT_EQ(print(mixed.root), "x = (a || b) && c && (d ?? e) && f - g - (h - i);\n");
   });
 }
 
