@@ -110,6 +110,7 @@ int run_hostile() {
   };
   const std::vector<Hostile> mdx_cases = {
       {"mdx: nested flow tags", [](std::size_t n) { return repeat("<a>\n", n / 4) + repeat("</a>\n", n / 4); }},
+      {"mdx: flow tags on one line", [](std::size_t n) { return repeat("<A>", n / 7) + repeat("</A>", n / 7); }},
       {"mdx: nested text tags", [](std::size_t n) { return "x " + repeat("<a>", n / 3) + repeat("</a>", n / 3); }},
       {"mdx: { run", [](std::size_t n) { return "x " + repeat("{", n); }},
       {"mdx: { lines", [](std::size_t n) { return repeat("{\n", n / 2); }},

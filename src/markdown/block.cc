@@ -1005,6 +1005,9 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   std::size_t taken = 1;
   std::vector<Item> items;
   std::size_t i = 0;
+  // a closing tag needs an element open around it or earlier on the line
+  bool open_around = false;
+  for (std::size_t k = container; k > 0 && !open_around; --k) open_around = stack_[k].kind == Kind::JsxFlow;
   // Scan; when a tag or an expression runs past the text taken so far, take
   // as many lines again and scan anew (so the work stays linear).
   while (true) {
@@ -1013,19 +1016,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     i = 0;
     bool need_more = false;
     bool flow_line = true;
+    bool opened_here = false;
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
       if (c == '<' && k_.mdx_jsx_flow) {
         Item item{false, i, 0, {}};
         if (i + 1 < t.size() && t[i + 1] == '/') {
-          bool any_open = false;
-          for (std::size_t k = container; k > 0 && !any_open; --k) {
-            if (stack_[k].kind == Kind::JsxFlow) any_open = true;
-          }
-          for (const Item& earlier : items) {
-            if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) any_open = true;
-          }
-          if (!any_open) {
+          if (!open_around && !opened_here) {
             fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
             return true;
           }
@@ -1043,6 +1040,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         }
         item.end = item.tag.end;
         i = item.end;
+        if (!item.tag.closing && !item.tag.self_closing) opened_here = true;
         items.push_back(std::move(item));
       } else if (c == '{' && k_.mdx_expression_flow) {
         std::size_t close = scan_expression(t, i);
