@@ -940,49 +940,103 @@ void BlockParser::add_atx_heading(std::size_t container) {
 // this line, then as many later lines as needed, each without the prefixes
 // of the open containers and without up to two further columns of
 // indentation (as the values of such constructs are read), with the page
-// offset of every byte.
+// offset of every byte. A line that does not continue the containers is
+// lazy: it is not taken, and a construct that needs it is an error.
 struct FlowText {
   std::string text;
   std::vector<std::size_t> page_of;  // one more entry than `text`: its end
   std::size_t next_line = 0;         // page offset of the first line not yet taken
+  std::size_t lazy_line = npos;      // page offset of a lazy line that stopped the taking
+  bool can_extend(std::size_t page_size) const { return lazy_line == npos && next_line < page_size; }
 };
 
 void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines) {
   flow.page_of.pop_back();
-  for (std::size_t n = 0; n < lines && flow.next_line < src_.size(); ++n) {
-    std::size_t p = flow.next_line;
-    std::size_t e = p;
+  for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
+    const std::size_t line = flow.next_line;
+    std::size_t e = line;
     while (e < src_.size() && !is_line_ending(src_[e])) ++e;
     std::size_t after = e;
     if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
-    // container prefixes; a line without them is lazy and keeps the rest
+    // Columns as the line loop counts them: a tab runs to the next multiple
+    // of four and may be consumed in part (`at` then stays on it).
+    std::size_t at = line, column = 0;
+    auto tab_end = [](std::size_t col) { return (col / 4 + 1) * 4; };
+    auto indentation = [&](std::size_t& end) {
+      std::size_t col = column;
+      end = at;
+      while (end < e && is_space_or_tab(src_[end])) {
+        col = src_[end] == ' ' ? col + 1 : tab_end(col);
+        ++end;
+      }
+      return col - column;
+    };
+    auto advance = [&](std::size_t count) {
+      while (count > 0 && at < e) {
+        if (src_[at] == '\t') {
+          std::size_t width = tab_end(column) - column;
+          if (width > count) {
+            column += count;
+            return;
+          }
+          column += width;
+          count -= width;
+        } else {
+          ++column;
+          --count;
+        }
+        ++at;
+      }
+    };
+    bool lazy = false;
     for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
       const Open& open = stack_[k];
+      std::size_t first = 0;
+      std::size_t indent = indentation(first);
       if (open.kind == Kind::BlockQuote) {
-        std::size_t q = p;
-        while (q < e && q - p < 3 && src_[q] == ' ') ++q;
-        if (q >= e || src_[q] != '>') break;
-        p = q + 1;
-        if (p < e && is_space_or_tab(src_[p])) ++p;
+        if (!small_indent(indent) || first >= e || src_[first] != '>') {
+          lazy = true;
+          break;
+        }
+        column += indent + 1;
+        at = first + 1;
+        if (at < e && is_space_or_tab(src_[at])) advance(1);
       } else if (open.kind == Kind::ListItem || open.kind == Kind::FootnoteDefinition) {
-        std::size_t q = p;
-        while (q < e && q - p < open.content_indent && src_[q] == ' ') ++q;
-        if (q - p < open.content_indent && q < e) break;
-        p = q;
+        if (indent >= open.content_indent) {
+          advance(open.content_indent);
+        } else if (first >= e) {
+          at = e;
+        } else {
+          lazy = true;
+          break;
+        }
       }
     }
-    std::size_t strip = 0;
-    while (p < e && src_[p] == ' ' && strip < indent_ + 2) {
-      ++p;
-      ++strip;
+    if (lazy) {
+      flow.lazy_line = line;
+      break;
     }
-    for (std::size_t q = p; q < after; ++q) {
+    // further indentation, up to two columns past that of the first line; a
+    // tab that reaches beyond stays whole
+    for (std::size_t left = indent_ + 2; left > 0 && at < e && is_space_or_tab(src_[at]);) {
+      std::size_t width = src_[at] == ' ' ? 1 : tab_end(column) - column;
+      if (width > left) break;
+      column += width;
+      left -= width;
+      ++at;
+    }
+    for (std::size_t q = at; q < after; ++q) {
       flow.text.push_back(src_[q]);
       flow.page_of.push_back(q);
     }
     flow.next_line = after;
   }
   flow.page_of.push_back(flow.next_line);
+}
+
+std::string lazy_line_message(std::string_view construct) {
+  return "Unexpected lazy line in " + std::string(construct) +
+         " in container, expected line to be prefixed with `>` when in a block quote, whitespace when in a list, etc";
 }
 
 // A line that holds only JSX tags and expressions (after any indentation)
@@ -1031,9 +1085,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
         if (status == ScanStatus::NotATag) return false;
         if (status == ScanStatus::Error) {
-          if (error.offset >= t.size() && flow.next_line < src_.size()) {
+          if (error.offset >= t.size() && flow.can_extend(src_.size())) {
             need_more = true;
             break;
+          }
+          if (error.offset >= t.size() && flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("tag"), flow.lazy_line);
+            return true;
           }
           fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
           return true;
@@ -1045,9 +1103,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       } else if (c == '{' && k_.mdx_expression_flow) {
         std::size_t close = scan_expression(t, i);
         if (close == npos) {
-          if (flow.next_line < src_.size()) {
+          if (flow.can_extend(src_.size())) {
             need_more = true;
             break;
+          }
+          if (flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("expression"), flow.lazy_line);
+            return true;
           }
           fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
           return true;
