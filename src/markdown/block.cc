@@ -93,6 +93,20 @@ struct TableCellSpan {
   std::size_t content_start, content_end;
 };
 
+// The text of a flow construct that may run over several lines: the rest of
+// this line, then as many later lines as needed, each without the prefixes
+// of the open containers and without up to two further columns of
+// indentation (as the values of such constructs are read), with the page
+// offset of every byte. A line that does not continue the containers is
+// lazy: it is not taken, and a construct that needs it is an error.
+struct FlowText {
+  std::string text;
+  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
+  std::size_t next_line = 0;         // page offset of the first line not yet taken
+  std::size_t lazy_line = npos;      // page offset of a lazy line that stopped the taking
+  bool can_extend(std::size_t page_size) const { return lazy_line == npos && next_line < page_size; }
+};
+
 class BlockParser {
  public:
   BlockParser(ParseContext& context) : c_(context), src_(context.source), k_(context.options->constructs) {}
@@ -164,7 +178,20 @@ class BlockParser {
 
   void add_atx_heading(std::size_t container);
   bool try_mdx_flow(std::size_t& container);
-  void extend_flow_text(struct FlowText& flow, std::size_t container, std::size_t lines);
+  void extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation = true);
+  // Judging a line without building values: the text of the lines taken by
+  // an earlier attempt under the same containers, kept for later attempts
+  // (without the extra indentation stripped), and where each `{` of the page
+  // closes. False when the line is certainly not flow.
+  bool may_be_flow(std::size_t container);
+  std::size_t brace_close(std::size_t page_offset);
+  struct FlowCache {
+    std::vector<const Node*> containers;
+    FlowText flow;
+    bool valid = false;
+  } flow_cache_;
+  std::vector<std::size_t> brace_open_, brace_close_;
+  bool braces_ready_ = false;
   bool try_esm_start(std::size_t& container);
   void finish_esm(Open& block, bool at_blank);
   // lines up to here were taken by a flow construct that spans lines
@@ -936,21 +963,7 @@ void BlockParser::add_atx_heading(std::size_t container) {
 
 // A line that holds only JSX tags and expressions (after any indentation)
 // is flow: opening tags open a container, closing tags close it.
-// The text of a flow construct that may run over several lines: the rest of
-// this line, then as many later lines as needed, each without the prefixes
-// of the open containers and without up to two further columns of
-// indentation (as the values of such constructs are read), with the page
-// offset of every byte. A line that does not continue the containers is
-// lazy: it is not taken, and a construct that needs it is an error.
-struct FlowText {
-  std::string text;
-  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
-  std::size_t next_line = 0;         // page offset of the first line not yet taken
-  std::size_t lazy_line = npos;      // page offset of a lazy line that stopped the taking
-  bool can_extend(std::size_t page_size) const { return lazy_line == npos && next_line < page_size; }
-};
-
-void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines) {
+void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation) {
   flow.page_of.pop_back();
   for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
     const std::size_t line = flow.next_line;
@@ -1018,7 +1031,7 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
     }
     // further indentation, up to two columns past that of the first line; a
     // tab that reaches beyond stays whole
-    for (std::size_t left = indent_ + 2; left > 0 && at < e && is_space_or_tab(src_[at]);) {
+    for (std::size_t left = strip_indentation ? indent_ + 2 : 0; left > 0 && at < e && is_space_or_tab(src_[at]);) {
       std::size_t width = src_[at] == ' ' ? 1 : tab_end(column) - column;
       if (width > left) break;
       column += width;
@@ -1034,6 +1047,102 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
   flow.page_of.push_back(flow.next_line);
 }
 
+std::size_t BlockParser::brace_close(std::size_t page_offset) {
+  if (!braces_ready_) {
+    braces_ready_ = true;
+    std::vector<std::size_t> open;
+    for (std::size_t p = 0; p < src_.size(); ++p) {
+      if (src_[p] == '{') {
+        open.push_back(brace_open_.size());
+        brace_open_.push_back(p);
+        brace_close_.push_back(npos);
+      } else if (src_[p] == '}' && !open.empty()) {
+        brace_close_[open.back()] = p;
+        open.pop_back();
+      }
+    }
+  }
+  auto it = std::lower_bound(brace_open_.begin(), brace_open_.end(), page_offset);
+  if (it == brace_open_.end() || *it != page_offset) return npos;
+  return brace_close_[static_cast<std::size_t>(it - brace_open_.begin())];
+}
+
+bool BlockParser::may_be_flow(std::size_t container) {
+  std::vector<const Node*> containers;
+  for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
+    if (is_markdown_container(stack_[k].kind)) containers.push_back(stack_[k].node);
+  }
+  FlowCache& cache = flow_cache_;
+  const std::vector<std::size_t>* page_of = &cache.flow.page_of;
+  auto found = std::lower_bound(page_of->begin(), page_of->end(), first_nonspace_);
+  if (!cache.valid || cache.containers != containers || found == page_of->end() || *found != first_nonspace_ ||
+      found + 1 == page_of->end()) {
+    cache.valid = true;
+    cache.containers = std::move(containers);
+    cache.flow = FlowText{};
+    cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+    for (std::size_t p = first_nonspace_; p <= line_end_; ++p) cache.flow.page_of.push_back(p);
+    cache.flow.next_line = line_end_;
+    found = cache.flow.page_of.begin();
+  }
+  const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
+  // the page offset an expression needs the text to reach
+  std::size_t wanted = 0;
+  bool unclosed = false;
+  const ExpressionEnd expression_end = [&](std::size_t at) -> std::size_t {
+    std::size_t close = brace_close(cache.flow.page_of[at]);
+    if (close == npos) {
+      unclosed = true;
+      return npos;
+    }
+    const std::vector<std::size_t>& map = cache.flow.page_of;
+    if (close >= map.back()) {
+      wanted = close;
+      return npos;
+    }
+    return static_cast<std::size_t>(std::lower_bound(map.begin(), map.end(), close) - map.begin());
+  };
+  std::size_t lines = 1;
+  while (true) {
+    std::string_view t = cache.flow.text;
+    std::size_t i = begin;
+    wanted = 0;
+    bool need_more = false;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        JsxTagScan tag;
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, tag, error, &expression_end);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          need_more = error.offset >= t.size();
+          break;
+        }
+        i = tag.end;
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = expression_end(i);
+        if (close == npos) {
+          need_more = true;
+          break;
+        }
+        i = close + 1;
+      } else {
+        return false;
+      }
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) return true;
+      if (t[i] != '<' && t[i] != '{') return false;
+    }
+    // errors are left to the full reading, which reports them
+    if (!need_more || unclosed || !cache.flow.can_extend(src_.size())) return true;
+    do {
+      extend_flow_text(cache.flow, container, lines, false);
+      lines *= 2;
+    } while (cache.flow.page_of.back() <= wanted && cache.flow.can_extend(src_.size()));
+  }
+}
+
 std::string lazy_line_message(std::string_view construct) {
   return "Unexpected lazy line in " + std::string(construct) +
          " in container, expected line to be prefixed with `>` when in a block quote, whitespace when in a list, etc";
@@ -1046,6 +1155,9 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
   // after a syntax error the page is rejected: later ones cannot come first
   if (c_.error && c_.error_is_syntax) return false;
+  // most lines that fail fail fast; those whose constructs run over many
+  // lines are judged over text shared between attempts
+  if (!may_be_flow(container)) return false;
   struct Item {
     bool expression;
     std::size_t start, end;  // in the flow text; end: after `>` or `}`

@@ -281,6 +281,9 @@ TEST(Mdx, ValuesAcrossLinesSkipContainerPrefixesAndMapBackToThePage) {
       {">\ta {b\r>\tc}\r", {"b\rc"}},
       {"<A b={1 +\r\n  2} {...c\r\n} d=\"&amp;\" />\r\n", {"1 +\r\n2", "...c\r\n"}},
       {"x <A b={&amp;\r\n  c} /> y\r\n", {"&amp;\r\nc"}},
+      // a line is judged whole before its tags count: here the closing tag
+      // is part of a text expression
+      {"{\n</A>}/> x\n", {"\n</A>"}},
   };
   for (const Case& c : cases) {
     auto result = tavelle::markdown::parse(c.source, options);
