@@ -186,7 +186,9 @@ class BlockParser {
   bool may_be_flow(std::size_t container);
   std::size_t brace_close(std::size_t page_offset);
   struct FlowCache {
-    std::vector<const Node*> containers;
+    // the innermost block quote, list item or footnote definition (it
+    // stands for those around it), or none
+    const Node* container = nullptr;
     FlowText flow;
     bool valid = false;
   } flow_cache_;
@@ -1004,6 +1006,11 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
     bool lazy = false;
     for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
       const Open& open = stack_[k];
+      // a run of nested elements consumes nothing
+      if (open.kind == Kind::JsxFlow) {
+        k = stack_[open.jsx_run_start].jsx_run_end - 1;
+        continue;
+      }
       std::size_t first = 0;
       std::size_t indent = indentation(first);
       if (open.kind == Kind::BlockQuote) {
@@ -1068,17 +1075,19 @@ std::size_t BlockParser::brace_close(std::size_t page_offset) {
 }
 
 bool BlockParser::may_be_flow(std::size_t container) {
-  std::vector<const Node*> containers;
-  for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
-    if (is_markdown_container(stack_[k].kind)) containers.push_back(stack_[k].node);
+  const Node* innermost = nullptr;
+  for (std::size_t k = std::min(container, stack_.size() - 1); k > 0 && innermost == nullptr;) {
+    if (is_markdown_container(stack_[k].kind)) innermost = stack_[k].node;
+    // a run of nested elements is passed over at once
+    k = stack_[k].kind == Kind::JsxFlow ? stack_[k].jsx_run_start - 1 : k - 1;
   }
   FlowCache& cache = flow_cache_;
   const std::vector<std::size_t>* page_of = &cache.flow.page_of;
   auto found = std::lower_bound(page_of->begin(), page_of->end(), first_nonspace_);
-  if (!cache.valid || cache.containers != containers || found == page_of->end() || *found != first_nonspace_ ||
+  if (!cache.valid || cache.container != innermost || found == page_of->end() || *found != first_nonspace_ ||
       found + 1 == page_of->end()) {
     cache.valid = true;
-    cache.containers = std::move(containers);
+    cache.container = innermost;
     cache.flow = FlowText{};
     cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
     for (std::size_t p = first_nonspace_; p <= line_end_; ++p) cache.flow.page_of.push_back(p);
