@@ -110,6 +110,9 @@ int run_hostile() {
   };
   const std::vector<Hostile> mdx_cases = {
       {"mdx: nested flow tags", [](std::size_t n) { return repeat("<a>\n", n / 4) + repeat("</a>\n", n / 4); }},
+      {"mdx: flow tags on one line", [](std::size_t n) { return repeat("<A>", n / 7) + repeat("</A>", n / 7); }},
+      {"mdx: braces over lines, no flow", [](std::size_t n) { return repeat("{\n", n / 6) + repeat("} x\n", n / 6); }},
+      {"mdx: quoted tags over lines", [](std::size_t n) { return repeat("> <a b={\n", n / 18) + repeat("> }/> x\n", n / 18); }},
       {"mdx: nested text tags", [](std::size_t n) { return "x " + repeat("<a>", n / 3) + repeat("</a>", n / 3); }},
       {"mdx: { run", [](std::size_t n) { return "x " + repeat("{", n); }},
       {"mdx: { lines", [](std::size_t n) { return repeat("{\n", n / 2); }},

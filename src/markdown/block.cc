@@ -93,6 +93,20 @@ struct TableCellSpan {
   std::size_t content_start, content_end;
 };
 
+// The text of a flow construct that may run over several lines: the rest of
+// this line, then as many later lines as needed, each without the prefixes
+// of the open containers and without up to two further columns of
+// indentation (as the values of such constructs are read), with the page
+// offset of every byte. A line that does not continue the containers is
+// lazy: it is not taken, and a construct that needs it is an error.
+struct FlowText {
+  std::string text;
+  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
+  std::size_t next_line = 0;         // page offset of the first line not yet taken
+  std::size_t lazy_line = npos;      // page offset of a lazy line that stopped the taking
+  bool can_extend(std::size_t page_size) const { return lazy_line == npos && next_line < page_size; }
+};
+
 class BlockParser {
  public:
   BlockParser(ParseContext& context) : c_(context), src_(context.source), k_(context.options->constructs) {}
@@ -164,7 +178,22 @@ class BlockParser {
 
   void add_atx_heading(std::size_t container);
   bool try_mdx_flow(std::size_t& container);
-  void extend_flow_text(struct FlowText& flow, std::size_t container, std::size_t lines);
+  void extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation = true);
+  // Judging a line without building values: the text of the lines taken by
+  // an earlier attempt under the same containers, kept for later attempts
+  // (without the extra indentation stripped), and where each `{` of the page
+  // closes. False when the line is certainly not flow.
+  bool may_be_flow(std::size_t container);
+  std::size_t brace_close(std::size_t page_offset);
+  struct FlowCache {
+    // the innermost block quote, list item or footnote definition (it
+    // stands for those around it), or none
+    const Node* container = nullptr;
+    FlowText flow;
+    bool valid = false;
+  } flow_cache_;
+  std::vector<std::size_t> brace_open_, brace_close_;
+  bool braces_ready_ = false;
   bool try_esm_start(std::size_t& container);
   void finish_esm(Open& block, bool at_blank);
   // lines up to here were taken by a flow construct that spans lines
@@ -936,53 +965,196 @@ void BlockParser::add_atx_heading(std::size_t container) {
 
 // A line that holds only JSX tags and expressions (after any indentation)
 // is flow: opening tags open a container, closing tags close it.
-// The text of a flow construct that may run over several lines: the rest of
-// this line, then as many later lines as needed, each without the prefixes
-// of the open containers and without up to two further columns of
-// indentation (as the values of such constructs are read), with the page
-// offset of every byte.
-struct FlowText {
-  std::string text;
-  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
-  std::size_t next_line = 0;         // page offset of the first line not yet taken
-};
-
-void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines) {
+void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation) {
   flow.page_of.pop_back();
-  for (std::size_t n = 0; n < lines && flow.next_line < src_.size(); ++n) {
-    std::size_t p = flow.next_line;
-    std::size_t e = p;
+  for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
+    const std::size_t line = flow.next_line;
+    std::size_t e = line;
     while (e < src_.size() && !is_line_ending(src_[e])) ++e;
     std::size_t after = e;
     if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
-    // container prefixes; a line without them is lazy and keeps the rest
+    // Columns as the line loop counts them: a tab runs to the next multiple
+    // of four and may be consumed in part (`at` then stays on it).
+    std::size_t at = line, column = 0;
+    auto tab_end = [](std::size_t col) { return (col / 4 + 1) * 4; };
+    auto indentation = [&](std::size_t& end) {
+      std::size_t col = column;
+      end = at;
+      while (end < e && is_space_or_tab(src_[end])) {
+        col = src_[end] == ' ' ? col + 1 : tab_end(col);
+        ++end;
+      }
+      return col - column;
+    };
+    auto advance = [&](std::size_t count) {
+      while (count > 0 && at < e) {
+        if (src_[at] == '\t') {
+          std::size_t width = tab_end(column) - column;
+          if (width > count) {
+            column += count;
+            return;
+          }
+          column += width;
+          count -= width;
+        } else {
+          ++column;
+          --count;
+        }
+        ++at;
+      }
+    };
+    bool lazy = false;
     for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
       const Open& open = stack_[k];
+      // a run of nested elements consumes nothing
+      if (open.kind == Kind::JsxFlow) {
+        k = stack_[open.jsx_run_start].jsx_run_end - 1;
+        continue;
+      }
+      std::size_t first = 0;
+      std::size_t indent = indentation(first);
       if (open.kind == Kind::BlockQuote) {
-        std::size_t q = p;
-        while (q < e && q - p < 3 && src_[q] == ' ') ++q;
-        if (q >= e || src_[q] != '>') break;
-        p = q + 1;
-        if (p < e && is_space_or_tab(src_[p])) ++p;
+        if (!small_indent(indent) || first >= e || src_[first] != '>') {
+          lazy = true;
+          break;
+        }
+        column += indent + 1;
+        at = first + 1;
+        if (at < e && is_space_or_tab(src_[at])) advance(1);
       } else if (open.kind == Kind::ListItem || open.kind == Kind::FootnoteDefinition) {
-        std::size_t q = p;
-        while (q < e && q - p < open.content_indent && src_[q] == ' ') ++q;
-        if (q - p < open.content_indent && q < e) break;
-        p = q;
+        if (indent >= open.content_indent) {
+          advance(open.content_indent);
+        } else if (first >= e) {
+          at = e;
+        } else {
+          lazy = true;
+          break;
+        }
       }
     }
-    std::size_t strip = 0;
-    while (p < e && src_[p] == ' ' && strip < indent_ + 2) {
-      ++p;
-      ++strip;
+    if (lazy) {
+      flow.lazy_line = line;
+      break;
     }
-    for (std::size_t q = p; q < after; ++q) {
+    // further indentation, up to two columns past that of the first line; a
+    // tab that reaches beyond stays whole
+    for (std::size_t left = strip_indentation ? indent_ + 2 : 0; left > 0 && at < e && is_space_or_tab(src_[at]);) {
+      std::size_t width = src_[at] == ' ' ? 1 : tab_end(column) - column;
+      if (width > left) break;
+      column += width;
+      left -= width;
+      ++at;
+    }
+    for (std::size_t q = at; q < after; ++q) {
       flow.text.push_back(src_[q]);
       flow.page_of.push_back(q);
     }
     flow.next_line = after;
   }
   flow.page_of.push_back(flow.next_line);
+}
+
+std::size_t BlockParser::brace_close(std::size_t page_offset) {
+  if (!braces_ready_) {
+    braces_ready_ = true;
+    std::vector<std::size_t> open;
+    for (std::size_t p = 0; p < src_.size(); ++p) {
+      if (src_[p] == '{') {
+        open.push_back(brace_open_.size());
+        brace_open_.push_back(p);
+        brace_close_.push_back(npos);
+      } else if (src_[p] == '}' && !open.empty()) {
+        brace_close_[open.back()] = p;
+        open.pop_back();
+      }
+    }
+  }
+  auto it = std::lower_bound(brace_open_.begin(), brace_open_.end(), page_offset);
+  if (it == brace_open_.end() || *it != page_offset) return npos;
+  return brace_close_[static_cast<std::size_t>(it - brace_open_.begin())];
+}
+
+bool BlockParser::may_be_flow(std::size_t container) {
+  const Node* innermost = nullptr;
+  for (std::size_t k = std::min(container, stack_.size() - 1); k > 0 && innermost == nullptr;) {
+    if (is_markdown_container(stack_[k].kind)) innermost = stack_[k].node;
+    // a run of nested elements is passed over at once
+    k = stack_[k].kind == Kind::JsxFlow ? stack_[k].jsx_run_start - 1 : k - 1;
+  }
+  FlowCache& cache = flow_cache_;
+  const std::vector<std::size_t>* page_of = &cache.flow.page_of;
+  auto found = std::lower_bound(page_of->begin(), page_of->end(), first_nonspace_);
+  if (!cache.valid || cache.container != innermost || found == page_of->end() || *found != first_nonspace_ ||
+      found + 1 == page_of->end()) {
+    cache.valid = true;
+    cache.container = innermost;
+    cache.flow = FlowText{};
+    cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+    for (std::size_t p = first_nonspace_; p <= line_end_; ++p) cache.flow.page_of.push_back(p);
+    cache.flow.next_line = line_end_;
+    found = cache.flow.page_of.begin();
+  }
+  const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
+  // the page offset an expression needs the text to reach
+  std::size_t wanted = 0;
+  bool unclosed = false;
+  const ExpressionEnd expression_end = [&](std::size_t at) -> std::size_t {
+    std::size_t close = brace_close(cache.flow.page_of[at]);
+    if (close == npos) {
+      unclosed = true;
+      return npos;
+    }
+    const std::vector<std::size_t>& map = cache.flow.page_of;
+    if (close >= map.back()) {
+      wanted = close;
+      return npos;
+    }
+    return static_cast<std::size_t>(std::lower_bound(map.begin(), map.end(), close) - map.begin());
+  };
+  std::size_t lines = 1;
+  while (true) {
+    std::string_view t = cache.flow.text;
+    std::size_t i = begin;
+    wanted = 0;
+    bool need_more = false;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        JsxTagScan tag;
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, tag, error, &expression_end);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          need_more = error.offset >= t.size();
+          break;
+        }
+        i = tag.end;
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = expression_end(i);
+        if (close == npos) {
+          need_more = true;
+          break;
+        }
+        i = close + 1;
+      } else {
+        return false;
+      }
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) return true;
+      if (t[i] != '<' && t[i] != '{') return false;
+    }
+    // errors are left to the full reading, which reports them
+    if (!need_more || unclosed || !cache.flow.can_extend(src_.size())) return true;
+    do {
+      extend_flow_text(cache.flow, container, lines, false);
+      lines *= 2;
+    } while (cache.flow.page_of.back() <= wanted && cache.flow.can_extend(src_.size()));
+  }
+}
+
+std::string lazy_line_message(std::string_view construct) {
+  return "Unexpected lazy line in " + std::string(construct) +
+         " in container, expected line to be prefixed with `>` when in a block quote, whitespace when in a list, etc";
 }
 
 // A line that holds only JSX tags and expressions (after any indentation)
@@ -992,6 +1164,9 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
   // after a syntax error the page is rejected: later ones cannot come first
   if (c_.error && c_.error_is_syntax) return false;
+  // most lines that fail fail fast; those whose constructs run over many
+  // lines are judged over text shared between attempts
+  if (!may_be_flow(container)) return false;
   struct Item {
     bool expression;
     std::size_t start, end;  // in the flow text; end: after `>` or `}`
@@ -1005,6 +1180,9 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   std::size_t taken = 1;
   std::vector<Item> items;
   std::size_t i = 0;
+  // a closing tag needs an element open around it or earlier on the line
+  bool open_around = false;
+  for (std::size_t k = container; k > 0 && !open_around; --k) open_around = stack_[k].kind == Kind::JsxFlow;
   // Scan; when a tag or an expression runs past the text taken so far, take
   // as many lines again and scan anew (so the work stays linear).
   while (true) {
@@ -1013,19 +1191,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     i = 0;
     bool need_more = false;
     bool flow_line = true;
+    bool opened_here = false;
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
       if (c == '<' && k_.mdx_jsx_flow) {
         Item item{false, i, 0, {}};
         if (i + 1 < t.size() && t[i + 1] == '/') {
-          bool any_open = false;
-          for (std::size_t k = container; k > 0 && !any_open; --k) {
-            if (stack_[k].kind == Kind::JsxFlow) any_open = true;
-          }
-          for (const Item& earlier : items) {
-            if (!earlier.expression && !earlier.tag.closing && !earlier.tag.self_closing) any_open = true;
-          }
-          if (!any_open) {
+          if (!open_around && !opened_here) {
             fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
             return true;
           }
@@ -1034,22 +1206,31 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
         if (status == ScanStatus::NotATag) return false;
         if (status == ScanStatus::Error) {
-          if (error.offset >= t.size() && flow.next_line < src_.size()) {
+          if (error.offset >= t.size() && flow.can_extend(src_.size())) {
             need_more = true;
             break;
+          }
+          if (error.offset >= t.size() && flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("tag"), flow.lazy_line);
+            return true;
           }
           fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
           return true;
         }
         item.end = item.tag.end;
         i = item.end;
+        if (!item.tag.closing && !item.tag.self_closing) opened_here = true;
         items.push_back(std::move(item));
       } else if (c == '{' && k_.mdx_expression_flow) {
         std::size_t close = scan_expression(t, i);
         if (close == npos) {
-          if (flow.next_line < src_.size()) {
+          if (flow.can_extend(src_.size())) {
             need_more = true;
             break;
+          }
+          if (flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("expression"), flow.lazy_line);
+            return true;
           }
           fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
           return true;

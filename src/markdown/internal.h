@@ -139,8 +139,15 @@ struct ScanError {
   std::size_t offset = 0;  // into the scanned text
 };
 
+// Where the expression whose `{` is at an offset of the scanned text ends
+// (see `scan_expression`).
+using ExpressionEnd = std::function<std::size_t(std::size_t)>;
+
 // A JSX tag at text[at] == '<'. NotATag when `<` is followed by white space.
-ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error);
+// Attribute expressions end where `expression_end` says, by default where
+// `scan_expression` finds.
+ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error,
+                        const ExpressionEnd* expression_end = nullptr);
 
 // The end of the brace-matched expression whose `{` is at text[at]: the
 // offset of the closing `}`, or npos when the text ends first.

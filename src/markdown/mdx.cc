@@ -33,7 +33,8 @@ std::string describe(std::string_view text, std::size_t at) {
 
 class TagScanner {
  public:
-  TagScanner(std::string_view text, JsxTagScan& tag, ScanError& error) : t_(text), tag_(tag), error_(error) {}
+  TagScanner(std::string_view text, JsxTagScan& tag, ScanError& error, const ExpressionEnd* expression_end)
+      : t_(text), tag_(tag), error_(error), expression_end_(expression_end) {}
 
   ScanStatus run(std::size_t at) {
     tag_ = JsxTagScan{};
@@ -113,7 +114,7 @@ class TagScanner {
         JsxAttributeScan attr;
         attr.kind = mdast::JsxAttribute::Kind::ExpressionAttribute;
         attr.start = i_;
-        std::size_t close = scan_expression(t_, i_);
+        std::size_t close = expression_end_ != nullptr ? (*expression_end_)(i_) : scan_expression(t_, i_);
         if (close == npos) {
           error_.message = "Unexpected end of file in expression, expected a corresponding closing brace for `{`";
           error_.offset = t_.size();
@@ -163,7 +164,7 @@ class TagScanner {
           attr.value_end = close;
           i_ = close + 1;
         } else if (q == '{') {
-          std::size_t close = scan_expression(t_, i_);
+          std::size_t close = expression_end_ != nullptr ? (*expression_end_)(i_) : scan_expression(t_, i_);
           if (close == npos) {
             error_.message = "Unexpected end of file in expression, expected a corresponding closing brace for `{`";
             error_.offset = t_.size();
@@ -186,6 +187,7 @@ class TagScanner {
   std::string_view t_;
   JsxTagScan& tag_;
   ScanError& error_;
+  const ExpressionEnd* expression_end_;
   std::size_t i_ = 0;
 
   bool at_end() const { return i_ >= t_.size(); }
@@ -227,8 +229,9 @@ class TagScanner {
 
 }  // namespace
 
-ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error) {
-  TagScanner scanner(text, tag, error);
+ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, ScanError& error,
+                        const ExpressionEnd* expression_end) {
+  TagScanner scanner(text, tag, error, expression_end);
   return scanner.run(at);
 }
 

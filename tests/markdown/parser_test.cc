@@ -206,11 +206,16 @@ TEST(Nesting, HundredThousandLevelsOnTheMainThread) { parse_and_dump_all(); }
 
 TEST(Nesting, HundredThousandLevelsOnASmallStack) { on_small_stack(parse_and_dump_all); }
 
-TEST(Mdx, RejectionsSayWhereAndWhat) {
+ParseOptions mdx_options() {
   ParseOptions options;
   auto& k = options.constructs;
   k.code_indented = k.html_flow = k.html_text = k.autolink = false;
   k.mdx_esm = k.mdx_expression_flow = k.mdx_expression_text = k.mdx_jsx_flow = k.mdx_jsx_text = true;
+  return options;
+}
+
+TEST(Mdx, RejectionsSayWhereAndWhat) {
+  const ParseOptions options = mdx_options();
   struct Case {
     const char* source;
     std::size_t line, column;
@@ -221,6 +226,13 @@ TEST(Mdx, RejectionsSayWhereAndWhat) {
       {"a\n\n{b\n", 4, 1, "closing brace"},  // at the end of the page
       {"<a></b>\n", 1, 4, "`</b>`"},
       {"<Foo>\n\ntext\n", 1, 1, "`<Foo>`"},
+      // a flow construct that runs on into a line without the container prefix
+      {"> {a\nb}\n", 2, 1, "lazy line in expression in container"},
+      {"* {1 +\n2}\n", 2, 1, "lazy line in expression in container"},
+      {"> <A\nb/>\n", 2, 1, "lazy line in tag in container"},
+      {"> {\n\n> }\n", 2, 1, "prefixed with `>`"},
+      {"- > <A b={1}\r\n  c/>\r\n", 2, 1, "lazy line in tag"},
+      {"1. {\n   a\n  b}\n", 3, 1, "lazy line in expression"},
   };
   for (const Case& c : cases) {
     auto result = tavelle::markdown::parse(c.source, options);
@@ -232,29 +244,66 @@ TEST(Mdx, RejectionsSayWhereAndWhat) {
   }
 }
 
-TEST(Mdx, FlowValuesAcrossLinesSkipContainerPrefixes) {
-  ParseOptions options;
-  auto& k = options.constructs;
-  k.code_indented = k.html_flow = k.html_text = k.autolink = false;
-  k.mdx_esm = k.mdx_expression_flow = k.mdx_expression_text = k.mdx_jsx_flow = k.mdx_jsx_text = true;
-  const std::string source = "> {\n>   a +\n>   b\n> }\n\n- <Y\n    b={2 +\n    3}\n  />\n";
-  auto result = tavelle::markdown::parse(source, options);
-  auto& document = std::get<tavelle::mdast::Document>(result);
-  const Node* expression = document.root->first_child->first_child;
-  ASSERT_EQ(expression->type, NodeType::MdxFlowExpression);
-  EXPECT_EQ(expression->value, "\na +\nb\n");
-  const Node* element = document.root->last_child->first_child->first_child;
-  ASSERT_EQ(element->type, NodeType::MdxJsxFlowElement);
-  ASSERT_EQ(element->attributes.size(), 1u);
-  EXPECT_EQ(element->attributes[0].value, "2 +\n3");
-  // every byte of a value maps back to the same byte of the page
-  for (const auto& [value, map] : {std::pair{expression->value, expression->offset_map},
-                                    std::pair{element->attributes[0].value, element->attributes[0].offset_map}}) {
-    ASSERT_FALSE(map.empty());
-    std::size_t pair = 0;
-    for (std::size_t o = 0; o < value.size(); ++o) {
-      while (pair + 1 < map.size() && map[pair + 1].value_offset <= o) ++pair;
-      EXPECT_EQ(source[o - map[pair].value_offset + map[pair].page_offset], value[o]) << o;
+// The values of expressions and expression attributes in page order, with
+// their offset maps.
+void collect_values(const Node* node, std::vector<std::pair<std::string_view, tavelle::mdast::OffsetMap>>& out) {
+  if (node->type == NodeType::MdxFlowExpression || node->type == NodeType::MdxTextExpression)
+    out.push_back({node->value, node->offset_map});
+  for (const auto& attribute : node->attributes) {
+    if (!attribute.offset_map.empty()) out.push_back({attribute.value, attribute.offset_map});
+  }
+  for (const Node* child : tavelle::mdast::children(node)) collect_values(child, out);
+}
+
+TEST(Mdx, ValuesAcrossLinesSkipContainerPrefixesAndMapBackToThePage) {
+  const ParseOptions options = mdx_options();
+  struct Case {
+    std::string source;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"> {\n>   a +\n>   b\n> }\n", {"\na +\nb\n"}},
+      {"- <Y\n    b={2 +\n    3}\n  />\n", {"2 +\n3"}},
+      // a tab after `>` or in a list item's indentation is consumed in part
+      {">\t{\n>\t\ta\n>\t}\n", {"\n\ta\n"}},
+      {"- {\n\t1}\n", {"\n1"}},
+      {"-\t{\n\t\t1}\n", {"\n\t1"}},
+      {"> - <A b={1 +\n>  \t2} />\n", {"1 +\n2"}},
+      // a tab that reaches past the indentation taken off stays whole
+      {"   > {\n   >\ta}\n", {"\n\ta"}},
+      // blank lines continue a list item, also inside a block quote
+      {"- {\n\n  }\n", {"\n\n"}},
+      {"> - {\n>\n>   a}\n", {"\n\na"}},
+      // every line ending, in flow and text values
+      {"> {\r\n>   a\r\n> }\r\n", {"\r\na\r\n"}},
+      {"> {\r>   a\r> }\r", {"\ra\r"}},
+      {"a {b\r\nc} d\r\n", {"b\r\nc"}},
+      {">\ta {b\r>\tc}\r", {"b\rc"}},
+      {"<A b={1 +\r\n  2} {...c\r\n} d=\"&amp;\" />\r\n", {"1 +\r\n2", "...c\r\n"}},
+      {"x <A b={&amp;\r\n  c} /> y\r\n", {"&amp;\r\nc"}},
+      // a line is judged whole before its tags count: here the closing tag
+      // is part of a text expression
+      {"{\n</A>}/> x\n", {"\n</A>"}},
+  };
+  for (const Case& c : cases) {
+    auto result = tavelle::markdown::parse(c.source, options);
+    auto* document = std::get_if<tavelle::mdast::Document>(&result);
+    ASSERT_NE(document, nullptr) << c.source << ": " << std::get<tavelle::markdown::ParseError>(result).message;
+    std::vector<std::pair<std::string_view, tavelle::mdast::OffsetMap>> found;
+    collect_values(document->root, found);
+    ASSERT_EQ(found.size(), c.values.size()) << c.source;
+    for (std::size_t v = 0; v < found.size(); ++v) {
+      const auto& [value, map] = found[v];
+      EXPECT_EQ(value, c.values[v]) << c.source;
+      // every byte of a value maps back to the same byte of the page
+      ASSERT_FALSE(map.empty()) << c.source;
+      std::size_t pair = 0;
+      for (std::size_t o = 0; o < value.size(); ++o) {
+        while (pair + 1 < map.size() && map[pair + 1].value_offset <= o) ++pair;
+        std::size_t at = o - map[pair].value_offset + map[pair].page_offset;
+        ASSERT_LT(at, c.source.size()) << c.source;
+        EXPECT_EQ(c.source[at], value[o]) << c.source << " at " << o;
+      }
     }
   }
 }
