@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compiler/script_utils.h"
+#include "ecmascript/walker.h"
 
 namespace tavelle {
 
@@ -33,13 +34,6 @@ struct FunctionRecord {
   std::unordered_map<std::string, std::string> alias_of;
 };
 
-struct Scope {
-  bool function = false;
-  Node* node = nullptr;  // the function, for function scopes
-  std::unique_ptr<FunctionRecord> record;
-  std::vector<std::string_view> defined;  // names this scope added, to forget on leaving
-};
-
 std::string join(const std::vector<std::string>& parts, std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) {
@@ -49,44 +43,9 @@ std::string join(const std::vector<std::string>& parts, std::size_t count) {
   return out;
 }
 
-// The identifiers a pattern binds.
-template <typename Add>
-void bound_names(const Node* pattern, Add&& add) {
-  std::vector<const Node*> work{pattern};
-  while (!work.empty()) {
-    const Node* n = work.back();
-    work.pop_back();
-    if (n == nullptr) continue;
-    switch (n->kind) {
-      case NodeKind::Identifier:
-        add(n->str);
-        break;
-      case NodeKind::ArrayPattern:
-        for (std::uint32_t i = n->list.size; i > 0; --i) work.push_back(n->list[i - 1]);
-        break;
-      case NodeKind::RestElement:
-      case NodeKind::AssignmentPattern:
-        work.push_back(n->a);
-        break;
-      case NodeKind::ObjectPattern:
-        for (std::uint32_t i = n->list.size; i > 0; --i) {
-          const Node* p = n->list[i - 1];
-          if (p->kind == NodeKind::RestElement) {
-            work.push_back(p->a);
-          } else if (p->has(ecmascript::kShorthand)) {
-            work.push_back(p->a);
-          } else {
-            work.push_back(p->b);
-          }
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-class Rewriter {
+// The walk and its scopes come from the engine's walker; the pass keeps one
+// record per open function scope (the module's included) beside them.
+class Rewriter : public ecmascript::Walker {
  public:
   Rewriter(ScriptProgram& program, const MdxOptions& options, const LocationIndex* location)
       : program_(program), b_(program.arena), options_(options), location_(location) {}
@@ -94,177 +53,60 @@ class Rewriter {
   void run();
 
  private:
-  enum class Task : std::uint8_t { Visit, Leave };
-  struct Work {
-    Task task;
-    Node* node;
-  };
+  void visit_JSXElement(Node* element) override {
+    // The name is rewritten before the attributes and children are walked.
+    jsx_element(element);
+    walk_children(element);
+  }
+  void visit_SwitchStatement(Node* node) override {
+    // A switch opens no scope here: let/const of its cases stay in the
+    // enclosing scope, as for the other statements that are not blocks or
+    // loops.
+    walk(node->a);
+    for (Node* c : node->list) walk(c);
+  }
+  void enter_scope(Scope& scope) override;
+  void leave_scope(Scope& scope) override;
 
-  void visit(Node* n);
-  void schedule(Node* n) {
-    if (n != nullptr) work_.push_back({Task::Visit, n});
-  }
-  void schedule_list(const ecmascript::NodeList& list) {
-    for (std::uint32_t i = list.size; i > 0; --i) schedule(list[i - 1]);
-  }
-  // Children in source order: a, list, b, c, d, list2 (pushed reversed).
-  void schedule_children(Node* n) {
-    schedule_list(n->list2);
-    schedule(n->d);
-    schedule(n->c);
-    schedule(n->b);
-    schedule_list(n->list);
-    schedule(n->a);
-  }
-  void push_scope(bool function, Node* node, std::string_view name);
-  void leave_scope();
-  Scope& nearest_function_scope() { return scopes_[function_scopes_.back()]; }
-  void define(Scope& scope, std::string_view name);
-  bool defined(std::string_view name) const {
-    auto found = defined_count_.find(name);
-    return found != defined_count_.end() && found->second > 0;
-  }
-  void function_like(Node* fn, std::string_view name);
-  void method_body(Node* fn);
   void jsx_element(Node* element);
   void add_tag(FunctionRecord& record, std::string_view tag);
-  void rewrite_function(Scope& scope);
+  void rewrite_function(Node* fn, FunctionRecord& record);
   Node* missing_reference_function();
 
   ScriptProgram& program_;
   Builder b_;
   const MdxOptions& options_;
   const LocationIndex* location_;
-  std::vector<Work> work_;
-  std::vector<Scope> scopes_;
-  std::vector<std::size_t> function_scopes_;
-  std::unordered_map<std::string_view, std::uint32_t> defined_count_;
+  // One per function scope on the walker's stack, innermost last.
+  std::vector<std::unique_ptr<FunctionRecord>> records_;
+  // The record of the top-level function (the scope right below the module
+  // scope), or null when that scope is not a function scope.
+  FunctionRecord* top_level_record() {
+    const auto& stack = scopes();
+    return stack.size() >= 2 && stack[1].function ? records_[1].get() : nullptr;
+  }
   bool needs_provider_ = false;
   bool needs_missing_ = false;
 };
 
-void Rewriter::push_scope(bool function, Node* node, std::string_view name) {
-  Scope scope;
-  scope.function = function;
-  scope.node = node;
-  if (function) {
-    scope.record = std::make_unique<FunctionRecord>();
-    scope.record->name = name;
-    function_scopes_.push_back(scopes_.size());
+void Rewriter::enter_scope(Scope& scope) {
+  if (!scope.function) return;
+  auto record = std::make_unique<FunctionRecord>();
+  const Node* owner = scope.owner;
+  if (owner != nullptr &&
+      (owner->kind == NodeKind::FunctionDeclaration || owner->kind == NodeKind::FunctionExpression) &&
+      owner->a != nullptr) {
+    record->name = owner->a->str;
   }
-  scopes_.push_back(std::move(scope));
-  work_.push_back({Task::Leave, nullptr});
+  records_.push_back(std::move(record));
 }
 
-void Rewriter::leave_scope() {
-  Scope& scope = scopes_.back();
-  if (scope.function) {
-    rewrite_function(scope);
-    function_scopes_.pop_back();
-  }
-  for (std::string_view name : scope.defined) --defined_count_[name];
-  scopes_.pop_back();
-}
-
-void Rewriter::define(Scope& scope, std::string_view name) {
-  scope.defined.push_back(name);
-  ++defined_count_[name];
-}
-
-// A function declaration, expression or arrow: its own scope with its
-// parameters, then parameters and body.
-void Rewriter::function_like(Node* fn, std::string_view name) {
-  push_scope(true, fn, name);
-  Scope& scope = scopes_.back();
-  for (const Node* parameter : fn->list) bound_names(parameter, [&](std::string_view n) { define(scope, n); });
-  schedule(fn->b);
-  schedule_list(fn->list);
-}
-
-// Methods, getters and setters open no function scope and record no
-// parameters.
-void Rewriter::method_body(Node* fn) {
-  if (fn == nullptr) return;
-  schedule(fn->b);
-  schedule_list(fn->list);
-}
-
-void Rewriter::visit(Node* n) {
-  switch (n->kind) {
-    case NodeKind::FunctionDeclaration:
-    case NodeKind::FunctionExpression: {
-      std::string_view name = n->a != nullptr ? n->a->str : std::string_view();
-      if (n->a != nullptr) define(nearest_function_scope(), name);
-      function_like(n, name);
-      return;
-    }
-    case NodeKind::ArrowFunctionExpression:
-      function_like(n, {});
-      return;
-    case NodeKind::ClassDeclaration:
-      if (n->a != nullptr) define(nearest_function_scope(), n->a->str);
-      schedule(n->c);
-      schedule(n->b);
-      return;
-    case NodeKind::ClassExpression:
-      schedule(n->c);
-      schedule(n->b);
-      return;
-    case NodeKind::VariableDeclaration: {
-      auto kind = static_cast<ecmascript::VariableKind>(n->op);
-      if (kind == ecmascript::VariableKind::Var || kind == ecmascript::VariableKind::Let ||
-          kind == ecmascript::VariableKind::Const) {
-        Scope& scope = kind == ecmascript::VariableKind::Var ? nearest_function_scope() : scopes_.back();
-        for (const Node* declarator : n->list)
-          bound_names(declarator->a, [&](std::string_view name) { define(scope, name); });
-      }
-      schedule_list(n->list);
-      return;
-    }
-    case NodeKind::ImportDeclaration:
-      for (const Node* specifier : n->list) {
-        const Node* local = specifier->kind == NodeKind::ImportSpecifier ? specifier->b : specifier->a;
-        if (local != nullptr) define(nearest_function_scope(), local->str);
-      }
-      return;
-    case NodeKind::BlockStatement:
-    case NodeKind::StaticBlock:
-    case NodeKind::ForStatement:
-    case NodeKind::ForInStatement:
-    case NodeKind::ForOfStatement:
-    case NodeKind::WhileStatement:
-    case NodeKind::DoWhileStatement:
-      push_scope(false, n, {});
-      schedule_children(n);
-      return;
-    case NodeKind::CatchClause: {
-      push_scope(false, n, {});
-      Scope& scope = scopes_.back();
-      bound_names(n->a, [&](std::string_view name) { define(scope, name); });
-      schedule(n->b);
-      schedule(n->a);
-      return;
-    }
-    case NodeKind::MethodDefinition:
-      method_body(n->b);
-      schedule(n->a);
-      return;
-    case NodeKind::Property:
-      if ((n->has(ecmascript::kMethod) || static_cast<ecmascript::PropertyKind>(n->op) != ecmascript::PropertyKind::Init) &&
-          n->b != nullptr && n->b->kind == NodeKind::FunctionExpression) {
-        method_body(n->b);
-        schedule(n->a);
-        return;
-      }
-      schedule_children(n);
-      return;
-    case NodeKind::JSXElement:
-      jsx_element(n);
-      schedule_children(n);
-      return;
-    default:
-      schedule_children(n);
-  }
+void Rewriter::leave_scope(Scope& scope) {
+  if (!scope.function) return;
+  std::unique_ptr<FunctionRecord> record = std::move(records_.back());
+  records_.pop_back();
+  // The module scope is never rewritten itself.
+  if (scope.owner != nullptr && scope.owner->kind != NodeKind::Program) rewrite_function(scope.owner, *record);
 }
 
 std::optional<hast::Position> span_position(const ecmascript::SourceSpan& span, const LocationIndex* location) {
@@ -286,11 +128,11 @@ void Rewriter::jsx_element(Node* element) {
   Node* opening = element->a;
   const Node* name = opening->a;
   // The common case, a plain tag name, without building parts.
-  if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && scopes_.size() >= 2 &&
-      scopes_[1].function) {
+  FunctionRecord* top = top_level_record();
+  if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && top != nullptr) {
     const bool authored = element->span.mark == AUTHORED_JSX_MARK;
     if (!authored || isIdentifierName(name->str)) {
-      add_tag(*scopes_[1].record, name->str);
+      add_tag(*top, name->str);
       if (!authored) {
         auto member = [&] {
           Node* m = b_.node(NodeKind::JSXMemberExpression);
@@ -316,14 +158,14 @@ void Rewriter::jsx_element(Node* element) {
   }
   // Only elements inside a top-level function are rewritten; records go to
   // that function, also from functions nested in it.
-  if (scopes_.size() < 2 || !scopes_[1].function) return;
-  FunctionRecord& record = *scopes_[1].record;
+  if (top == nullptr) return;
+  FunctionRecord& record = *top;
   const std::vector<std::string> original = parts;
 
   if (parts.size() == 1 && isLiteralName(parts[0])) {
     add_tag(record, parts[0]);
     if (element->span.mark != AUTHORED_JSX_MARK) parts = {"_components", parts[0]};
-  } else if (!defined(parts[0])) {
+  } else if (!is_bound(parts[0])) {
     std::optional<hast::Position> position = span_position(element->span, location_);
     for (std::size_t i = 1; i <= parts.size(); ++i) {
       std::string prefix = join(parts, i);
@@ -360,10 +202,10 @@ void Rewriter::jsx_element(Node* element) {
 
 bool is_content_function(std::string_view name) { return name == "MDXContent" || name == "_createMdxContent"; }
 
-void Rewriter::rewrite_function(Scope& scope) {
-  FunctionRecord& record = *scope.record;
+// Runs when the walker leaves the function `fn`, whose subtree has been
+// walked: the declarations and checks go at the start of its body.
+void Rewriter::rewrite_function(Node* fn, FunctionRecord& record) {
   if (record.tags.empty() && record.references.empty()) return;
-  Node* fn = scope.node;
 
   std::vector<Node*> sources;
   sources.push_back(b_.call(b_.identifier("_provideComponents"), {}));
@@ -477,20 +319,9 @@ Node* Rewriter::missing_reference_function() {
 
 void Rewriter::run() {
   Node* module = program_.module;
-  // The module scope: the function scope of imports and top-level names,
-  // never rewritten itself.
-  push_scope(true, module, {});
-  work_.pop_back();  // the module scope is left by hand below
-  schedule_list(module->list);
-  while (!work_.empty()) {
-    Work w = work_.back();
-    work_.pop_back();
-    if (w.task == Task::Leave) {
-      leave_scope();
-    } else {
-      visit(w.node);
-    }
-  }
+  // The Program opens the module scope, the function scope of imports and
+  // top-level names.
+  walk(module);
   if (needs_provider_) {
     Node* import = b_.node(NodeKind::ImportDeclaration);
     import->list.push_back(b_.arena(), b_.import_specifier("useMDXComponents", "_provideComponents"));

@@ -1,11 +1,42 @@
 #include "ecmascript/walker.h"
 
-#include <algorithm>
-
 namespace tavelle::ecmascript {
 
 void Walker::walk(Node* node) {
-  if (node == nullptr) return;
+  if (node != nullptr) schedule({Op::Visit, false, node});
+}
+
+void Walker::walk_children(Node* node) {
+  if (node != nullptr) schedule({Op::Children, false, node});
+}
+
+void Walker::schedule(Frame frame) {
+  pending_.push_back(frame);
+  if (!running_) run();
+}
+
+void Walker::run() {
+  // Leaves the walker reusable when a hook throws.
+  struct Reset {
+    Walker& walker;
+    ~Reset() {
+      walker.running_ = false;
+      walker.stack_.clear();
+      walker.pending_.clear();
+    }
+  } reset{*this};
+  running_ = true;
+  for (;;) {
+    for (std::size_t i = pending_.size(); i-- > 0;) stack_.push_back(pending_[i]);
+    pending_.clear();
+    if (stack_.empty()) break;
+    Frame frame = stack_.back();
+    stack_.pop_back();
+    step(frame);
+  }
+}
+
+void Walker::visit(Node* node) {
   switch (node->kind) {
 #define TAVELLE_ES_DISPATCH(name) \
   case NodeKind::name:            \
@@ -35,27 +66,34 @@ void Walker::declare(std::string_view name, bool in_function_scope) {
   ++bound_[name];
 }
 
-void Walker::declare_pattern(const Node* p, bool in_function_scope) {
-  if (p == nullptr) return;
-  switch (p->kind) {
-    case NodeKind::Identifier:
-      declare(p->str, in_function_scope);
-      break;
-    case NodeKind::ArrayPattern:
-      for (const Node* e : p->list) declare_pattern(e, in_function_scope);
-      break;
-    case NodeKind::ObjectPattern:
-      for (const Node* prop : p->list) {
-        if (prop->kind == NodeKind::RestElement) declare_pattern(prop->a, in_function_scope);
-        else declare_pattern(prop->b, in_function_scope);
-      }
-      break;
-    case NodeKind::RestElement:
-    case NodeKind::AssignmentPattern:
-      declare_pattern(p->a, in_function_scope);
-      break;
-    default:
-      break;
+void Walker::declare_pattern(const Node* pattern, bool in_function_scope) {
+  // Patterns nest without limit in built trees, so this runs on its own
+  // stack; items are pushed reversed to declare in source order.
+  std::vector<const Node*> work{pattern};
+  while (!work.empty()) {
+    const Node* p = work.back();
+    work.pop_back();
+    if (p == nullptr) continue;
+    switch (p->kind) {
+      case NodeKind::Identifier:
+        declare(p->str, in_function_scope);
+        break;
+      case NodeKind::ArrayPattern:
+        for (std::uint32_t i = p->list.size; i-- > 0;) work.push_back(p->list[i]);
+        break;
+      case NodeKind::ObjectPattern:
+        for (std::uint32_t i = p->list.size; i-- > 0;) {
+          const Node* prop = p->list[i];
+          work.push_back(prop->kind == NodeKind::RestElement ? prop->a : prop->b);
+        }
+        break;
+      case NodeKind::RestElement:
+      case NodeKind::AssignmentPattern:
+        work.push_back(p->a);
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -73,174 +111,204 @@ void Walker::pop_scope() {
   scopes_.pop_back();
 }
 
-void Walker::walk_list(const NodeList& list) {
-  for (Node* n : list) walk(n);
-}
-
-void Walker::walk_function(Node* node) {
-  // Function declarations and named function expressions put their name in
-  // the enclosing function scope.
-  if (node->a != nullptr) declare(node->a->str, true);
-  push_scope(node, true);
-  walk(node->a);
-  for (Node* param : node->list) declare_pattern(param, true);
-  walk_list(node->list);
-  if (node->b != nullptr && node->b->kind == NodeKind::BlockStatement) {
-    // The body's statements live directly in the function scope.
-    ancestors_.push_back(node->b);
-    walk_list(node->b->list);
-    ancestors_.pop_back();
-  } else {
-    walk(node->b);
-  }
-  pop_scope();
-}
-
-void Walker::walk_method(Node* function) {
-  if (function == nullptr || function->kind != NodeKind::FunctionExpression) {
-    walk(function);
-    return;
-  }
-  ancestors_.push_back(function);
-  walk_list(function->list);
-  if (function->b != nullptr) {
-    ancestors_.push_back(function->b);
-    push_scope(function->b, false);
-    walk_list(function->b->list);
-    pop_scope();
-    ancestors_.pop_back();
-  }
-  ancestors_.pop_back();
-}
-
-void Walker::walk_children(Node* node) {
-  if (node == nullptr) return;
-  ancestors_.push_back(node);
-  switch (node->kind) {
-    case NodeKind::Program:
-      push_scope(node, true);
-      walk_list(node->list);
+void Walker::step(const Frame& frame) {
+  Node* node = frame.node;
+  switch (frame.op) {
+    case Op::Visit:
+      visit(node);
+      break;
+    case Op::Children:
+      expand(node);
+      break;
+    case Op::PushAncestor:
+      ancestors_.push_back(node);
+      break;
+    case Op::PopAncestor:
+      ancestors_.pop_back();
+      break;
+    case Op::OpenScope:
+      push_scope(node, frame.function);
+      break;
+    case Op::CloseScope:
       pop_scope();
       break;
-    case NodeKind::FunctionDeclaration:
-    case NodeKind::FunctionExpression:
-      walk_function(node);
-      break;
-    case NodeKind::ArrowFunctionExpression:
-      push_scope(node, true);
-      for (Node* param : node->list) declare_pattern(param, true);
-      walk_list(node->list);
-      if (node->b != nullptr && node->b->kind == NodeKind::BlockStatement) {
-        ancestors_.push_back(node->b);
-        walk_list(node->b->list);
-        ancestors_.pop_back();
-      } else {
-        walk(node->b);
-      }
-      pop_scope();
-      break;
-    case NodeKind::ClassDeclaration:
+    case Op::DeclareName:
       if (node->a != nullptr) declare(node->a->str, true);
-      walk(node->a);
-      walk(node->b);
-      walk(node->c);
       break;
-    case NodeKind::MethodDefinition:
-      walk(node->a);
-      walk_method(node->b);
+    case Op::DeclareParameters:
+      for (const Node* param : node->list) declare_pattern(param, true);
       break;
-    case NodeKind::Property:
-      walk(node->a);
-      if (node->has(kMethod) || node->op != static_cast<std::uint8_t>(PropertyKind::Init)) {
-        walk_method(node->b);
-      } else {
-        walk(node->b);
-      }
-      break;
-    case NodeKind::VariableDeclaration: {
+    case Op::DeclareVariables: {
       VariableKind kind = static_cast<VariableKind>(node->op);
-      for (Node* d : node->list) {
+      for (const Node* d : node->list) {
         if (kind == VariableKind::Var) declare_pattern(d->a, true);
         else if (kind == VariableKind::Let || kind == VariableKind::Const) declare_pattern(d->a, false);
       }
-      walk_list(node->list);
       break;
     }
-    case NodeKind::ImportDeclaration:
-      for (Node* s : node->list) {
-        Node* local = s->kind == NodeKind::ImportSpecifier ? s->b : s->a;
+    case Op::DeclareImports:
+      for (const Node* s : node->list) {
+        const Node* local = s->kind == NodeKind::ImportSpecifier ? s->b : s->a;
         if (local != nullptr) declare(local->str, true);
       }
-      walk_list(node->list);
-      walk(node->a);
-      walk_list(node->list2);
+      break;
+    case Op::DeclareCatch:
+      declare_pattern(node->a, false);
+      break;
+    case Op::FunctionBody:
+      if (node->b != nullptr && node->b->kind == NodeKind::BlockStatement) {
+        // The body's statements live directly in the function scope.
+        emit(Op::PushAncestor, node->b);
+        emit_list(node->b->list);
+        emit(Op::PopAncestor);
+      } else {
+        emit_visit(node->b);
+      }
+      break;
+    case Op::MethodValue:
+      method_value(node->b);
+      break;
+  }
+}
+
+// Methods, getters and setters: parameters walked but not recorded, the
+// body a block scope, no hooks for the function and its body block.
+void Walker::method_value(Node* function) {
+  if (function == nullptr || function->kind != NodeKind::FunctionExpression) {
+    emit_visit(function);
+    return;
+  }
+  emit(Op::PushAncestor, function);
+  emit_list(function->list);
+  if (function->b != nullptr) {
+    emit(Op::PushAncestor, function->b);
+    emit(Op::OpenScope, function->b, false);
+    emit_list(function->b->list);
+    emit(Op::CloseScope);
+    emit(Op::PopAncestor);
+  }
+  emit(Op::PopAncestor);
+}
+
+// Schedules the children of `node` with the scope and declaration steps
+// between them, in the order a recursive walk would take them.
+void Walker::expand(Node* node) {
+  emit(Op::PushAncestor, node);
+  switch (node->kind) {
+    case NodeKind::Program:
+      emit(Op::OpenScope, node, true);
+      emit_list(node->list);
+      emit(Op::CloseScope);
+      break;
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::FunctionExpression:
+      // Function declarations and named function expressions put their name
+      // in the enclosing function scope.
+      emit(Op::DeclareName, node);
+      emit(Op::OpenScope, node, true);
+      emit_visit(node->a);
+      emit(Op::DeclareParameters, node);
+      emit_list(node->list);
+      emit(Op::FunctionBody, node);
+      emit(Op::CloseScope);
+      break;
+    case NodeKind::ArrowFunctionExpression:
+      emit(Op::OpenScope, node, true);
+      emit(Op::DeclareParameters, node);
+      emit_list(node->list);
+      emit(Op::FunctionBody, node);
+      emit(Op::CloseScope);
+      break;
+    case NodeKind::ClassDeclaration:
+      emit(Op::DeclareName, node);
+      emit_visit(node->a);
+      emit_visit(node->b);
+      emit_visit(node->c);
+      break;
+    case NodeKind::MethodDefinition:
+      emit_visit(node->a);
+      emit(Op::MethodValue, node);
+      break;
+    case NodeKind::Property:
+      emit_visit(node->a);
+      if (node->has(kMethod) || node->op != static_cast<std::uint8_t>(PropertyKind::Init)) {
+        emit(Op::MethodValue, node);
+      } else {
+        emit_visit(node->b);
+      }
+      break;
+    case NodeKind::VariableDeclaration:
+      emit(Op::DeclareVariables, node);
+      emit_list(node->list);
+      break;
+    case NodeKind::ImportDeclaration:
+      emit(Op::DeclareImports, node);
+      emit_list(node->list);
+      emit_visit(node->a);
+      emit_list(node->list2);
       break;
     case NodeKind::BlockStatement:
     case NodeKind::StaticBlock:
-      push_scope(node, false);
-      walk_list(node->list);
-      pop_scope();
+      emit(Op::OpenScope, node, false);
+      emit_list(node->list);
+      emit(Op::CloseScope);
       break;
     case NodeKind::ForStatement:
-      push_scope(node, false);
-      walk(node->a);
-      walk(node->b);
-      walk(node->c);
-      walk(node->d);
-      pop_scope();
+      emit(Op::OpenScope, node, false);
+      emit_visit(node->a);
+      emit_visit(node->b);
+      emit_visit(node->c);
+      emit_visit(node->d);
+      emit(Op::CloseScope);
       break;
     case NodeKind::ForInStatement:
     case NodeKind::ForOfStatement:
     case NodeKind::WhileStatement:
     case NodeKind::DoWhileStatement:
-      push_scope(node, false);
-      walk(node->a);
-      walk(node->b);
-      walk(node->d);
-      pop_scope();
+      emit(Op::OpenScope, node, false);
+      emit_visit(node->a);
+      emit_visit(node->b);
+      emit_visit(node->d);
+      emit(Op::CloseScope);
       break;
     case NodeKind::SwitchStatement:
-      walk(node->a);
-      push_scope(node, false);
-      walk_list(node->list);
-      pop_scope();
+      emit_visit(node->a);
+      emit(Op::OpenScope, node, false);
+      emit_list(node->list);
+      emit(Op::CloseScope);
       break;
     case NodeKind::CatchClause:
-      push_scope(node, false);
-      declare_pattern(node->a, false);
-      walk(node->a);
-      walk(node->b);
-      pop_scope();
+      emit(Op::OpenScope, node, false);
+      emit(Op::DeclareCatch, node);
+      emit_visit(node->a);
+      emit_visit(node->b);
+      emit(Op::CloseScope);
       break;
     case NodeKind::TemplateLiteral:
       // Quasis and expressions interleaved, in source order.
       for (std::uint32_t i = 0; i < node->list.size; ++i) {
-        walk(node->list[i]);
-        if (i < node->list2.size) walk(node->list2[i]);
+        emit_visit(node->list[i]);
+        if (i < node->list2.size) emit_visit(node->list2[i]);
       }
       break;
     case NodeKind::JSXElement:
-      walk(node->a);
-      walk_list(node->list);
-      walk(node->b);
-      break;
     case NodeKind::JSXFragment:
-      walk(node->a);
-      walk_list(node->list);
-      walk(node->b);
+      emit_visit(node->a);
+      emit_list(node->list);
+      emit_visit(node->b);
       break;
     default:
       // Generic order: slots a, b, c, then the lists, then d. Every kind not
       // handled above keeps its children in source order in these slots.
-      walk(node->a);
-      walk(node->b);
-      walk(node->c);
-      walk_list(node->list);
-      walk_list(node->list2);
-      walk(node->d);
+      emit_visit(node->a);
+      emit_visit(node->b);
+      emit_visit(node->c);
+      emit_list(node->list);
+      emit_list(node->list2);
+      emit_visit(node->d);
       break;
   }
-  ancestors_.pop_back();
+  emit(Op::PopAncestor);
 }
 
 }  // namespace tavelle::ecmascript

@@ -8,6 +8,16 @@
 // nested expressions, patterns, JSX names, attributes, attribute values and
 // children.
 //
+// The walk does not recurse: it runs on an explicit stack of work frames, so
+// trees of any depth can be walked on a small thread stack. Inside a hook,
+// `walk(child)` and `walk_children(node)` schedule work that runs once the
+// hook has returned, in the order of the calls. A node's children are read
+// only then, so a hook may replace or edit the children of the node it is
+// visiting (before or after calling walk_children). `leave_scope` runs when
+// everything inside the scope has been walked; it may edit the scope's owner
+// (insert statements into a function body, replace an arrow's expression
+// body): the walk only pops bookkeeping frames for it afterwards.
+//
 // Scopes, as the component-reference pass needs them:
 //   - the Program opens a function scope;
 //   - function declarations and expressions open a function scope (their
@@ -46,10 +56,13 @@ class Walker {
 
   virtual ~Walker() = default;
 
-  // Visits `node` through the hook of its kind (null is ignored).
+  // Visits `node` through the hook of its kind (null is ignored). Called
+  // from outside a walk, it returns when the whole subtree has been walked;
+  // called from a hook, it schedules the visit after that hook.
   void walk(Node* node);
   // Visits the children of `node` in source order, opening and closing the
-  // scopes it introduces and recording its declarations.
+  // scopes it introduces and recording its declarations (scheduled as
+  // `walk` is).
   void walk_children(Node* node);
 
 #define TAVELLE_ES_HOOK(name) \
@@ -77,12 +90,49 @@ class Walker {
   void declare_pattern(const Node* pattern, bool in_function_scope);
 
  private:
+  // One step of the walk. Frames are popped from `stack_`; what a step
+  // schedules is collected in `pending_` in walk order and then pushed
+  // reversed, so it runs next, first item first.
+  enum class Op : std::uint8_t {
+    Visit,             // call the hook of `node`
+    Children,          // expand the children of `node`
+    PushAncestor,      // ancestors_ += node
+    PopAncestor,       // ancestors_.pop_back()
+    OpenScope,         // push a scope owned by `node` (`function` says which kind)
+    CloseScope,        // pop the innermost scope
+    DeclareName,       // node->a's name into the nearest function scope
+    DeclareParameters, // bound names of node->list into the nearest function scope
+    DeclareVariables,  // the declarators of a VariableDeclaration
+    DeclareImports,    // the local names of an ImportDeclaration
+    DeclareCatch,      // the bound names of a catch parameter, into the catch scope
+    FunctionBody,      // a function's or arrow's body, in the function scope
+    MethodValue,       // the FunctionExpression of a method, getter or setter
+  };
+  struct Frame {
+    Op op;
+    bool function = false;
+    Node* node = nullptr;
+  };
+
+  void schedule(Frame frame);
+  void run();
+  void step(const Frame& frame);
+  void expand(Node* node);
+  void visit(Node* node);
+  void method_value(Node* function);
+  void emit(Op op, Node* node = nullptr, bool function = false) { pending_.push_back({op, function, node}); }
+  void emit_visit(Node* node) {
+    if (node != nullptr) emit(Op::Visit, node);
+  }
+  void emit_list(const NodeList& list) {
+    for (Node* n : list) emit_visit(n);
+  }
   void push_scope(Node* owner, bool function);
   void pop_scope();
-  void walk_function(Node* node);
-  void walk_method(Node* function);
-  void walk_list(const NodeList& list);
 
+  std::vector<Frame> stack_;
+  std::vector<Frame> pending_;
+  bool running_ = false;
   std::vector<Scope> scopes_;
   std::vector<Node*> ancestors_;
   // How many scopes on the stack declare each name, for is_bound in O(1).

@@ -92,13 +92,18 @@ TEST(RewriteComponents, ScopesDecideWhatIsDeclared) {
   // An ESM function gets its own lookup; JSX outside any function is left
   // alone.
   std::string esm = compile_pieces({"export function Card() { return <Icon /> }", "export const top = <Free />",
-                                    "export const Arrow = () => <span />"});
+                                    "export const Arrow = () => <span />",
+                                    "export function Pick(x) { switch (x) { case 1: const Chosen = 1 } return <Chosen /> }"});
   EXPECT_TRUE(contains(esm, "export function Card() {\n    const { Icon } = _provideComponents();\n    if (!Icon)\n"
                             "        _missingMdxReference(\"Icon\", true);\n    return <Icon />;\n}"))
       << esm;
   EXPECT_TRUE(contains(esm, "export const top = <Free />;")) << esm;
   EXPECT_TRUE(contains(esm, "export const Arrow = () => {\n    const _components = Object.assign({\n        span: "
                             "\"span\"\n    }, _provideComponents());\n    return <_components.span />;\n};"))
+      << esm;
+  // A switch opens no scope: a case's declaration is still in scope after it.
+  EXPECT_TRUE(contains(esm, "export function Pick(x) {\n    switch (x) {\n        case 1:\n            const Chosen = 1;\n"
+                            "    }\n    return <Chosen />;\n}"))
       << esm;
 }
 
