@@ -13,12 +13,14 @@
 // `walk(child)` and `walk_children(node)` schedule work that runs once the
 // hook has returned, in the order of the calls. A node's children are read
 // only then, so a hook may replace or edit the children of the node it is
-// visiting (before or after calling walk_children). `leave_scope` runs when
+// visiting (before or after calling walk_children); code after
+// walk_children still runs before any child is visited. `leave_scope` runs when
 // everything inside the scope has been walked; it may edit the scope's owner
 // (insert statements into a function body, replace an arrow's expression
 // body): the walk only pops bookkeeping frames for it afterwards.
 //
-// Scopes, as the component-reference pass needs them:
+// Scopes, as the component-reference pass needs them (that pass overrides
+// the SwitchStatement hook to give a switch no scope of its own):
 //   - the Program opens a function scope;
 //   - function declarations and expressions open a function scope (their
 //     parameters' bound names go into it); a function's name goes into the
