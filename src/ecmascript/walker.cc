@@ -1,5 +1,7 @@
 #include "ecmascript/walker.h"
 
+#include <algorithm>
+
 namespace tavelle::ecmascript {
 
 void Walker::walk(Node* node) {
@@ -11,9 +13,11 @@ void Walker::walk_children(Node* node) {
 }
 
 void Walker::schedule(Frame frame) {
-  pending_.push_back(frame);
+  emit(frame.op, frame.node, frame.function);
   if (!running_) run();
 }
+
+void Walker::grow() { frames_.resize(std::max<std::size_t>(64, frames_.size() * 2)); }
 
 void Walker::run() {
   // Leaves the walker reusable when a hook throws.
@@ -21,19 +25,25 @@ void Walker::run() {
     Walker& walker;
     ~Reset() {
       walker.running_ = false;
-      walker.stack_.clear();
-      walker.pending_.clear();
+      walker.top_ = 0;
     }
   } reset{*this};
   running_ = true;
-  for (;;) {
-    for (std::size_t i = pending_.size(); i-- > 0;) stack_.push_back(pending_[i]);
-    pending_.clear();
-    if (stack_.empty()) break;
-    Frame frame = stack_.back();
-    stack_.pop_back();
-    step(frame);
+  while (top_ > 0) {
+    // Read field by field: the frame was often stored just now, and one wide
+    // load of separately stored fields stalls.
+    const Frame& top = frames_[--top_];
+    Op op = top.op;
+    bool function = top.function;
+    Node* node = top.node;
+    base_ = top_;
+    step(op, function, node);
   }
+}
+
+void Walker::reverse_scheduled() {
+  // Hooks schedule in walk order; the first must end up on top.
+  if (top_ - base_ > 1) std::reverse(frames_.data() + base_, frames_.data() + top_);
 }
 
 void Walker::visit(Node* node) {
@@ -111,11 +121,21 @@ void Walker::pop_scope() {
   scopes_.pop_back();
 }
 
-void Walker::step(const Frame& frame) {
-  Node* node = frame.node;
-  switch (frame.op) {
+// Steps that call hooks (Visit, OpenScope, CloseScope) put what the hooks
+// scheduled in order afterwards; the other steps push their frames last
+// first, so the stack pops them in walk order.
+void Walker::step(Op op, bool function, Node* node) {
+  switch (op) {
     case Op::Visit:
       visit(node);
+      if (top_ == base_ + 1 && frames_[base_].op == Op::Children && frames_[base_].node == node) {
+        // Most hooks end by asking for their children: expand them at once
+        // instead of through one more frame (they would run next anyway).
+        --top_;
+        expand(node);
+      } else {
+        reverse_scheduled();
+      }
       break;
     case Op::Children:
       expand(node);
@@ -127,10 +147,12 @@ void Walker::step(const Frame& frame) {
       ancestors_.pop_back();
       break;
     case Op::OpenScope:
-      push_scope(node, frame.function);
+      push_scope(node, function);
+      reverse_scheduled();
       break;
     case Op::CloseScope:
       pop_scope();
+      reverse_scheduled();
       break;
     case Op::DeclareName:
       if (node->a != nullptr) declare(node->a->str, true);
@@ -158,9 +180,9 @@ void Walker::step(const Frame& frame) {
     case Op::FunctionBody:
       if (node->b != nullptr && node->b->kind == NodeKind::BlockStatement) {
         // The body's statements live directly in the function scope.
-        emit(Op::PushAncestor, node->b);
-        emit_list(node->b->list);
+        ancestors_.push_back(node->b);
         emit(Op::PopAncestor);
+        emit_list_reversed(node->b->list);
       } else {
         emit_visit(node->b);
       }
@@ -178,137 +200,181 @@ void Walker::method_value(Node* function) {
     emit_visit(function);
     return;
   }
-  emit(Op::PushAncestor, function);
-  emit_list(function->list);
-  if (function->b != nullptr) {
-    emit(Op::PushAncestor, function->b);
-    emit(Op::OpenScope, function->b, false);
-    emit_list(function->b->list);
-    emit(Op::CloseScope);
-    emit(Op::PopAncestor);
-  }
+  // In walk order: the parameters, then the body's statements in a block
+  // scope, with the function and then the body as ancestors.
+  ancestors_.push_back(function);
   emit(Op::PopAncestor);
+  if (function->b != nullptr) {
+    emit(Op::PopAncestor);
+    emit(Op::CloseScope);
+    emit_list_reversed(function->b->list);
+    emit(Op::OpenScope, function->b, false);
+    emit(Op::PushAncestor, function->b);
+  }
+  emit_list_reversed(function->list);
+}
+
+// Kinds whose children are walked in a scope of their own, even when empty.
+bool opens_scope(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Program:
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::FunctionExpression:
+    case NodeKind::ArrowFunctionExpression:
+    case NodeKind::BlockStatement:
+    case NodeKind::StaticBlock:
+    case NodeKind::ForStatement:
+    case NodeKind::ForInStatement:
+    case NodeKind::ForOfStatement:
+    case NodeKind::WhileStatement:
+    case NodeKind::DoWhileStatement:
+    case NodeKind::SwitchStatement:
+    case NodeKind::CatchClause:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Schedules the children of `node` with the scope and declaration steps
-// between them, in the order a recursive walk would take them.
+// between them. Frames are pushed last first; the comment of each case says
+// the walk order.
 void Walker::expand(Node* node) {
-  emit(Op::PushAncestor, node);
+  if (node->a == nullptr && node->b == nullptr && node->c == nullptr && node->d == nullptr && node->list.empty() &&
+      node->list2.empty() && !opens_scope(node->kind)) {
+    return;  // a leaf: nothing to visit, no scope, nothing declared
+  }
+  ancestors_.push_back(node);  // nothing runs between the hook and this
+  emit(Op::PopAncestor);
   switch (node->kind) {
     case NodeKind::Program:
-      emit(Op::OpenScope, node, true);
-      emit_list(node->list);
+      // open the scope, body, close
       emit(Op::CloseScope);
+      emit_list_reversed(node->list);
+      emit(Op::OpenScope, node, true);
       break;
     case NodeKind::FunctionDeclaration:
     case NodeKind::FunctionExpression:
-      // Function declarations and named function expressions put their name
-      // in the enclosing function scope.
-      emit(Op::DeclareName, node);
-      emit(Op::OpenScope, node, true);
-      emit_visit(node->a);
-      emit(Op::DeclareParameters, node);
-      emit_list(node->list);
-      emit(Op::FunctionBody, node);
+      // the name into the enclosing function scope (declarations and named
+      // expressions alike), open the scope, id, parameters declared, then
+      // walked, body, close
       emit(Op::CloseScope);
+      emit(Op::FunctionBody, node);
+      emit_list_reversed(node->list);
+      emit(Op::DeclareParameters, node);
+      emit_visit(node->a);
+      emit(Op::OpenScope, node, true);
+      emit(Op::DeclareName, node);
       break;
     case NodeKind::ArrowFunctionExpression:
-      emit(Op::OpenScope, node, true);
-      emit(Op::DeclareParameters, node);
-      emit_list(node->list);
-      emit(Op::FunctionBody, node);
+      // open the scope, parameters declared, then walked, body, close
       emit(Op::CloseScope);
+      emit(Op::FunctionBody, node);
+      emit_list_reversed(node->list);
+      emit(Op::DeclareParameters, node);
+      emit(Op::OpenScope, node, true);
       break;
     case NodeKind::ClassDeclaration:
-      emit(Op::DeclareName, node);
-      emit_visit(node->a);
-      emit_visit(node->b);
+      // the name, then id, superclass, body
       emit_visit(node->c);
+      emit_visit(node->b);
+      emit_visit(node->a);
+      emit(Op::DeclareName, node);
       break;
     case NodeKind::MethodDefinition:
-      emit_visit(node->a);
+      // key, value
       emit(Op::MethodValue, node);
+      emit_visit(node->a);
       break;
     case NodeKind::Property:
-      emit_visit(node->a);
+      // key, value (as a method for methods, getters and setters)
       if (node->has(kMethod) || node->op != static_cast<std::uint8_t>(PropertyKind::Init)) {
         emit(Op::MethodValue, node);
       } else {
         emit_visit(node->b);
       }
+      emit_visit(node->a);
       break;
     case NodeKind::VariableDeclaration:
+      // the names, then the declarators
+      emit_list_reversed(node->list);
       emit(Op::DeclareVariables, node);
-      emit_list(node->list);
       break;
     case NodeKind::ImportDeclaration:
-      emit(Op::DeclareImports, node);
-      emit_list(node->list);
+      // the local names, then specifiers, source, attributes
+      emit_list_reversed(node->list2);
       emit_visit(node->a);
-      emit_list(node->list2);
+      emit_list_reversed(node->list);
+      emit(Op::DeclareImports, node);
       break;
     case NodeKind::BlockStatement:
     case NodeKind::StaticBlock:
-      emit(Op::OpenScope, node, false);
-      emit_list(node->list);
+      // open, body, close
       emit(Op::CloseScope);
+      emit_list_reversed(node->list);
+      emit(Op::OpenScope, node, false);
       break;
     case NodeKind::ForStatement:
-      emit(Op::OpenScope, node, false);
-      emit_visit(node->a);
-      emit_visit(node->b);
-      emit_visit(node->c);
-      emit_visit(node->d);
+      // open, init, test, update, body, close
       emit(Op::CloseScope);
+      emit_visit(node->d);
+      emit_visit(node->c);
+      emit_visit(node->b);
+      emit_visit(node->a);
+      emit(Op::OpenScope, node, false);
       break;
     case NodeKind::ForInStatement:
     case NodeKind::ForOfStatement:
     case NodeKind::WhileStatement:
     case NodeKind::DoWhileStatement:
-      emit(Op::OpenScope, node, false);
-      emit_visit(node->a);
-      emit_visit(node->b);
-      emit_visit(node->d);
+      // open, a, b, d, close
       emit(Op::CloseScope);
+      emit_visit(node->d);
+      emit_visit(node->b);
+      emit_visit(node->a);
+      emit(Op::OpenScope, node, false);
       break;
     case NodeKind::SwitchStatement:
-      emit_visit(node->a);
-      emit(Op::OpenScope, node, false);
-      emit_list(node->list);
+      // discriminant, open, cases, close
       emit(Op::CloseScope);
+      emit_list_reversed(node->list);
+      emit(Op::OpenScope, node, false);
+      emit_visit(node->a);
       break;
     case NodeKind::CatchClause:
-      emit(Op::OpenScope, node, false);
-      emit(Op::DeclareCatch, node);
-      emit_visit(node->a);
-      emit_visit(node->b);
+      // open, the parameter's names, parameter, body, close
       emit(Op::CloseScope);
+      emit_visit(node->b);
+      emit_visit(node->a);
+      emit(Op::DeclareCatch, node);
+      emit(Op::OpenScope, node, false);
       break;
     case NodeKind::TemplateLiteral:
-      // Quasis and expressions interleaved, in source order.
-      for (std::uint32_t i = 0; i < node->list.size; ++i) {
-        emit_visit(node->list[i]);
+      // quasis and expressions interleaved, in source order
+      for (std::uint32_t i = node->list.size; i-- > 0;) {
         if (i < node->list2.size) emit_visit(node->list2[i]);
+        emit_visit(node->list[i]);
       }
       break;
     case NodeKind::JSXElement:
     case NodeKind::JSXFragment:
-      emit_visit(node->a);
-      emit_list(node->list);
+      // opening, children, closing
       emit_visit(node->b);
+      emit_list_reversed(node->list);
+      emit_visit(node->a);
       break;
     default:
-      // Generic order: slots a, b, c, then the lists, then d. Every kind not
-      // handled above keeps its children in source order in these slots.
-      emit_visit(node->a);
-      emit_visit(node->b);
-      emit_visit(node->c);
-      emit_list(node->list);
-      emit_list(node->list2);
+      // Generic walk order: slots a, b, c, then the lists, then d. Every
+      // kind not handled above keeps its children in source order in these
+      // slots.
       emit_visit(node->d);
+      emit_list_reversed(node->list2);
+      emit_list_reversed(node->list);
+      emit_visit(node->c);
+      emit_visit(node->b);
+      emit_visit(node->a);
       break;
   }
-  emit(Op::PopAncestor);
 }
 
 }  // namespace tavelle::ecmascript

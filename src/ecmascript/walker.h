@@ -13,12 +13,14 @@
 // `walk(child)` and `walk_children(node)` schedule work that runs once the
 // hook has returned, in the order of the calls. A node's children are read
 // only then, so a hook may replace or edit the children of the node it is
-// visiting (before or after calling walk_children). `leave_scope` runs when
+// visiting (before or after calling walk_children); code after
+// walk_children still runs before any child is visited. `leave_scope` runs when
 // everything inside the scope has been walked; it may edit the scope's owner
 // (insert statements into a function body, replace an arrow's expression
 // body): the walk only pops bookkeeping frames for it afterwards.
 //
-// Scopes, as the component-reference pass needs them:
+// Scopes, as the component-reference pass needs them (that pass overrides
+// the SwitchStatement hook to give a switch no scope of its own):
 //   - the Program opens a function scope;
 //   - function declarations and expressions open a function scope (their
 //     parameters' bound names go into it); a function's name goes into the
@@ -90,9 +92,7 @@ class Walker {
   void declare_pattern(const Node* pattern, bool in_function_scope);
 
  private:
-  // One step of the walk. Frames are popped from `stack_`; what a step
-  // schedules is collected in `pending_` in walk order and then pushed
-  // reversed, so it runs next, first item first.
+  // One step of the walk, popped from the work stack.
   enum class Op : std::uint8_t {
     Visit,             // call the hook of `node`
     Children,          // expand the children of `node`
@@ -109,29 +109,37 @@ class Walker {
     MethodValue,       // the FunctionExpression of a method, getter or setter
   };
   struct Frame {
-    Op op;
+    Op op = Op::Visit;
     bool function = false;
     Node* node = nullptr;
   };
 
   void schedule(Frame frame);
   void run();
-  void step(const Frame& frame);
+  void step(Op op, bool function, Node* node);
+  void reverse_scheduled();
   void expand(Node* node);
   void visit(Node* node);
   void method_value(Node* function);
-  void emit(Op op, Node* node = nullptr, bool function = false) { pending_.push_back({op, function, node}); }
+  void emit(Op op, Node* node = nullptr, bool function = false) {
+    if (top_ == frames_.size()) grow();
+    frames_[top_++] = {op, function, node};
+  }
+  void grow();
   void emit_visit(Node* node) {
     if (node != nullptr) emit(Op::Visit, node);
   }
-  void emit_list(const NodeList& list) {
-    for (Node* n : list) emit_visit(n);
+  void emit_list_reversed(const NodeList& list) {
+    for (std::uint32_t i = list.size; i-- > 0;) emit_visit(list[i]);
   }
   void push_scope(Node* owner, bool function);
   void pop_scope();
 
-  std::vector<Frame> stack_;
-  std::vector<Frame> pending_;
+  // The work stack: frames_[0, top_), kept with its own size so that a push
+  // is a few inlined stores.
+  std::vector<Frame> frames_;
+  std::size_t top_ = 0;
+  std::size_t base_ = 0;  // top_ when the current step began
   bool running_ = false;
   std::vector<Scope> scopes_;
   std::vector<Node*> ancestors_;
