@@ -131,7 +131,7 @@ void Rewriter::jsx_element(Node* element) {
   FunctionRecord* top = top_level_record();
   if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && top != nullptr) {
     const bool authored = element->span.mark == AUTHORED_JSX_MARK;
-    if (!authored || isIdentifierName(name->str)) {
+    if (isIdentifierName(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
         auto member = [&] {
@@ -164,7 +164,9 @@ void Rewriter::jsx_element(Node* element) {
 
   if (parts.size() == 1 && isLiteralName(parts[0])) {
     add_tag(record, parts[0]);
-    if (element->span.mark != AUTHORED_JSX_MARK) parts = {"_components", parts[0]};
+    // A tag name that is no identifier (`x-y`, `svg:rect`) cannot follow
+    // `_components.`; it goes through an alias like an authored one.
+    if (element->span.mark != AUTHORED_JSX_MARK && isIdentifierName(parts[0])) parts = {"_components", parts[0]};
   } else if (!is_bound(parts[0])) {
     std::optional<hast::Position> position = span_position(element->span, location_);
     for (std::size_t i = 1; i <= parts.size(); ++i) {

@@ -127,6 +127,16 @@ TEST(RewriteComponents, NamesThatAreNotIdentifiersGetAliases) {
   EXPECT_TRUE(contains(only, "const _components = Object.assign({}, _provideComponents(), props.components), "
                              "_component0 = _components[\"a-b\"];"))
       << only;
+  // JSX written inside embedded code is not marked as written by the author,
+  // but a name that cannot follow `_components.` still needs its alias.
+  std::string esm = compile_pieces({"export function A() { return <a-b /> }",
+                                    "export function B() { return <svg:rect></svg:rect> }"});
+  EXPECT_TRUE(contains(esm, "        \"a-b\": \"a-b\"\n    }, _provideComponents()), _component0 = "
+                            "_components[\"a-b\"];\n    return <_component0 />;"))
+      << esm;
+  EXPECT_TRUE(contains(esm, "        \"svg:rect\": \"svg:rect\"\n    }, _provideComponents()), _component0 = "
+                            "_components[\"svg:rect\"];\n    return <_component0></_component0>;"))
+      << esm;
 }
 
 TEST(RewriteComponents, DevelopmentChecksNameThePlaceAndTheFile) {
