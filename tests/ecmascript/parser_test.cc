@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <functional>
 #include <string>
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
 #include "ecmascript/walker.h"
+#include "../support/small_stack.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -143,19 +142,7 @@ TEST(Parser, ExpressionGoalStopsAfterTheExpression) {
 }
 
 // Runs `body` on a thread with a 1 MiB stack, as a thread-pool thread has.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1024 * 1024);
-  pthread_t thread;
-  auto trampoline = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+void on_small_stack(std::function<void()> body) { testing::run_on_small_stack(body, 1024 * 1024); }
 
 std::string nest(const std::string& open, const std::string& middle, const std::string& close, int depth) {
   std::string s;

@@ -1,7 +1,6 @@
 // The walker on deep trees (on a small thread stack) and hooks that rewrite
 // the nodes they visit.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -10,30 +9,13 @@
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
 #include "ecmascript/walker.h"
+#include "../support/small_stack.h"
 
 namespace tavelle::ecmascript {
 namespace {
 
 // Runs `body` on a thread with a 256 KiB stack, less than thread pools give.
-void on_small_stack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 256 * 1024);
-  pthread_t thread;
-  auto* fn = new std::function<void()>(body);
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* p) -> void* {
-                  auto* f = static_cast<std::function<void()>*>(p);
-                  (*f)();
-                  delete f;
-                  return nullptr;
-                },
-                fn),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+void on_small_stack(const std::function<void()>& body) { testing::run_on_small_stack(body, 256 * 1024); }
 
 constexpr int kDepth = 100000;
 

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "plugin_frontmatter/yaml_to_json.h"
+#include "../support/small_stack.h"
 
 namespace tavelle {
 namespace {
@@ -144,19 +143,7 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
 
 // Runs `body` on a thread with a 1 MiB stack, the size of a thread-pool
 // thread's.
-void on_small_stack(std::function<void()> body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::size_t{1} << 20);
-  pthread_t thread;
-  auto run = [](void* arg) -> void* {
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, &body), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+void on_small_stack(std::function<void()> body) { testing::run_on_small_stack(body, std::size_t{1} << 20); }
 
 TEST(YamlToJson, HostileInputIsBounded) {
   // Deep nesting is refused early, in both flow and block form.
