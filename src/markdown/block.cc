@@ -95,9 +95,10 @@ struct TableCellSpan {
 
 // The text of a flow construct that may run over several lines: the rest of
 // this line, then as many later lines as needed, each without the prefixes
-// of the open containers and without up to two further columns of
-// indentation (as the values of such constructs are read), with the page
-// offset of every byte. A line that does not continue the containers is
+// of the open containers and without up to two columns of indentation
+// beyond that of the first line (as the values of such constructs are read;
+// kept when only the structure is judged), with the page offset of every
+// byte. A line that does not continue the containers is
 // lazy: it is not taken, and a construct that needs it is an error.
 struct FlowText {
   std::string text;
