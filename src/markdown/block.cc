@@ -95,10 +95,11 @@ struct TableCellSpan {
 
 // The text of a flow construct that may run over several lines: the rest of
 // this line, then as many later lines as needed, each without the prefixes
-// of the open containers and without up to two further columns of
-// indentation (as the values of such constructs are read), with the page
-// offset of every byte. A line that does not continue the containers is
-// lazy: it is not taken, and a construct that needs it is an error.
+// of the open containers and without up to two columns of indentation
+// beyond that of the first line (as the values of such constructs are read;
+// kept when only the structure is judged), with the page offset of every
+// byte. A line that does not continue the containers is lazy: it is not
+// taken, and a construct that needs it is an error.
 struct FlowText {
   std::string text;
   std::vector<std::size_t> page_of;  // one more entry than `text`: its end
@@ -963,8 +964,7 @@ void BlockParser::add_atx_heading(std::size_t container) {
 
 // ---------------------------------------------------------------- MDX
 
-// A line that holds only JSX tags and expressions (after any indentation)
-// is flow: opening tags open a container, closing tags close it.
+// Takes up to `lines` more lines into `flow` (see FlowText).
 void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation) {
   flow.page_of.pop_back();
   for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
