@@ -3,7 +3,6 @@
 // deeply nested input (also on a thread with a small stack).
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "markdown/mdast_json.h"
 #include "markdown/parser.h"
+#include "../support/small_stack.h"
 
 namespace {
 
@@ -124,25 +124,7 @@ TEST(Labels, MatchAfterFullCaseFolding) {
 }
 
 // Runs `body` on a thread with a 1 MiB stack, as thread pools give.
-void on_small_stack(const std::function<void()>& body) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  auto* fn = new std::function<void()>(body);
-  ASSERT_EQ(pthread_create(
-                &thread, &attr,
-                [](void* p) -> void* {
-                  auto* f = static_cast<std::function<void()>*>(p);
-                  (*f)();
-                  delete f;
-                  return nullptr;
-                },
-                fn),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-}
+void on_small_stack(const std::function<void()>& body) { tavelle::testing::run_on_small_stack(body, 1 << 20); }
 
 std::string repeat(std::string_view unit, std::size_t count) {
   std::string out;
