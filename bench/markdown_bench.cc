@@ -77,6 +77,12 @@ int run_hostile() {
       {"`a`` mixed", [](std::size_t n) { return repeat("`a``", n); }},
       {"> nesting", [](std::size_t n) { return repeat(">", n) + "a\n"; }},
       {"- nesting", [](std::size_t n) { return repeat("- ", n) + "a\n"; }},
+      {"list lines, each deeper", [](std::size_t n) {
+         // one item per line, each indented under the last: n bytes, mostly indentation
+         std::string s;
+         for (std::size_t depth = 0; s.size() < n; ++depth) s += std::string(depth * 2, ' ') + "- a\n";
+         return s;
+       }},
       {"<letters", [](std::size_t n) { return repeat("<abc", n); }},
       {"<a b=' unclosed", [](std::size_t n) { return repeat("<a b='", n); }},
       {"<!-- unclosed", [](std::size_t n) { return repeat("<!-- a", n); }},

@@ -124,6 +124,10 @@ class BlockParser {
   bool partially_consumed_tab_ = false;
   std::size_t first_nonspace_ = 0;
   std::size_t first_nonspace_column_ = 0;
+  // Where the last scan for the first non-space character started.
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+  std::size_t nonspace_line_ = kNoLine;
+  std::size_t nonspace_from_ = 0;
   std::size_t indent_ = 0;
   bool blank_ = false;
 
@@ -212,6 +216,16 @@ class BlockParser {
 // ---------------------------------------------------------------- lines
 
 void BlockParser::find_first_nonspace() {
+  // Every open container asks again on the same line; from anywhere inside
+  // the same run of white space the answer is the same, so a line nested
+  // many containers deep is not rescanned once per container.
+  if (!partially_consumed_tab_ && nonspace_line_ == line_start_ && nonspace_from_ <= offset_ &&
+      offset_ <= first_nonspace_) {
+    indent_ = first_nonspace_column_ - column_;
+    return;
+  }
+  nonspace_line_ = partially_consumed_tab_ ? kNoLine : line_start_;
+  nonspace_from_ = offset_;
   std::size_t chars_to_tab = 4 - (column_ % 4);
   std::size_t i = offset_;
   std::size_t col = column_;
