@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "utils/json_reader.h"
+
 namespace tavelle {
 
 namespace {
@@ -497,39 +499,13 @@ std::optional<YamlError> Composer::attach(std::uint32_t node, bool alias, const 
 // JSON writing, without recursion: expanded aliases can nest deeper than the
 // document itself, so the writer keeps its own stack.
 
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 void append_scalar(std::string& out, const Node& node) {
   switch (node.kind) {
     case ValueKind::Null: out += "null"; break;
     case ValueKind::True: out += "true"; break;
     case ValueKind::False: out += "false"; break;
     case ValueKind::Number: out += node.number; break;
-    default: append_json_string(out, node.text); break;
+    default: json::append_quoted(out, node.text); break;
   }
 }
 
@@ -579,7 +555,7 @@ std::variant<std::string, YamlError> write_json(const std::vector<Node>& nodes, 
     if (frame.next > 0) out += ',';
     std::uint32_t value;
     if (node.kind == ValueKind::Mapping) {
-      append_json_string(out, nodes[node.items[frame.next] & ~kAliasEdge].text);
+      json::append_quoted(out, nodes[node.items[frame.next] & ~kAliasEdge].text);
       out += ':';
       value = node.items[frame.next + 1];
       frame.next += 2;

@@ -1,8 +1,9 @@
 #pragma once
 
 // A small JSON reader for the tools, tests and benchmarks (fixture files,
-// expected values). Numbers keep their text so that comparisons can decide
-// how exact they need to be.
+// expected values), and the JSON string writer shared by everything that
+// writes JSON. Numbers keep their text so that comparisons can decide how
+// exact they need to be.
 
 #include <map>
 #include <memory>
