@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "markdown/entities.h"
@@ -92,6 +93,15 @@ void append_code_point(std::string& out, char32_t c) {
 
 bool is_ws_code_point(char32_t c) {
   return c == 0xA0 || c == 0xFEFF || (c > 0x7F && unicode::is_space_separator(c));
+}
+
+// The value of a decimal literal without separators. Out of the range of a
+// double it is Infinity or zero, as JavaScript reads it, never garbage.
+double decimal_value(const std::string& text) {
+  double value = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) value = std::strtod(text.c_str(), nullptr);
+  return value;
 }
 
 // The text of a named character reference, or nothing. JSX knows the same
@@ -432,7 +442,7 @@ void Lexer::scan_number() {
         if (digits(10, true) == 0) fail(begin, pos_, "Invalid number");
       }
       clean(begin, pos_);
-      std::from_chars(scratch_.data(), scratch_.data() + scratch_.size(), token.number);
+      token.number = decimal_value(scratch_);
     }
     if (pos_ < size && source_[pos_] == 'n') fail(begin, pos_ + 1, "Invalid BigInt literal");
   } else {
@@ -461,7 +471,7 @@ void Lexer::scan_number() {
       ++pos_;
     } else {
       clean(begin, pos_);
-      std::from_chars(scratch_.data(), scratch_.data() + scratch_.size(), token.number);
+      token.number = decimal_value(scratch_);
     }
   }
   if (pos_ < size) {

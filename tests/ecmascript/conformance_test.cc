@@ -61,7 +61,7 @@ bool verbose() { return std::getenv("TAVELLE_CONFORMANCE_VERBOSE") != nullptr; }
 
 // Floors: raise them as the parser improves; never lower them.
 constexpr int kPassFloor = 1981;
-constexpr int kPrintFloor = 1946;
+constexpr int kPrintFloor = 1947;
 constexpr int kFailFloor = 722;
 constexpr int kEarlyFloor = 664;
 

@@ -97,6 +97,8 @@ TEST(Printer, ParenthesesComeFromPrecedence) {
       {"({a} = b)", "({ a } = b);\n"},
       {"() => ({})", "() => ({});\n"},
       {"(1).toString(); 1.5.toString()", "(1).toString();\n1.5.toString();\n"},
+      {"x = [1e400, 1e-400, 2e308]", "x = [1e999, 0, 1e999];\n"},
+      {"({2e308: 1})", "({\n    Infinity: 1\n});\n"},
       {"- -a; + +a; - --a; -(-1)", "- -a;\n+ +a;\n- --a;\n- -1;\n"},
       {"typeof (() => {})", "typeof (() => {});\n"},
       {"for (var i = (a in b); ;) ;", "for (var i = (a in b);;);\n"},

@@ -5,6 +5,7 @@
 // spellings (property keys, directive quotes, flattened sequences, braces
 // added around an if body) do not count as differences.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@ inline std::string key_name(const Node* key) {
   if (key->kind == NodeKind::Identifier) return std::string(key->str);
   if (key->kind == NodeKind::Literal && key->literal_type() == LiteralType::String) return std::string(key->str);
   // A number key names the property spelled as JavaScript prints the number.
-  if (key->kind == NodeKind::Literal && key->literal_type() == LiteralType::Number) return print(key);
+  if (key->kind == NodeKind::Literal && key->literal_type() == LiteralType::Number) {
+    if (std::isinf(key->num)) return key->num > 0 ? "Infinity" : "-Infinity";
+    return print(key);
+  }
   return {};
 }
 
