@@ -251,6 +251,8 @@ class Parser {
   Node* parse_identifier_reference();
   Node* parse_binding_identifier();
   Node* parse_identifier_name();  // any IdentifierName, keywords included
+  Node* parse_member_name();      // after `.` or `?.`: a private name or an IdentifierName
+  void parse_computed_member(Node* member);  // `[expression]`, from the bracket on
   bool await_is_keyword() const { return ctx_.is_async || (goal_ != Goal::Script && !ctx_.is_function && !ctx_.static_block); }
 
   // ---- statements ---------------------------------------------------------
@@ -2291,6 +2293,28 @@ Node* Parser::parse_new() {
   return finish(n);
 }
 
+Node* Parser::parse_member_name() {
+  if (!is(Tok::PrivateName)) return parse_identifier_name();
+  Node* priv = make(NodeKind::PrivateIdentifier, tok().start);
+  priv->str = tok().value;
+  if (classes_.empty()) {
+    error(tok().start, tok().end, "Private field '#" + std::string(tok().value) + "' must be declared in an enclosing class");
+  } else {
+    classes_.back().used.push_back({tok().value, tok().start + 1});
+  }
+  next();
+  return finish(priv);
+}
+
+void Parser::parse_computed_member(Node* member) {
+  next();
+  bool saved_no_in = no_in_;
+  no_in_ = false;
+  member->b = parse_expression();
+  no_in_ = saved_no_in;
+  expect(Tok::RBracket, "']'");
+}
+
 void Parser::parse_arguments(Node* call, CoverErrors* cover) {
   expect(Tok::LParen, "'('");
   bool saved_no_in = no_in_;
@@ -2326,16 +2350,7 @@ Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, Cove
       next();
       Node* m = make(NodeKind::MemberExpression, start);
       m->a = e;
-      if (is(Tok::PrivateName)) {
-        Node* priv = make(NodeKind::PrivateIdentifier, tok().start);
-        priv->str = tok().value;
-        if (classes_.empty()) error(tok().start, tok().end, "Private field '#" + std::string(tok().value) + "' must be declared in an enclosing class");
-        else classes_.back().used.push_back({tok().value, tok().start + 1});
-        next();
-        m->b = finish(priv);
-      } else {
-        m->b = parse_identifier_name();
-      }
+      m->b = parse_member_name();
       e = finish(m);
     } else if (t == Tok::QuestionDot) {
       if (no_call) fail(tok().start, tok().end, "Invalid optional chain from new expression");
@@ -2352,12 +2367,7 @@ Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, Cove
         Node* m = make(NodeKind::MemberExpression, start);
         m->a = e;
         m->flags |= kOptional | kComputed;
-        next();
-        bool saved_no_in = no_in_;
-        no_in_ = false;
-        m->b = parse_expression();
-        no_in_ = saved_no_in;
-        expect(Tok::RBracket, "']'");
+        parse_computed_member(m);
         e = finish(m);
       } else if (is(Tok::Template)) {
         fail(tok().start, tok().end, "Tagged template cannot be used in optional chain");
@@ -2365,29 +2375,15 @@ Node* Parser::parse_suffixes(Node* base, std::uint32_t start, bool no_call, Cove
         Node* m = make(NodeKind::MemberExpression, start);
         m->a = e;
         m->flags |= kOptional;
-        if (is(Tok::PrivateName)) {
-          Node* priv = make(NodeKind::PrivateIdentifier, tok().start);
-          priv->str = tok().value;
-          if (classes_.empty()) error(tok().start, tok().end, "Private field '#" + std::string(tok().value) + "' must be declared in an enclosing class");
-          else classes_.back().used.push_back({tok().value, tok().start + 1});
-          next();
-          m->b = finish(priv);
-        } else {
-          m->b = parse_identifier_name();
-        }
+        m->b = parse_member_name();
         e = finish(m);
       }
     } else if (t == Tok::LBracket) {
       if (cover) check_cover(*cover);
-      next();
       Node* m = make(NodeKind::MemberExpression, start);
       m->a = e;
       m->flags |= kComputed;
-      bool saved_no_in = no_in_;
-      no_in_ = false;
-      m->b = parse_expression();
-      no_in_ = saved_no_in;
-      expect(Tok::RBracket, "']'");
+      parse_computed_member(m);
       e = finish(m);
     } else if (t == Tok::LParen && !no_call) {
       if (cover) check_cover(*cover);
