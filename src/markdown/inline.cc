@@ -105,6 +105,7 @@ class InlineParser {
   bool try_code();
   bool try_autolink();
   bool try_html();
+  std::size_t find_html_end(std::string_view terminator, std::size_t from, std::size_t& absent_from);
   void line_ending();
   void push_delimiter_run();
   void open_bracket(bool image);
@@ -326,6 +327,20 @@ bool InlineParser::try_autolink() {
   return true;
 }
 
+// The offset just past the first `terminator` at or after `from`, or npos.
+// A search that fails records where it started (`absent_from`), so that later
+// constructs starting after it do not search the rest of the text again.
+std::size_t InlineParser::find_html_end(std::string_view terminator, std::size_t from, std::size_t& absent_from) {
+  const std::size_t at = pos_;
+  if (absent_from != npos && at >= absent_from) return npos;
+  std::size_t close = t_.find(terminator, from);
+  if (close == npos) {
+    absent_from = at;
+    return npos;
+  }
+  return close + terminator.size();
+}
+
 bool InlineParser::try_html() {
   if (!k_.html_text) return false;
   std::size_t at = pos_;
@@ -336,41 +351,15 @@ bool InlineParser::try_html() {
       end = at + 5;
     } else if (rest.substr(0, 6) == "<!--->") {
       end = at + 6;
-    } else if (no_comment_end_ == npos || at < no_comment_end_) {
-      std::size_t close = t_.find("-->", at + 4);
-      if (close == npos) {
-        no_comment_end_ = at;
-      } else {
-        end = close + 3;
-      }
+    } else {
+      end = find_html_end("-->", at + 4, no_comment_end_);
     }
   } else if (rest.substr(0, 2) == "<?") {
-    if (no_pi_end_ == npos || at < no_pi_end_) {
-      std::size_t close = t_.find("?>", at + 2);
-      if (close == npos) {
-        no_pi_end_ = at;
-      } else {
-        end = close + 2;
-      }
-    }
+    end = find_html_end("?>", at + 2, no_pi_end_);
   } else if (rest.substr(0, 9) == "<![CDATA[") {
-    if (no_cdata_end_ == npos || at < no_cdata_end_) {
-      std::size_t close = t_.find("]]>", at + 9);
-      if (close == npos) {
-        no_cdata_end_ = at;
-      } else {
-        end = close + 3;
-      }
-    }
+    end = find_html_end("]]>", at + 9, no_cdata_end_);
   } else if (rest.size() > 2 && rest[1] == '!' && is_ascii_alpha(rest[2])) {
-    if (no_decl_end_ == npos || at < no_decl_end_) {
-      std::size_t close = t_.find('>', at + 2);
-      if (close == npos) {
-        no_decl_end_ = at;
-      } else {
-        end = close + 1;
-      }
-    }
+    end = find_html_end(">", at + 2, no_decl_end_);
   } else {
     end = scan_html_tag(t_, at);
   }
