@@ -17,22 +17,12 @@
 #include <vector>
 
 #include "../../tests/script/support.h"
-#include "utils/json_reader.h"
-#include "code_languages/code_languages.h"
 #include "compiler/compile.h"
-#include "compiler/mdast_util_to_hast.h"
-#include "external_links/external_links.h"
-#include "plugin_container/plugin_container.h"
-#include "plugin_frontmatter/plugin_frontmatter.h"
-#include "plugin_header_anchor/plugin_header_anchor.h"
-#include "plugin_normalize_link/plugin_normalize_link.h"
-#include "plugin_toc/plugin_toc.h"
+#include "utils/json_reader.h"
 
 using namespace tavelle;
 
 namespace {
-
-std::string json_string(std::string_view text) { return json::quote(text); }
 
 int pages(const std::string& out_path, const std::vector<std::string>& files) {
   std::ofstream out(out_path);
@@ -57,8 +47,8 @@ int pages(const std::string& out_path, const std::vector<std::string>& files) {
       } else {
         message = std::get<CompileFailure>(outcome).message;
       }
-      out << "{\"name\":" << json_string(name) << ",\"mode\":" << json_string(mode)
-          << ",\"code\":" << json_string(code) << ",\"message\":" << json_string(message) << "}\n";
+      out << "{\"name\":" << json::quote(name) << ",\"mode\":" << json::quote(mode)
+          << ",\"code\":" << json::quote(code) << ",\"message\":" << json::quote(message) << "}\n";
     }
   }
   return 0;
@@ -151,7 +141,7 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 2 && args[0] == "cases") {
     std::ofstream out(args[1]);
-    for (const Case& c : cases()) out << "{\"name\":" << json_string(c.name) << ",\"code\":" << json_string(c.code) << "}\n";
+    for (const Case& c : cases()) out << "{\"name\":" << json::quote(c.name) << ",\"code\":" << json::quote(c.code) << "}\n";
     return 0;
   }
   std::cerr << "usage: script-fixtures pages OUT.jsonl FILE.jsonl... | script-fixtures cases OUT.jsonl\n";
