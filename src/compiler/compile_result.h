@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "plugin_toc/plugin_toc.h"
 
 namespace tavelle {
 
@@ -12,13 +13,6 @@ struct CompileOptions {
   std::string filepath;
   bool development = false;
   std::string root;
-};
-
-// One table-of-contents entry.
-struct TocItem {
-  std::string text;
-  std::string id;
-  std::uint8_t depth = 0;
 };
 
 // Everything one compilation returns; every field is always present.

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "compiler/hast.h"
-#include "compiler/location_index.h"
+#include "hast/hast.h"
+#include "utils/location_index.h"
 #include "ecmascript/ast.h"
 #include "markdown/parser.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "compiler/hast.h"
-#include "compiler/location_index.h"
+#include "hast/hast.h"
+#include "utils/location_index.h"
 #include "compiler/script_program.h"
 
 namespace tavelle {

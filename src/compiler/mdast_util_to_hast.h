@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 #include "markdown/mdast.h"
 
 namespace tavelle {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 #include "markdown/mdast.h"
 
 namespace tavelle::to_hast {

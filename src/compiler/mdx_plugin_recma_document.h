@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "compiler/location_index.h"
+#include "utils/location_index.h"
 #include "compiler/script_program.h"
 
 namespace tavelle {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/location_index.h"
+#include "utils/location_index.h"
 #include "compiler/script_program.h"
 
 namespace tavelle {

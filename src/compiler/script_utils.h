@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 #include "ecmascript/ast.h"
 
 namespace tavelle {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "markdown/entities.h"
+#include "utils/html_entities.h"
 #include "unicode/unicode.h"
 
 namespace tavelle::ecmascript {
@@ -106,7 +106,7 @@ double decimal_value(const std::string& text) {
 
 // The text of a named character reference, or nothing. JSX knows the same
 // names as HTML; the table is shared with the Markdown parser.
-std::optional<std::string_view> named_entity(std::string_view name) { return markdown::lookup_entity(name); }
+std::optional<std::string_view> named_entity(std::string_view name) { return lookup_entity(name); }
 
 }  // namespace
 

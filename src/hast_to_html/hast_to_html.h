@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle {
 

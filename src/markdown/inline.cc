@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/entities.h"
+#include "utils/html_entities.h"
 #include "markdown/internal.h"
 #include "unicode/unicode.h"
 

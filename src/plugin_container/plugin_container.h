@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle {
 

@@ -126,13 +126,7 @@ class LinkNormalizer {
   LinkNormalizer(std::string_view root, std::string_view filepath) : root_(root), filepath_(filepath) {}
 
   void walk(hast::Node& tree) {
-    std::vector<hast::Node*> pending{&tree};
-    while (!pending.empty()) {
-      hast::Node* node = pending.back();
-      pending.pop_back();
-      if (!visit(*node)) continue;
-      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(&*it);
-    }
+    hast::for_each(tree, [this](hast::Node& node) { return visit(node); });
   }
 
   std::vector<std::string> links;

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "compiler/compile_result.h"
 #include "markdown/mdast.h"
 
 namespace tavelle {
+
+// One table-of-contents entry.
+struct TocItem {
+  std::string text;
+  std::string id;
+  std::uint8_t depth = 0;
+};
 
 struct TocOutput {
   std::string title;

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "compiler/compile.h"
-#include "compiler/location_index.h"
+#include "utils/location_index.h"
 
 namespace tavelle {
 namespace {

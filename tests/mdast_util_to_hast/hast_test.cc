@@ -1,4 +1,4 @@
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 #include "compiler/jsx.h"
-#include "compiler/location_index.h"
+#include "utils/location_index.h"
 #include "compiler/mdx_plugin_recma_document.h"
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle::testing {
 

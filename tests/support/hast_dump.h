@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compiler/quote.h"
+#include "utils/quote.h"
 
 namespace tavelle {
 namespace {

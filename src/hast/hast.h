@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -120,5 +121,28 @@ Node make_mdx_expression(std::string value, OffsetMap offset_map = {},
 // The text of a separator: a text node holding one line feed, no position.
 Node make_separator();
 bool is_element(const Node& node, std::string_view tag_name);
+
+// Calls `visit` on `tree` and on every node below it, in document order
+// (pre-order), with an explicit stack so that depth costs no thread stack.
+// The visitor may change the node it is handed, its children included: they
+// are read after it returns. A visitor that returns bool skips the children
+// of a node when it returns false.
+template <typename NodeRef, typename Visit>
+  requires std::is_same_v<std::remove_const_t<NodeRef>, Node>
+void for_each(NodeRef& tree, Visit&& visit) {
+  std::vector<NodeRef*> pending{&tree};
+  while (!pending.empty()) {
+    NodeRef* node = pending.back();
+    pending.pop_back();
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, NodeRef&>, bool>) {
+      if (!visit(*node)) continue;
+    } else {
+      visit(*node);
+    }
+    if (auto* children = node->children_list()) {
+      for (auto it = children->rbegin(); it != children->rend(); ++it) pending.push_back(&*it);
+    }
+  }
+}
 
 }  // namespace tavelle::hast

@@ -1,4 +1,4 @@
-#include "compiler/quote.h"
+#include "utils/quote.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "compiler/location_index.h"
+#include "utils/location_index.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "compiler/hast.h"
+#include "hast/hast.h"
 
 namespace tavelle::hast {
 
