@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "compiler/compile.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 namespace {
 

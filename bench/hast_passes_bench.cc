@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/fixture_tree.h"
 #include "compiler/mdast_util_to_hast.h"
 #include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
 #include "plugin_container/plugin_container.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
-#include "utils/json_reader.h"
+#include "support/fixture_tree.h"
+#include "support/json_reader.h"
 
 int main(int argc, char** argv) {
   using namespace tavelle;

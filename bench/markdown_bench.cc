@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "utils/json_reader.h"
 #include "compiler/compile.h"
 #include "markdown/parser.h"
+#include "support/json_reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "utils/json_reader.h"
+#include "utils/json_string.h"
 
 namespace tavelle {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "../utils/mdast_builder.h"
 #include "code_languages/code_languages.h"
+#include "support/mdast_builder.h"
 
 namespace tavelle {
 namespace {

@@ -9,7 +9,7 @@
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
 #include "ecmascript/walker.h"
-#include "../support/small_stack.h"
+#include "support/small_stack.h"
 
 namespace tavelle::ecmascript {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/hast_dump.h"
-#include "../support/small_stack.h"
+#include "support/hast_dump.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../support/mdast_builder.h"
-#include "../support/small_stack.h"
 #include "compiler/mdast_util_to_hast.h"
 #include "external_links/external_links.h"
 #include "plugin_container/plugin_container.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
+#include "support/mdast_builder.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {
@@ -42,7 +42,7 @@ TEST(ToHtml, ConvertedPages) {
        "<p>a</p>\n<p>b</p>"},
       {"code block: no class, meta with an empty value",
        [](MdastBuilder& b) {
-         mdast::Node* code = b.valued(T::Code, "let x");
+         mdast::Node* code = b.literal(T::Code, "let x");
          code->lang = "js";
          code->meta = "title=x";
          b.root({code});
@@ -57,8 +57,8 @@ TEST(ToHtml, ConvertedPages) {
        "<ul>\n<li><input type=\"checkbox\" checked=\"false\" disabled=\"true\"></input> a<br></br>\nb</li>\n</ul>"},
       {"JSX, expressions and ESM write nothing, nor anything inside JSX",
        [](MdastBuilder& b) {
-         b.root({b.valued(T::MdxjsEsm, "export const a = 1"), b.jsx("Note", {b.paragraph({b.text("hidden")})}),
-                 b.paragraph({b.text("x"), b.valued(T::MdxTextExpression, "a")})});
+         b.root({b.literal(T::MdxjsEsm, "export const a = 1"), b.jsx("Note", {b.paragraph({b.text("hidden")})}),
+                 b.paragraph({b.text("x"), b.literal(T::MdxTextExpression, "a")})});
        },
        "\n\n<p>x</p>"},
       {"footnote markup keeps camelCase attribute names",

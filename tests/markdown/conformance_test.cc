@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "utils/json_reader.h"
 #include "compiler/compile.h"
-#include "markdown/mdast_json.h"
 #include "markdown/parser.h"
 #include "reference_html.h"
+#include "support/json_reader.h"
+#include "support/mdast_json.h"
 
 namespace {
 

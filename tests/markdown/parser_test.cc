@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "markdown/mdast_json.h"
 #include "markdown/parser.h"
-#include "../support/small_stack.h"
+#include "support/mdast_json.h"
+#include "support/small_stack.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/hast_build.h"
-#include "../support/hast_dump.h"
+#include "support/hast_build.h"
+#include "support/hast_dump.h"
 
 namespace tavelle {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "../utils/mdast_builder.h"
 #include "plugin_frontmatter/plugin_frontmatter.h"
+#include "support/mdast_builder.h"
 
 namespace tavelle {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "plugin_frontmatter/yaml_to_json.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 namespace tavelle {
 namespace {

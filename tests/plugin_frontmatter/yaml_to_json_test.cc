@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin_frontmatter/yaml_to_json.h"
-#include "../support/small_stack.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {

@@ -12,38 +12,12 @@
 #include "code_languages/code_languages.h"
 #include "plugin_frontmatter/plugin_frontmatter.h"
 #include "plugin_toc/plugin_toc.h"
-#include "utils/json_reader.h"
+#include "support/fixture_tree.h"
 
 namespace tavelle {
 namespace {
 
 using json::Value;
-
-std::optional<mdast::NodeType> node_type(std::string_view name) {
-  for (int t = 0; t <= static_cast<int>(mdast::NodeType::MdxJsxTextElement); ++t) {
-    auto type = static_cast<mdast::NodeType>(t);
-    if (mdast::type_name(type) == name) return type;
-  }
-  return std::nullopt;
-}
-
-// Builds the fields that the passes read: type, depth, value, lang, children.
-mdast::Node* build(mdast::Document& doc, const Value& json) {
-  const Value* type = json.find("type");
-  auto kind = type ? node_type(type->text) : std::nullopt;
-  EXPECT_TRUE(kind.has_value()) << (type ? type->text : "no type");
-  mdast::Node* node = doc.make(kind.value_or(mdast::NodeType::Paragraph));
-  if (const Value* depth = json.find("depth"); depth && depth->kind == Value::Kind::Number)
-    node->depth = static_cast<std::uint8_t>(depth->number());
-  if (const Value* value = json.find("value"); value && value->kind == Value::Kind::String)
-    node->value = doc.arena.copy(value->text);
-  if (const Value* lang = json.find("lang"); lang && lang->kind == Value::Kind::String)
-    node->lang = doc.arena.copy(lang->text);
-  if (const Value* children = json.find("children")) {
-    for (const Value& child : children->items) mdast::append_child(node, build(doc, child));
-  }
-  return node;
-}
 
 struct Page {
   std::string name;
@@ -74,7 +48,7 @@ struct Passes {
 
 Passes run_passes(const Value& tree) {
   mdast::Document doc;
-  doc.root = build(doc, tree);
+  doc.root = testing::TreeBuilder(doc).build(tree);
   Passes out;
   out.toc = plugin_toc(doc.root);
   auto frontmatter = plugin_frontmatter(doc.root);

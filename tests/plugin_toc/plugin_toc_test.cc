@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../utils/mdast_builder.h"
 #include "plugin_toc/plugin_toc.h"
+#include "support/mdast_builder.h"
 
 namespace tavelle {
 namespace {

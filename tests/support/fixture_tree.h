@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "markdown/mdast.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 namespace tavelle::testing {
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // Builds mdast trees for tests: nodes in the document's arena, texts copied
-// into it, children linked in the order given.
+// into it, children linked in the order given. The document starts with an
+// empty root.
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -12,6 +15,8 @@ namespace tavelle::testing {
 
 class MdastBuilder {
  public:
+  MdastBuilder() { doc.root = doc.make(mdast::NodeType::Root); }
+
   mdast::Document doc;
 
   mdast::Node* node(mdast::NodeType type, std::initializer_list<mdast::Node*> children = {}) {
@@ -19,24 +24,33 @@ class MdastBuilder {
     for (mdast::Node* child : children) mdast::append_child(n, child);
     return n;
   }
+  // Appends the nodes to the root and returns it.
   mdast::Node* root(std::initializer_list<mdast::Node*> children = {}) {
-    doc.root = node(mdast::NodeType::Root, children);
+    for (mdast::Node* child : children) mdast::append_child(doc.root, child);
     return doc.root;
   }
   std::string_view copy(std::string_view text) { return doc.arena.copy(text); }
 
-  mdast::Node* text(std::string_view value) { return valued(mdast::NodeType::Text, value); }
-  mdast::Node* valued(mdast::NodeType type, std::string_view value) {
+  // A node of a kind that carries a `value` (text, code, html, ESM, …).
+  mdast::Node* literal(mdast::NodeType type, std::string_view value) {
     mdast::Node* n = node(type);
     n->value = copy(value);
     return n;
   }
+  mdast::Node* text(std::string_view value) { return literal(mdast::NodeType::Text, value); }
   mdast::Node* paragraph(std::initializer_list<mdast::Node*> children) {
     return node(mdast::NodeType::Paragraph, children);
   }
   mdast::Node* heading(int depth, std::initializer_list<mdast::Node*> children) {
     mdast::Node* n = node(mdast::NodeType::Heading, children);
     n->depth = static_cast<std::uint8_t>(depth);
+    return n;
+  }
+  mdast::Node* heading(int depth, std::string_view value) { return heading(depth, {text(value)}); }
+  // A code block in `lang` with a one-line body.
+  mdast::Node* code(std::string_view lang) {
+    mdast::Node* n = literal(mdast::NodeType::Code, "x = 1");
+    n->lang = copy(lang);
     return n;
   }
   mdast::Node* with_identifier(mdast::Node* n, std::string_view identifier) {
@@ -49,6 +63,7 @@ class MdastBuilder {
     n->name = copy(name);
     return n;
   }
+  // Gives `n` the position of the bytes from `start` to `end` on line 1.
   mdast::Node* positioned(mdast::Node* n, std::size_t start, std::size_t end) {
     n->position = mdast::Position{{1, start + 1, start}, {1, end + 1, end}};
     return n;

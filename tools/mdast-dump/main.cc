@@ -8,9 +8,9 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "markdown/mdast_json.h"
 #include "markdown/parser.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
+#include "support/mdast_json.h"
 #include "utils/output.h"
 
 namespace {
@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
     tavelle::markdown::ParseResult result = tavelle::markdown::parse(source->text, options);
     out.clear();
     out += "{\"name\":";
-    tavelle::markdown::append_json_string(out, name->text);
+    tavelle::json::append_quoted(out, name->text);
     if (auto* error = std::get_if<tavelle::markdown::ParseError>(&result)) {
       out += ",\"error\":{\"message\":";
-      tavelle::markdown::append_json_string(out, error->message);
+      tavelle::json::append_quoted(out, error->message);
       out += ",\"offset\":" + std::to_string(error->point.offset) + "}}\n";
     } else {
       out += ",\"mdast\":";

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/script/support.h"
 #include "compiler/compile.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
+#include "support/script_page.h"
 
 using namespace tavelle;
 

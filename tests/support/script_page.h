@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "hast/hast.h"
 #include "compiler/jsx.h"
-#include "utils/location_index.h"
 #include "compiler/mdx_plugin_recma_document.h"
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"
 #include "compiler/script_program.h"
+#include "hast/hast.h"
+#include "utils/location_index.h"
 
 namespace tavelle::testing {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/hast_dump.h"
-#include "../support/mdast_builder.h"
-#include "../support/small_stack.h"
+#include "support/hast_dump.h"
+#include "support/mdast_builder.h"
+#include "support/small_stack.h"
 #include "utils/internal_error.h"
 
 namespace tavelle {
@@ -35,7 +35,7 @@ void run_cases(const std::vector<Case>& cases) {
 
 mdast::Node* code(MdastBuilder& b, const char* value, std::optional<const char*> lang,
                   std::optional<const char*> meta) {
-  mdast::Node* n = b.valued(T::Code, value);
+  mdast::Node* n = b.literal(T::Code, value);
   if (lang) n->lang = b.copy(*lang);
   if (meta) n->meta = b.copy(*meta);
   return n;
@@ -78,7 +78,7 @@ TEST(MdastUtilToHast, BlocksAndInlines) {
        [](MdastBuilder& b) { b.root({b.paragraph({b.text("a"), b.node(T::Break), b.text("b")})}); },
        R"(root(p("a",br,"\n","b")))"},
       {"inline code line endings become spaces",
-       [](MdastBuilder& b) { b.root({b.paragraph({b.valued(T::InlineCode, "a\r\nb\nc\rd")})}); },
+       [](MdastBuilder& b) { b.root({b.paragraph({b.literal(T::InlineCode, "a\r\nb\nc\rd")})}); },
        R"(root(p(code("a b c d"))))"},
       {"code block with language and meta",
        [](MdastBuilder& b) { b.root({code(b, "x = 1", "js", "title=\"a b\" {1}")}); },
@@ -104,8 +104,8 @@ TEST(MdastUtilToHast, BlocksAndInlines) {
        R"(root(p(a{href="/first" title="One"}("r"),img{src="/first" alt="pic" title="One"}),"\n",blockquote("\n")))"},
       {"definitions, raw html and frontmatter leave nothing",
        [](MdastBuilder& b) {
-         b.root({b.valued(T::Yaml, "a: 1"), b.valued(T::Toml, "a = 1"), b.valued(T::Html, "<div>"),
-                 definition(b, "x", "/", std::nullopt), b.paragraph({b.valued(T::Html, "<b>"), b.text("t")})});
+         b.root({b.literal(T::Yaml, "a: 1"), b.literal(T::Toml, "a = 1"), b.literal(T::Html, "<div>"),
+                 definition(b, "x", "/", std::nullopt), b.paragraph({b.literal(T::Html, "<b>"), b.text("t")})});
        },
        R"(root(p("t")))"},
   });
@@ -115,11 +115,11 @@ TEST(MdastUtilToHast, ParagraphsOfMdxNodes) {
   run_cases({
       {"a line of only JSX and white space is unwrapped",
        [](MdastBuilder& b) {
-         b.root({b.paragraph({b.jsx("A", {}, false), b.text(" \t"), b.valued(T::MdxTextExpression, "x")})});
+         b.root({b.paragraph({b.jsx("A", {}, false), b.text(" \t"), b.literal(T::MdxTextExpression, "x")})});
        },
        "root(<A>,\"\\n\",\" \t\",\"\\n\",{x})"},
       {"a word beside an expression keeps its p",
-       [](MdastBuilder& b) { b.root({b.paragraph({b.text("a"), b.valued(T::MdxTextExpression, "x")})}); },
+       [](MdastBuilder& b) { b.root({b.paragraph({b.text("a"), b.literal(T::MdxTextExpression, "x")})}); },
        R"(root(p("a",{x})))"},
       {"white space without MDX keeps its p", [](MdastBuilder& b) { b.root({b.paragraph({b.text(" ")})}); },
        R"(root(p(" ")))"},
@@ -136,7 +136,7 @@ TEST(MdastUtilToHast, ParagraphsOfMdxNodes) {
          attributes[2].value = "...p";
          element->attributes = {attributes, 3};
          mdast::Node* fragment = b.node(T::MdxJsxFlowElement);
-         b.root({b.valued(T::MdxjsEsm, "import a from 'a'"), element, fragment, b.valued(T::MdxFlowExpression, "1")});
+         b.root({b.literal(T::MdxjsEsm, "import a from 'a'"), element, fragment, b.literal(T::MdxFlowExpression, "1")});
        },
        R"(root(esm:"import a from 'a'","\n",<Foo.Bar on a="1" {...p}>(p("in")),"\n",<>,"\n",{1}))"},
   });
@@ -146,7 +146,7 @@ TEST(MdastUtilToHast, CopiesPositionsAndOffsetMaps) {
   MdastBuilder b;
   mdast::Node* text = b.positioned(b.text("ab"), 1, 3);
   mdast::Node* code_block = b.positioned(code(b, "c", std::nullopt, std::nullopt), 5, 12);
-  mdast::Node* expression = b.valued(T::MdxFlowExpression, "x");
+  mdast::Node* expression = b.literal(T::MdxFlowExpression, "x");
   static const mdast::OffsetPair pairs[] = {{0, 14}, {1, 20}};
   expression->offset_map = pairs;
   b.positioned(b.root({b.positioned(b.paragraph({text}), 0, 4), code_block, expression}), 0, 30);

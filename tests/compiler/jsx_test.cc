@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../support/hast_build.h"
-#include "../support/small_stack.h"
 #include "ecmascript/parser.h"
-#include "support.h"
+#include "support/hast_build.h"
+#include "support/script_page.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {

@@ -1,9 +1,8 @@
 #pragma once
 
 // A small JSON reader for the tools, tests and benchmarks (fixture files,
-// expected values), and the JSON string writer shared by everything that
-// writes JSON. Numbers keep their text so that comparisons can decide how
-// exact they need to be.
+// expected values). Numbers keep their text so that comparisons can decide
+// how exact they need to be. The string writer it pairs with is in the core.
 
 #include <map>
 #include <memory>
@@ -12,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "utils/json_string.h"
 
 namespace tavelle::json {
 
@@ -51,9 +52,5 @@ bool same_value(const Value& a, const Value& b);
 // except that an object member that is absent on one side equals a null
 // member on the other (trees leave unset optional fields out or write null).
 bool same_tree(const Value& a, const Value& b);
-
-// Writes a string as a JSON string literal (appended to `out`, or returned).
-void append_quoted(std::string& out, std::string_view text);
-std::string quote(std::string_view text);
 
 }  // namespace tavelle::json

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/hast_build.h"
-#include "../support/hast_dump.h"
+#include "support/hast_build.h"
+#include "support/hast_dump.h"
 
 namespace tavelle {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 namespace tavelle::json {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../support/hast_build.h"
-#include "support.h"
+#include "support/hast_build.h"
+#include "support/script_page.h"
 
 namespace tavelle {
 namespace {

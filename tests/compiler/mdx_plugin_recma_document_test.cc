@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ecmascript/ast.h"
-#include "support.h"
+#include "support/script_page.h"
 
 namespace tavelle {
 namespace {

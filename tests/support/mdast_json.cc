@@ -1,28 +1,26 @@
-#include "markdown/mdast_json.h"
+#include "support/mdast_json.h"
 
 #include <vector>
 
-#include "utils/json_reader.h"
+#include "utils/json_string.h"
 
 namespace tavelle::markdown {
 
 using mdast::Node;
 using mdast::NodeType;
 
-void append_json_string(std::string& out, std::string_view text) { json::append_quoted(out, text); }
-
 namespace {
 
 void key(std::string& out, std::string_view name) {
   out.push_back(',');
-  append_json_string(out, name);
+  json::append_quoted(out, name);
   out.push_back(':');
 }
 
 void optional_string(std::string& out, std::string_view name, const std::optional<std::string_view>& value) {
   key(out, name);
   if (value) {
-    append_json_string(out, *value);
+    json::append_quoted(out, *value);
   } else {
     out += "null";
   }
@@ -30,7 +28,7 @@ void optional_string(std::string& out, std::string_view name, const std::optiona
 
 void string_field(std::string& out, std::string_view name, std::string_view value) {
   key(out, name);
-  append_json_string(out, value);
+  json::append_quoted(out, value);
 }
 
 bool has_children_field(NodeType type) {
@@ -58,7 +56,7 @@ bool has_children_field(NodeType type) {
 
 void open_node(const Node* n, std::string& out) {
   out += "{\"type\":";
-  append_json_string(out, mdast::type_name(n->type));
+  json::append_quoted(out, mdast::type_name(n->type));
   switch (n->type) {
     case NodeType::Heading:
       key(out, "depth");
@@ -102,7 +100,7 @@ void open_node(const Node* n, std::string& out) {
       string_field(out, "identifier", n->identifier);
       string_field(out, "label", n->label);
       key(out, "referenceType");
-      append_json_string(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
+      json::append_quoted(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
                               : n->reference_type == mdast::ReferenceType::Collapsed ? "collapsed"
                                                                                      : "shortcut");
       break;
@@ -111,7 +109,7 @@ void open_node(const Node* n, std::string& out) {
       string_field(out, "identifier", n->identifier);
       string_field(out, "label", n->label);
       key(out, "referenceType");
-      append_json_string(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
+      json::append_quoted(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
                               : n->reference_type == mdast::ReferenceType::Collapsed ? "collapsed"
                                                                                      : "shortcut");
       break;
@@ -152,20 +150,20 @@ void open_node(const Node* n, std::string& out) {
         if (i > 0) out.push_back(',');
         if (a.kind == mdast::JsxAttribute::Kind::ExpressionAttribute) {
           out += "{\"type\":\"mdxJsxExpressionAttribute\",\"value\":";
-          append_json_string(out, a.value);
+          json::append_quoted(out, a.value);
           out.push_back('}');
           continue;
         }
         out += "{\"type\":\"mdxJsxAttribute\",\"name\":";
-        append_json_string(out, a.name);
+        json::append_quoted(out, a.name);
         out += ",\"value\":";
         if (a.value_kind == mdast::JsxAttribute::ValueKind::None) {
           out += "null";
         } else if (a.value_kind == mdast::JsxAttribute::ValueKind::String) {
-          append_json_string(out, a.value);
+          json::append_quoted(out, a.value);
         } else {
           out += "{\"type\":\"mdxJsxAttributeValueExpression\",\"value\":";
-          append_json_string(out, a.value);
+          json::append_quoted(out, a.value);
           out.push_back('}');
         }
         out.push_back('}');

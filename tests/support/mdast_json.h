@@ -3,6 +3,7 @@
 #include <string>
 
 #include "markdown/mdast.h"
+#include "utils/json_string.h"
 
 namespace tavelle::markdown {
 
@@ -10,8 +11,5 @@ namespace tavelle::markdown {
 // node's fields in a fixed order, `position` as [start, end] byte offsets,
 // then `children`.
 void write_mdast_json(const mdast::Node* node, std::string& out);
-
-// Appends `text` as a JSON string literal.
-void append_json_string(std::string& out, std::string_view text);
 
 }  // namespace tavelle::markdown

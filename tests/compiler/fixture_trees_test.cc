@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "../support/fixture_tree.h"
 #include "compiler/mdast_util_to_hast.h"
 #include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
 #include "plugin_container/plugin_container.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
+#include "support/fixture_tree.h"
+#include "support/json_reader.h"
 #include "utils/internal_error.h"
-#include "utils/json_reader.h"
 
 namespace tavelle {
 namespace {
