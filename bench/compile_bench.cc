@@ -23,10 +23,8 @@
 
 namespace {
 
-struct Page {
-  std::string path;
-  std::string source;
-};
+// The options of one page, as the binding would pass them.
+using Page = tavelle::CompileOptions;
 
 std::vector<Page> load(const std::string& file) {
   std::vector<Page> pages;
@@ -38,7 +36,7 @@ std::vector<Page> load(const std::string& file) {
     const auto* name = value->find("name");
     const auto* source = value->find("source");
     if (!name || !source) continue;
-    pages.push_back({name->text, source->text});
+    pages.push_back({source->text, name->text, false, "docs"});
   }
   return pages;
 }
@@ -67,7 +65,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::size_t bytes = 0;
-    for (const Page& p : pages) bytes += p.source.size();
+    for (const Page& p : pages) bytes += p.value.size();
 
     tavelle::StageTimings timings;
     std::size_t failures = 0;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < repeat; ++r) {
       for (const Page& p : pages) {
-        auto outcome = tavelle::compileDocument(p.source, p.path, false, "docs", &timings);
+        auto outcome = tavelle::compileDocument(p, &timings);
         if (std::holds_alternative<tavelle::CompileFailure>(outcome)) ++failures;
       }
     }

@@ -26,7 +26,7 @@ struct CompileTask {
 };
 
 CompileOutcome run_compilation(const CompileOptions& options) {
-  return compileDocument(options.value, options.filepath, options.development, options.root);
+  return compileDocument(options);
 }
 
 // A compilation that could not go on becomes an ordinary Error whose message

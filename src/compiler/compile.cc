@@ -109,21 +109,45 @@ class Stopwatch {
   std::chrono::steady_clock::time_point last_;
 };
 
-CompileOutcome run(std::string_view value, std::string_view filepath, bool development, std::string_view root,
-                   StageTimings* timings) {
+// The script stages of one compilation, timed on the driver's clock.
+ScriptOutput script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
+                           const LocationIndex* location, Stopwatch& clock) {
+  ScriptOutput output;
+  const MdxOptions mdx_options{std::string(kProviderImportSource), development};
+  auto converted = hastToProgram(tree, filepath, location);
+  if (auto* message = std::get_if<std::string>(&converted)) {
+    output.program_failure = std::move(*message);
+    converted = hastToProgram(hast::make_root(), std::move(filepath), location);
+    if (auto* again = std::get_if<std::string>(&converted)) {
+      throw InternalError("internal error: the empty tree was rejected: " + *again);
+    }
+  }
+  ScriptProgram& program = std::get<ScriptProgram>(converted);
+  clock.lap(&StageTimings::to_program);
+
+  output.document_failure = wrapDocument(program, location);
+  rewriteComponentReferences(program, mdx_options, location);
+  clock.lap(&StageTimings::script_passes);
+  output.code = printProgram(program);
+  clock.lap(&StageTimings::print);
+  return output;
+}
+
+CompileOutcome run(const CompileOptions& options, StageTimings* timings) {
+  const std::string_view value = options.value;
+  const std::string_view filepath = options.filepath;
   Stopwatch clock(timings);
-  const markdown::ParseOptions options = parse_options(is_mdx_path(filepath));
-  const MdxOptions mdx_options{"@mdx-js/react", development};
+  const markdown::ParseOptions parse = parse_options(is_mdx_path(filepath));
   const LocationIndex location(value);
 
-  markdown::ParseResult parsed = markdown::parse(value, options);
+  markdown::ParseResult parsed = markdown::parse(value, parse);
   if (auto* error = std::get_if<markdown::ParseError>(&parsed)) {
     // The parser's message says what was found and expected; its place
     // goes in front, as for the messages of embedded code.
     report_parse_failure(filepath, formatErrorWithPoint(error->message, hast::Point{error->point.line,
                                                                                   error->point.column,
                                                                                   error->point.offset}));
-    parsed = markdown::parse({}, options);
+    parsed = markdown::parse({}, parse);
     if (auto* again = std::get_if<markdown::ParseError>(&parsed)) {
       return CompileFailure{"internal error: the empty page was rejected: " + again->message};
     }
@@ -149,38 +173,24 @@ CompileOutcome run(std::string_view value, std::string_view filepath, bool devel
   plugin_header_anchor(tree);
   plugin_container(tree);
   external_links(tree);
-  result.links = normalizeLinks(tree, root, filepath);
+  result.links = normalizeLinks(tree, options.root, filepath);
   clock.lap(&StageTimings::hast_passes);
   result.html = to_html(tree);
   clock.lap(&StageTimings::to_html);
 
-  auto converted = hastToProgram(tree, std::string(filepath), &location);
-  if (auto* message = std::get_if<std::string>(&converted)) {
-    report_parse_failure(filepath, *message);
-    converted = hastToProgram(hast::make_root(), std::string(filepath), &location);
-    if (auto* again = std::get_if<std::string>(&converted)) {
-      return CompileFailure{"internal error: the empty tree was rejected: " + *again};
-    }
-  }
-  ScriptProgram& program = std::get<ScriptProgram>(converted);
-  clock.lap(&StageTimings::to_program);
-
-  if (wrapDocument(program, &location)) report_processing_failure(filepath);
-  rewriteComponentReferences(program, mdx_options, &location);
-  clock.lap(&StageTimings::script_passes);
-  result.code = printProgram(program);
-  clock.lap(&StageTimings::print);
+  ScriptOutput script = script_stages(tree, std::string(filepath), options.development, &location, clock);
+  if (script.program_failure) report_parse_failure(filepath, *script.program_failure);
+  if (script.document_failure) report_processing_failure(filepath);
+  result.code = std::move(script.code);
   return result;
 }
 
-}  // namespace
-
-CompileOutcome compileDocument(std::string_view value, std::string_view filepath, bool development,
-                               std::string_view root, StageTimings* timings) {
-  // A broken invariant or exhausted memory ends this compilation, never the
-  // host process.
+// Runs `body`; a broken invariant or exhausted memory ends this compilation,
+// never the host process.
+template <typename Outcome, typename Body>
+Outcome guarded(Body&& body) {
   try {
-    return run(value, filepath, development, root, timings);
+    return body();
   } catch (const InternalError& error) {
     return CompileFailure{error.what()};
   } catch (const std::bad_alloc&) {
@@ -190,6 +200,20 @@ CompileOutcome compileDocument(std::string_view value, std::string_view filepath
   } catch (...) {
     return CompileFailure{"internal error: unknown failure"};
   }
+}
+
+}  // namespace
+
+CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings) {
+  return guarded<CompileOutcome>([&] { return run(options, timings); });
+}
+
+ScriptOutcome hastToCode(const hast::Node& tree, std::optional<std::string> filepath, bool development,
+                         const LocationIndex* location, StageTimings* timings) {
+  return guarded<ScriptOutcome>([&] {
+    Stopwatch clock(timings);
+    return script_stages(tree, std::move(filepath), development, location, clock);
+  });
 }
 
 }  // namespace tavelle

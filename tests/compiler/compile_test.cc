@@ -39,7 +39,7 @@ TEST(Driver, ConstructSetsDifferOnlyWhereMdxSwitchesThem) {
 
 TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
   for (const char* path : {"a.md", "a.mdx"}) {
-    CompileOutcome outcome = compileDocument("", path, false, "/");
+    CompileOutcome outcome = compileDocument({"", path, false, "/"});
     ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path;
     const CompileResult& result = std::get<CompileResult>(outcome);
     EXPECT_EQ(result.title, "");
@@ -68,7 +68,7 @@ TEST(Driver, ConstructsOfEachModeEndToEnd) {
   for (const Case& c : cases) {
     for (const char* path : {"a.md", "a.mdx"}) {
       const bool mdx = is_mdx_path(path);
-      CompileOutcome outcome = compileDocument(c.value, path, false, "/");
+      CompileOutcome outcome = compileDocument({c.value, path, false, "/"});
       ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path << " " << c.value;
       const CompileResult& result = std::get<CompileResult>(outcome);
       EXPECT_EQ(result.html, mdx ? c.mdx_html : c.md_html) << path << " " << c.value;

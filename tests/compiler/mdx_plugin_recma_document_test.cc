@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "compiler/mdx_plugin_recma_document.h"
 #include "ecmascript/ast.h"
 #include "support/script_page.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the script-stage tests: hast with MDX nodes placed in a page
-// source, and the stages run in the driver's order.
+// Helpers for the script-stage tests and tools: hast with MDX nodes placed
+// in a page source, and the driver's script stages run over it.
 
 #include <optional>
 #include <string>
@@ -10,9 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "compiler/compile.h"
 #include "compiler/jsx.h"
-#include "compiler/mdx_plugin_recma_document.h"
-#include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"
 #include "compiler/script_program.h"
 #include "hast/hast.h"
@@ -133,23 +132,20 @@ struct PiecePage {
 
 // The script stages as the driver runs them.
 inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index, bool development = false,
-                             std::optional<std::string> path = std::string("/docs/page.mdx"), bool wrap = true) {
-  auto converted = hastToProgram(tree, std::move(path), index);
-  if (auto* message = std::get_if<std::string>(&converted)) return {"", *message};
-  ScriptProgram& program = std::get<ScriptProgram>(converted);
-  Compiled out;
-  if (wrap) {
-    out.failure = wrapDocument(program, index);
-    rewriteComponentReferences(program, MdxOptions{"@mdx-js/react", development}, index);
-  }
-  out.code = printProgram(program);
+                             std::optional<std::string> path = std::string("/docs/page.mdx")) {
+  ScriptOutcome outcome = hastToCode(tree, std::move(path), development, index);
+  if (auto* failure = std::get_if<CompileFailure>(&outcome)) return {"", failure->message};
+  ScriptOutput& output = std::get<ScriptOutput>(outcome);
+  Compiled out{std::move(output.code), std::move(output.program_failure)};
+  if (!out.failure) out.failure = std::move(output.document_failure);
   return out;
 }
 
 // The printed program straight from hastToProgram.
 inline std::string converted_code(const hast::Node& tree, const LocationIndex* index = nullptr) {
-  Compiled c = compile_tree(tree, index, false, std::nullopt, false);
-  return c.failure ? "failure: " + *c.failure : c.code;
+  auto converted = hastToProgram(tree, std::nullopt, index);
+  if (auto* message = std::get_if<std::string>(&converted)) return "failure: " + *message;
+  return printProgram(std::get<ScriptProgram>(converted));
 }
 
 }  // namespace tavelle::testing

@@ -39,9 +39,8 @@ int pages(const std::string& out_path, const std::vector<std::string>& files) {
       const std::string name = record->find("name")->text;
       const std::string mode = record->find("mode") ? record->find("mode")->text : "md";
       const std::string source = record->find("source")->text;
-      const std::string path = "docs/" + name;
       std::string code, message;
-      auto outcome = compileDocument(source, path, false, "docs");
+      auto outcome = compileDocument({source, "docs/" + name, false, "docs"});
       if (auto* result = std::get_if<CompileResult>(&outcome)) {
         code = result->code;
       } else {
