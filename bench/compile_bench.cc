@@ -1,33 +1,132 @@
-// compileDocument throughput on real documentation pages: pages per second
-// and MB per second, in total and per stage group.
+// compileDocument against a C Markdown-to-HTML renderer, in one process and
+// one run, on real documentation pages:
 //
-//   compile_bench [--repeat N] [FILE.jsonl ...]
+//   1. the whole compile (one thread) against cmark-gfm parsing and rendering
+//      the same pages with all its GFM extensions, each page compiled as MDX
+//      and as Markdown;
+//   2. the Markdown parser alone against cmark-gfm's parser alone;
+//   3. allocations: count per page, bytes allocated per input byte, and the
+//      peak of live memory during one compile;
+//   4. the share and speed of each stage.
 //
-// Without files it reads the page fixtures (pages-*.jsonl) of the shared
-// fixture directory beside the project.
+//   compile_bench [--runs N] [--quick] [FILE.jsonl ...]
+//
+// Every figure is a ratio or a rate measured beside its peer in the same
+// run; each run compiles every page, and the tables give the minimum and the
+// median over the runs. Without files it reads the page fixtures
+// (pages-*.jsonl) of the shared fixture directory beside the project.
+//
+// cmark-gfm is linked into this benchmark only, never into the module.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+#include <mimalloc.h>
+
 #include "compiler/compile.h"
+#include "markdown/parser.h"
 #include "support/json_reader.h"
+
+// ---------------------------------------------------------------------------
+// Allocation counting. The benchmark replaces operator new and delete (on
+// mimalloc, as the addon does) and wraps mimalloc's entry points at link time
+// (`--wrap`), so the arenas' blocks are counted too. Counting is on only
+// while one compile is measured.
 
 namespace {
 
-// The options of one page, as the binding would pass them.
-using Page = tavelle::CompileOptions;
+struct AllocationCounter {
+  bool counting = false;
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  long long live = 0;  // usable bytes currently allocated, since the last reset
+  long long peak = 0;
 
-std::vector<Page> load(const std::string& file) {
+  void reset() {
+    count = bytes = 0;
+    live = peak = 0;
+  }
+};
+
+AllocationCounter counter;
+
+void note_allocation(void* p, std::size_t size) {
+  if (!counter.counting || p == nullptr) return;
+  ++counter.count;
+  counter.bytes += size;
+  counter.live += static_cast<long long>(mi_usable_size(p));
+  counter.peak = std::max(counter.peak, counter.live);
+}
+
+void note_free(void* p) {
+  if (!counter.counting || p == nullptr) return;
+  counter.live -= static_cast<long long>(mi_usable_size(p));
+}
+
+}  // namespace
+
+extern "C" {
+void* __real_mi_malloc(std::size_t size);
+void __real_mi_free(void* p);
+
+void* __wrap_mi_malloc(std::size_t size) {
+  void* p = __real_mi_malloc(size);
+  note_allocation(p, size);
+  return p;
+}
+
+void __wrap_mi_free(void* p) {
+  note_free(p);
+  __real_mi_free(p);
+}
+}
+
+void* operator new(std::size_t size) {
+  void* p = __wrap_mi_malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return __wrap_mi_malloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return __wrap_mi_malloc(size); }
+void operator delete(void* p) noexcept { __wrap_mi_free(p); }
+void operator delete[](void* p) noexcept { __wrap_mi_free(p); }
+void operator delete(void* p, std::size_t) noexcept { __wrap_mi_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { __wrap_mi_free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Page {
+  std::string name;
+  std::string source;
+};
+
+struct Corpus {
+  std::string name;
   std::vector<Page> pages;
+  std::size_t bytes = 0;
+};
+
+Corpus load(const std::string& file) {
+  Corpus corpus;
+  corpus.name = std::filesystem::path(file).stem().string();
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
@@ -36,75 +135,310 @@ std::vector<Page> load(const std::string& file) {
     const auto* name = value->find("name");
     const auto* source = value->find("source");
     if (!name || !source) continue;
-    pages.push_back({source->text, name->text, false, "docs"});
+    std::string base = name->text;
+    for (const char* suffix : {".mdx", ".md"}) {
+      if (base.size() > std::strlen(suffix) && base.ends_with(suffix)) {
+        base.resize(base.size() - std::strlen(suffix));
+        break;
+      }
+    }
+    corpus.pages.push_back({base, source->text});
+    corpus.bytes += source->text.size();
   }
-  return pages;
+  return corpus;
+}
+
+// The options of every page; the page path selects the mode: ".mdx" for
+// MDX, ".md" for Markdown.
+using Calls = std::vector<tavelle::CompileOptions>;
+
+Calls calls_for(const Corpus& corpus, bool mdx) {
+  Calls calls;
+  for (const Page& page : corpus.pages) {
+    calls.push_back({page.source, "docs/" + page.name + (mdx ? ".mdx" : ".md"), false, "docs"});
+  }
+  return calls;
+}
+
+// ---------------------------------------------------------------------------
+// The peer: cmark-gfm with every GFM extension, on its default allocator.
+
+const char* const kExtensions[] = {"table", "strikethrough", "autolink", "tagfilter", "tasklist"};
+constexpr int kCmarkOptions = CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE;
+
+cmark_parser* cmark_parser_with_extensions() {
+  cmark_parser* parser = cmark_parser_new(kCmarkOptions);
+  for (const char* name : kExtensions) {
+    cmark_syntax_extension* extension = cmark_find_syntax_extension(name);
+    if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
+  }
+  return parser;
+}
+
+// Parses (and renders, when `render`) one page; returns the HTML length so
+// the work cannot be dropped.
+std::size_t cmark_page(const std::string& source, bool render) {
+  cmark_parser* parser = cmark_parser_with_extensions();
+  cmark_parser_feed(parser, source.data(), source.size());
+  cmark_node* document = cmark_parser_finish(parser);
+  std::size_t length = 0;
+  if (render) {
+    char* html = cmark_render_html(document, kCmarkOptions, cmark_parser_get_syntax_extensions(parser));
+    length = std::strlen(html);
+    std::free(html);
+  }
+  cmark_node_free(document);
+  cmark_parser_free(parser);
+  return length;
+}
+
+// ---------------------------------------------------------------------------
+// Timed passes over a corpus; each returns seconds.
+
+volatile std::size_t sink = 0;
+
+double time_cmark(const Corpus& corpus, bool render) {
+  auto start = Clock::now();
+  for (const Page& page : corpus.pages) sink = sink + cmark_page(page.source, render);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double time_compile(const Calls& calls, tavelle::StageTimings* timings = nullptr) {
+  auto start = Clock::now();
+  for (const tavelle::CompileOptions& call : calls) {
+    auto outcome = tavelle::compileDocument(call, timings);
+    if (auto* result = std::get_if<tavelle::CompileResult>(&outcome)) sink = sink + result->code.size();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double time_parse(const Corpus& corpus, const tavelle::markdown::ParseOptions& options) {
+  auto start = Clock::now();
+  for (const Page& page : corpus.pages) {
+    auto parsed = tavelle::markdown::parse(page.source, options);
+    sink = sink + parsed.index();
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+
+struct Stats {
+  double min = 0;
+  double median = 0;
+};
+
+Stats stats(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  Stats s;
+  if (values.empty()) return s;
+  s.min = values.front();
+  std::size_t n = values.size();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return s;
+}
+
+double mb_per_s(const Corpus& corpus, double seconds) { return static_cast<double>(corpus.bytes) / 1e6 / seconds; }
+
+// Page syntax errors are reported on standard error; the benchmark silences
+// it while it runs.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 2);
+      close(null_fd);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+void whole_compile_table(const std::vector<Corpus>& corpora, int runs) {
+  std::printf("\n## Whole compile (one thread) against cmark-gfm parse+render; ratio = cmark-gfm time / our time\n\n");
+  std::printf("| corpus | mode | ours MB/s (median) | cmark-gfm MB/s (median) | ratio min | ratio median |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const Calls calls = calls_for(corpus, mdx);
+      std::vector<double> ours, theirs, ratios;
+      {
+        QuietStderr quiet;
+        time_compile(calls);  // warm-up
+        time_cmark(corpus, true);
+        for (int r = 0; r < runs; ++r) {
+          double a = time_compile(calls);
+          double b = time_cmark(corpus, true);
+          ours.push_back(mb_per_s(corpus, a));
+          theirs.push_back(mb_per_s(corpus, b));
+          ratios.push_back(b / a);
+        }
+      }
+      Stats r = stats(ratios);
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  stats(ours).median, stats(theirs).median, r.min, r.median);
+    }
+  }
+}
+
+void parser_table(const std::vector<Corpus>& corpora, int runs) {
+  std::printf("\n## Markdown parser alone against cmark-gfm's parser alone; ratio = cmark-gfm time / our time\n\n");
+  std::printf("| corpus | mode | ours MB/s (median) | cmark-gfm MB/s (median) | ratio min | ratio median |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const tavelle::markdown::ParseOptions options = tavelle::parse_options(mdx);
+      std::vector<double> ours, theirs, ratios;
+      time_parse(corpus, options);
+      time_cmark(corpus, false);
+      for (int r = 0; r < runs; ++r) {
+        double a = time_parse(corpus, options);
+        double b = time_cmark(corpus, false);
+        ours.push_back(mb_per_s(corpus, a));
+        theirs.push_back(mb_per_s(corpus, b));
+        ratios.push_back(b / a);
+      }
+      Stats r = stats(ratios);
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  stats(ours).median, stats(theirs).median, r.min, r.median);
+    }
+  }
+}
+
+void allocation_table(const std::vector<Corpus>& corpora) {
+  std::printf("\n## Allocations of one compile (operator new and mimalloc, the arenas' blocks included)\n\n");
+  std::printf("| corpus | mode | allocations per page (mean) | max | bytes allocated per input byte | "
+              "peak live (max) | peak live / page size (max over pages of 16 KB or more) |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const Calls calls = calls_for(corpus, mdx);
+      std::size_t total_count = 0, total_bytes = 0, max_count = 0;
+      long long peak = 0;
+      double worst_ratio = 0;
+      QuietStderr quiet;
+      for (std::size_t i = 0; i < corpus.pages.size(); ++i) {
+        const std::string& source = corpus.pages[i].source;
+        counter.reset();
+        counter.counting = true;
+        {
+          auto outcome = tavelle::compileDocument(calls[i]);
+          sink = sink + outcome.index();
+        }
+        counter.counting = false;
+        total_count += counter.count;
+        total_bytes += counter.bytes;
+        max_count = std::max(max_count, counter.count);
+        peak = std::max(peak, counter.peak);
+        if (source.size() >= 16 * 1024) {
+          worst_ratio = std::max(worst_ratio, static_cast<double>(counter.peak) / static_cast<double>(source.size()));
+        }
+      }
+      std::printf("| %s | %s | %.0f | %zu | %.1f | %.0f KB | %.1f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  static_cast<double>(total_count) / static_cast<double>(corpus.pages.size()), max_count,
+                  static_cast<double>(total_bytes) / static_cast<double>(corpus.bytes),
+                  static_cast<double>(peak) / 1024, worst_ratio);
+    }
+  }
+}
+
+void stage_table(const std::vector<Corpus>& corpora, int runs) {
+  std::printf("\n## Stages: share of the compile time and MB/s of page text (median over runs)\n\n");
+  struct Row {
+    const char* name;
+    double tavelle::StageTimings::*field;
+  };
+  const Row rows[] = {
+      {"parse", &tavelle::StageTimings::parse},
+      {"mdast passes", &tavelle::StageTimings::mdast_passes},
+      {"to hast", &tavelle::StageTimings::to_hast},
+      {"hast passes", &tavelle::StageTimings::hast_passes},
+      {"to html", &tavelle::StageTimings::to_html},
+      {"to program", &tavelle::StageTimings::to_program},
+      {"script passes", &tavelle::StageTimings::script_passes},
+      {"print", &tavelle::StageTimings::print},
+  };
+  std::printf("| corpus | mode | stage | share | MB/s | slower per byte than parse |\n|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const Calls calls = calls_for(corpus, mdx);
+      std::vector<std::vector<double>> stage_seconds(std::size(rows) + 1);
+      std::vector<double> totals;
+      QuietStderr quiet;
+      for (int r = 0; r < runs + 1; ++r) {
+        tavelle::StageTimings timings;
+        double total = time_compile(calls, &timings);
+        if (r == 0) continue;  // warm-up
+        double staged = 0;
+        for (std::size_t k = 0; k < std::size(rows); ++k) {
+          stage_seconds[k].push_back(timings.*rows[k].field);
+          staged += timings.*rows[k].field;
+        }
+        stage_seconds.back().push_back(total - staged);
+        totals.push_back(total);
+      }
+      double total = stats(totals).median;
+      double parse = stats(stage_seconds[0]).median;
+      for (std::size_t k = 0; k <= std::size(rows); ++k) {
+        double seconds = stats(stage_seconds[k]).median;
+        const char* name = k < std::size(rows) ? rows[k].name : "rest (teardown, result)";
+        std::printf("| %s | %s | %s | %.1f%% | %.1f | %s |\n", corpus.name.c_str(), mdx ? "mdx" : "md", name,
+                    100 * seconds / total, seconds > 0 ? mb_per_s(corpus, seconds) : 0.0,
+                    k > 0 && seconds > parse ? "yes" : "");
+      }
+      std::printf("| %s | %s | **total** | 100%% | %.1f | |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  mb_per_s(corpus, total));
+    }
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeat = 5;
+  int runs = 7;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
-      repeat = std::atoi(argv[++i]);
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--quick") == 0) {
+      runs = 1;
     } else {
       files.push_back(argv[i]);
     }
   }
   if (files.empty()) {
     std::filesystem::path dir = std::filesystem::path(TAVELLE_SOURCE_DIR) / ".." / "shared" / "fixtures" / "mdast";
-    for (const char* name : {"pages-mdxdocs.jsonl", "pages-vue.jsonl"}) files.push_back((dir / name).string());
+    for (const char* name : {"pages-vue.jsonl", "pages-mdxdocs.jsonl"}) files.push_back((dir / name).string());
   }
-
+  std::vector<Corpus> corpora;
   for (const std::string& file : files) {
-    std::vector<Page> pages = load(file);
-    if (pages.empty()) {
+    Corpus corpus = load(file);
+    if (corpus.pages.empty()) {
       std::fprintf(stderr, "compile_bench: no pages in %s\n", file.c_str());
-      continue;
+      return 1;
     }
-    std::size_t bytes = 0;
-    for (const Page& p : pages) bytes += p.value.size();
-
-    tavelle::StageTimings timings;
-    std::size_t failures = 0;
-    // Page syntax errors are reported on standard error; keep the figures readable.
-    std::fflush(stderr);
-    int saved_stderr = dup(2);
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) dup2(null_fd, 2);
-    auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < repeat; ++r) {
-      for (const Page& p : pages) {
-        auto outcome = tavelle::compileDocument(p, &timings);
-        if (std::holds_alternative<tavelle::CompileFailure>(outcome)) ++failures;
-      }
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (saved_stderr >= 0) dup2(saved_stderr, 2);
-    if (null_fd >= 0) close(null_fd);
-    if (saved_stderr >= 0) close(saved_stderr);
-
-    double runs = static_cast<double>(repeat);
-    double mb = static_cast<double>(bytes) * runs / 1e6;
-    std::printf("%s: %zu pages, %.2f MB, %d runs\n", std::filesystem::path(file).filename().c_str(), pages.size(),
-                static_cast<double>(bytes) / 1e6, repeat);
-    std::printf("  total          %9.1f pages/s  %8.2f MB/s  (%zu failed compilations)\n",
-                static_cast<double>(pages.size()) * runs / seconds, mb / seconds, failures / repeat);
-    struct Row {
-      const char* name;
-      double seconds;
-    } rows[] = {
-        {"parse", timings.parse},           {"mdast passes", timings.mdast_passes},
-        {"to hast", timings.to_hast},       {"hast passes", timings.hast_passes},
-        {"to html", timings.to_html},       {"to program", timings.to_program},
-        {"script passes", timings.script_passes}, {"print", timings.print},
-    };
-    for (const Row& row : rows) {
-      std::printf("  %-14s %8.1f%% of the time  %10.2f MB/s\n", row.name, 100 * row.seconds / seconds,
-                  row.seconds > 0 ? mb / row.seconds : 0.0);
-    }
+    corpora.push_back(std::move(corpus));
   }
+  cmark_gfm_core_extensions_ensure_registered();
+
+  std::printf("# compile_bench: %d runs\n\n| corpus | pages | MB |\n|---|---|---|\n", runs);
+  for (const Corpus& corpus : corpora) {
+    std::printf("| %s | %zu | %.2f |\n", corpus.name.c_str(), corpus.pages.size(),
+                static_cast<double>(corpus.bytes) / 1e6);
+  }
+  whole_compile_table(corpora, runs);
+  parser_table(corpora, runs);
+  allocation_table(corpora);
+  stage_table(corpora, runs);
   return 0;
 }

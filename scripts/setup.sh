@@ -10,7 +10,7 @@ packages=(
   libmimalloc-dev libicu-dev libfyaml-dev
   libgtest-dev googletest
   nodejs npm
-  cmark-gfm
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 
 missing=()

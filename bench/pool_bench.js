@@ -1,0 +1,103 @@
+#!/usr/bin/env node
+'use strict';
+
+// Scaling of `compile()` on the libuv thread pool, through the addon: the
+// page fixtures compiled with UV_THREADPOOL_SIZE = 1, 2, 4 and 8, each in its
+// own Node process, every page of a run in flight at once. The speed-up is
+// the pages per second on N threads over those on one, measured in the same
+// run; the table gives the minimum and the median over the runs.
+//
+//   node bench/pool_bench.js [--runs N] [--threads 1,2,4,8] [--mdx] [FILE.jsonl ...]
+
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+function loadPages(files) {
+  const pages = [];
+  for (const file of files) {
+    for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+      if (!line) continue;
+      const c = JSON.parse(line);
+      pages.push({ name: c.name.replace(/\.(md|mdx)$/, ''), source: c.source });
+    }
+  }
+  return pages;
+}
+
+// One measurement inside a child process: the seconds that `rounds` passes
+// over all pages take, all compilations of a pass in flight together.
+async function child(files, rounds, mdx) {
+  const { compile } = require('../index.js');
+  const pages = loadPages(files);
+  const options = pages.map((p) => ({
+    value: p.source,
+    filepath: `docs/${p.name}.${mdx ? 'mdx' : 'md'}`,
+    development: false,
+    root: 'docs',
+  }));
+  const pass = () => Promise.all(options.map((o) => compile(o).catch(() => null)));
+  await pass(); // warm-up
+  const start = process.hrtime.bigint();
+  for (let r = 0; r < rounds; r++) await pass();
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const bytes = pages.reduce((n, p) => n + Buffer.byteLength(p.source), 0) * rounds;
+  process.stdout.write(JSON.stringify({ seconds, pages: pages.length * rounds, bytes }) + '\n');
+}
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  const n = s.length;
+  return n % 2 ? s[(n - 1) / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+function main() {
+  const args = process.argv.slice(2);
+  let runs = 5;
+  let threads = [1, 2, 4, 8];
+  let mdx = false;
+  let rounds = 4;
+  const files = [];
+  for (let i = 0; i < args.length; i++) {
+    if (args[i] === '--runs') runs = Math.max(1, Number(args[++i]));
+    else if (args[i] === '--threads') threads = args[++i].split(',').map(Number);
+    else if (args[i] === '--mdx') mdx = true;
+    else if (args[i] === '--rounds') rounds = Math.max(1, Number(args[++i]));
+    else if (args[i] === '--child') {
+      const [list, r, m] = args.slice(i + 1);
+      return child(list.split(path.delimiter), Number(r), m === 'mdx');
+    } else files.push(args[i]);
+  }
+  if (files.length === 0) {
+    const dir = path.join(__dirname, '..', '..', 'shared', 'fixtures', 'mdast');
+    files.push(path.join(dir, 'pages-vue.jsonl'), path.join(dir, 'pages-mdxdocs.jsonl'));
+  }
+  const measure = (n) => {
+    const out = execFileSync(
+      process.execPath,
+      [__filename, '--child', files.join(path.delimiter), String(rounds), mdx ? 'mdx' : 'md'],
+      { env: { ...process.env, UV_THREADPOOL_SIZE: String(n) }, stdio: ['ignore', 'pipe', 'ignore'] },
+    );
+    const m = JSON.parse(out.toString());
+    return m.pages / m.seconds;
+  };
+  // Each run measures every pool size, so one run's ratios share its load.
+  const rates = new Map(threads.map((n) => [n, []]));
+  for (let r = 0; r < runs; r++) for (const n of threads) rates.get(n).push(measure(n));
+  const base = rates.get(threads[0]);
+  process.stdout.write(`# pool_bench: ${mdx ? 'mdx' : 'md'}, ${runs} runs, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}\n\n`);
+  process.stdout.write(`| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N |\n|---|---|---|---|---|\n`);
+  for (const n of threads) {
+    const speedups = rates.get(n).map((rate, r) => rate / base[r]);
+    process.stdout.write(
+      `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} |\n`,
+    );
+  }
+}
+
+const result = main();
+if (result instanceof Promise) result.catch((error) => {
+  process.stderr.write(`${error.stack}\n`);
+  process.exit(1);
+});
