@@ -9,7 +9,9 @@
 //      peak of live memory during one compile;
 //   4. the share and speed of each stage.
 //
-//   compile_bench [--runs N] [--quick] [FILE.jsonl ...]
+//   compile_bench [--runs N] [--quick] [--loop N] [FILE.jsonl ...]
+//
+// `--loop N` only compiles every page N times in both modes, for profilers.
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
@@ -406,10 +408,13 @@ void stage_table(const std::vector<Corpus>& corpora, int runs) {
 
 int main(int argc, char** argv) {
   int runs = 7;
+  int loop = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--loop") == 0 && i + 1 < argc) {
+      loop = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       runs = 1;
     } else {
@@ -428,6 +433,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     corpora.push_back(std::move(corpus));
+  }
+  if (loop > 0) {
+    QuietStderr quiet;
+    for (int r = 0; r < loop; ++r) {
+      for (const Corpus& corpus : corpora) {
+        for (bool mdx : {true, false}) time_compile(calls_for(corpus, mdx));
+      }
+    }
+    return 0;
   }
   cmark_gfm_core_extensions_ensure_registered();
 
