@@ -20,8 +20,13 @@ target_link_libraries(tavelle_addon PRIVATE tavelle_core)
 # operator new/delete and a private copy of the C++ runtime, is bound inside
 # the module, so the module's allocations reach mimalloc and never the
 # host's allocator, and the host's C++ runtime never sees our symbols.
+# The module is never unloaded (-z nodelete): Node unloads an addon when the
+# last worker thread that loaded it ends, while the thread-exit hooks of
+# mimalloc and of the C++ runtime still point into it, and a thread that
+# ends later would then jump into unmapped code.
 target_link_options(tavelle_addon PRIVATE
   -static-libstdc++ -static-libgcc
+  -Wl,-z,nodelete
   -Wl,--exclude-libs,ALL
   -Wl,-Bsymbolic
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/binding/exports.map)
