@@ -115,13 +115,9 @@ bool is_module_declaration(const Node* item) {
 // `export {x}` without a declaration of x in the same text (another block may
 // declare it), and a second default export, which is a second layout and is
 // reported as such when the document is wrapped.
-bool is_module_wide_check(std::string_view message) {
-  constexpr std::string_view head = "Export '", tail = "' is not defined";
-  if (message.size() > head.size() + tail.size() && message.substr(0, head.size()) == head &&
-      message.substr(message.size() - tail.size()) == tail) {
-    return true;
-  }
-  return message == "Duplicate export of 'default'";
+bool is_module_wide_check(const ecmascript::SyntaxError& error) {
+  return error.kind == ecmascript::ErrorKind::UndefinedExport ||
+         error.kind == ecmascript::ErrorKind::DuplicateDefaultExport;
 }
 
 struct EsmParse {
@@ -137,7 +133,7 @@ EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
   std::string_view source = arena.copy(text);
   ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Module, arena);
   // The ESM blocks of a page are pieces of one module.
-  std::erase_if(result.errors, [](const ecmascript::SyntaxError& error) { return is_module_wide_check(error.message); });
+  std::erase_if(result.errors, is_module_wide_check);
   out.failure = parse_failure(result, "esm", &out.failure_end);
   if (out.failure) return out;
   for (const Node* item : result.root->list) {

@@ -146,13 +146,13 @@ void Lexer::restore(const State& state) {
   pending_error_ = state.pending;
 }
 
-void Lexer::fail(std::uint32_t start, std::uint32_t end, std::string message) {
-  report(start, end, std::move(message));
+void Lexer::fail(std::uint32_t start, std::uint32_t end, std::string message, ErrorKind kind) {
+  report(start, end, std::move(message), kind);
   throw ParseAbort{};
 }
 
-void Lexer::report(std::uint32_t start, std::uint32_t end, std::string message) {
-  errors_.push_back({start + 1, end + 1, std::move(message)});
+void Lexer::report(std::uint32_t start, std::uint32_t end, std::string message, ErrorKind kind) {
+  errors_.push_back({start + 1, end + 1, std::move(message), kind});
 }
 
 void Lexer::skip_trivia() {

@@ -14,10 +14,21 @@
 
 namespace tavelle::ecmascript {
 
+// What a syntax error is about, for the callers that treat some errors
+// apart from the rest (the ESM blocks of a page are pieces of one module, so
+// they judge the module-wide ones across blocks).
+enum class ErrorKind : std::uint8_t {
+  Syntax,                  // any error not listed below
+  UndefinedExport,         // `export {x}` without a declaration of x in the module
+  DuplicateDefaultExport,  // a second `export default` (or `as default`)
+  TooDeep,                 // nesting beyond what the parser accepts
+};
+
 struct SyntaxError {
   std::uint32_t start = 0;  // byte offset plus one
   std::uint32_t end = 0;    // byte offset plus one
   std::string message;
+  ErrorKind kind = ErrorKind::Syntax;
 };
 
 enum class Tok : std::uint8_t {
@@ -100,8 +111,9 @@ class Lexer {
   std::uint32_t previous_end() const { return previous_end_; }
   std::string_view source() const { return source_; }
 
-  [[noreturn]] void fail(std::uint32_t start, std::uint32_t end, std::string message);
-  void report(std::uint32_t start, std::uint32_t end, std::string message);
+  [[noreturn]] void fail(std::uint32_t start, std::uint32_t end, std::string message,
+                         ErrorKind kind = ErrorKind::Syntax);
+  void report(std::uint32_t start, std::uint32_t end, std::string message, ErrorKind kind = ErrorKind::Syntax);
 
  private:
   void skip_trivia();

@@ -141,14 +141,15 @@ class Parser {
     next();
   }
   [[noreturn]] void unexpected(std::string expected = {});
-  [[noreturn]] void fail(std::uint32_t start, std::uint32_t end, std::string message) {
-    lex_.fail(start, end, std::move(message));
+  [[noreturn]] void fail(std::uint32_t start, std::uint32_t end, std::string message,
+                         ErrorKind kind = ErrorKind::Syntax) {
+    lex_.fail(start, end, std::move(message), kind);
   }
-  void error(std::uint32_t start, std::uint32_t end, std::string message) {
-    lex_.report(start, end, std::move(message));
+  void error(std::uint32_t start, std::uint32_t end, std::string message, ErrorKind kind = ErrorKind::Syntax) {
+    lex_.report(start, end, std::move(message), kind);
   }
-  void error_at(const Node* n, std::string message) {
-    errors_.push_back({n->span.start, n->span.end, std::move(message)});
+  void error_at(const Node* n, std::string message, ErrorKind kind = ErrorKind::Syntax) {
+    errors_.push_back({n->span.start, n->span.end, std::move(message), kind});
   }
   void semicolon();
   bool can_insert_semicolon() const { return is(Tok::RBrace) || is(Tok::Eof) || tok().newline_before; }
@@ -209,7 +210,8 @@ class Parser {
   [[noreturn]] void too_deep() {
     fail(tok().start, tok().end,
          "Nesting too deep: the code is nested more than " + std::to_string(kMaxNestingDepth) +
-             " levels or too deeply for the parser");
+             " levels or too deeply for the parser",
+         ErrorKind::TooDeep);
   }
   // Member, call and operator chains are built in loops but nest the tree.
   struct ChainDepth {
@@ -562,7 +564,7 @@ Node* Parser::parse_program() {
     for (Node* local : export_locals_) {
       std::string_view name = local->str;
       if (!top.lexical.contains(name) && !top.vars.contains(name) && !top.functions.contains(name))
-        error_at(local, "Export '" + std::string(name) + "' is not defined");
+        error_at(local, "Export '" + std::string(name) + "' is not defined", ErrorKind::UndefinedExport);
     }
   }
   pop_scope();
@@ -1336,7 +1338,10 @@ Node* Parser::parse_export_declaration() {
   std::uint32_t start = tok().start;
   next();
   auto add_export = [&](std::string_view name, std::uint32_t s, std::uint32_t e) {
-    if (!exported_names_.insert(name)) error(s, e, "Duplicate export of " + quote_name(name));
+    if (!exported_names_.insert(name)) {
+      error(s, e, "Duplicate export of " + quote_name(name),
+            name == "default" ? ErrorKind::DuplicateDefaultExport : ErrorKind::Syntax);
+    }
   };
   if (is(Tok::KwDefault)) {
     Node* n = make(NodeKind::ExportDefaultDeclaration, start);

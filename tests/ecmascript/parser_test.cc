@@ -73,6 +73,27 @@ TEST(Parser, ReportsErrorsWithPositions) {
   for (const Case& c : cases) EXPECT_EQ(first_error(c.source, c.goal), c.error) << c.source;
 }
 
+TEST(Parser, ClassifiesTheErrorsThatCallersTreatApart) {
+  struct Case {
+    std::string source;
+    ErrorKind kind;
+  } cases[] = {
+      {"export { b };", ErrorKind::UndefinedExport},
+      {"export default 1; export default 2;", ErrorKind::DuplicateDefaultExport},
+      {"let x; export default 1; export { x as default };", ErrorKind::DuplicateDefaultExport},
+      {"let x; export default 1; export { x as 'default' };", ErrorKind::DuplicateDefaultExport},
+      {"export let a; export { a };", ErrorKind::Syntax},
+      {"let a; let a;", ErrorKind::Syntax},
+      {"x = " + std::string(2000, '[') + std::string(2000, ']'), ErrorKind::TooDeep},
+  };
+  for (const Case& c : cases) {
+    memory::Arena arena;
+    ParseResult result = parse(c.source, Goal::Module, arena);
+    ASSERT_FALSE(result.errors.empty()) << c.source;
+    EXPECT_EQ(result.errors.front().kind, c.kind) << c.source << ": " << result.errors.front().message;
+  }
+}
+
 TEST(Parser, AcceptsModernSyntax) {
   const char* sources[] = {
       "a?.b?.[c]?.(d); a ?\?= b; a ||= c; a &&= d; 1_000n;",
