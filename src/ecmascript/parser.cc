@@ -78,9 +78,21 @@ struct Label {
   bool loop;
 };
 
+// What a function being parsed is, for the rules that depend on it: methods
+// may use `super.x`, a derived constructor also `super()`, accessors take a
+// fixed number of parameters.
+enum class FunctionKind : std::uint8_t { Plain, Method, Getter, Setter, DerivedConstructor };
+
+// A private name declared in a class body. A getter and a setter of the same
+// staticness may share a name; nothing else may.
+enum class PrivateKind : std::uint8_t { FieldOrMethod, Getter, Setter, GetterAndSetter };
+struct PrivateName {
+  PrivateKind kind;
+  bool is_static;
+};
+
 struct ClassPrivate {
-  // kind: 0 field or method, 1 getter, 2 setter, 3 both; +4 when static
-  std::unordered_map<std::string_view, int> declared;
+  std::unordered_map<std::string_view, PrivateName> declared;
   std::vector<std::pair<std::string_view, std::uint32_t>> used;
 };
 
@@ -286,14 +298,14 @@ class Parser {
   // ---- functions and classes ----------------------------------------------
   Node* parse_function(std::uint32_t start, bool is_async, bool declaration, bool allow_anonymous,
                        bool statement_position);
-  void parse_function_rest(Node* fn, bool is_async, bool is_generator, int method_kind);
+  void parse_function_rest(Node* fn, bool is_async, bool is_generator, FunctionKind kind);
   void parse_formal_parameters(Node* fn, std::vector<Binding>& bound, bool& simple);
   void parse_function_body(Node* fn, const std::vector<Binding>& bound, bool simple, bool is_arrow);
   Node* parse_arrow_from(std::uint32_t start, NodeList params, bool is_async);
   Node* parse_class(std::uint32_t start, bool declaration, bool allow_anonymous);
   Node* parse_class_member(bool derived, bool& has_constructor);
   Node* parse_property_key(Node* owner, std::uint32_t& key_start);
-  Node* parse_method_value(std::uint32_t start, bool is_async, bool is_generator, int method_kind);
+  Node* parse_method_value(std::uint32_t start, bool is_async, bool is_generator, FunctionKind kind);
 
   // ---- expressions --------------------------------------------------------
   Node* parse_expression(CoverErrors* cover = nullptr);
@@ -1484,14 +1496,12 @@ Node* Parser::parse_function(std::uint32_t start, bool is_async, bool declaratio
     declare_function(fn->a->str, start_of(fn->a), fn->a->span.end - 1,
                      statement_position && !is_async && !is_generator);
   }
-  parse_function_rest(fn, is_async, is_generator, -1);
+  parse_function_rest(fn, is_async, is_generator, FunctionKind::Plain);
   return finish(fn);
 }
 
 // Parses parameters and body of a function or method into `fn`.
-// method_kind: -1 plain function, otherwise a MethodKind value (or 10 for
-// an object/class method that allows super calls when a derived constructor).
-void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int method_kind) {
+void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, FunctionKind kind) {
   FunctionContext saved = ctx_;
   auto saved_labels = std::move(labels_);
   labels_.clear();
@@ -1503,9 +1513,9 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
   ctx_.is_async = is_async;
   ctx_.is_generator = is_generator;
   ctx_.strict = saved.strict;
-  if (method_kind >= 0) {
+  if (kind != FunctionKind::Plain) {
     ctx_.super_property = true;
-    ctx_.super_call = method_kind == 100;
+    ctx_.super_call = kind == FunctionKind::DerivedConstructor;
   }
   ctx_.new_target = true;
   push_scope(ScopeKind::Function);
@@ -1513,12 +1523,10 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, int
   bool simple = true;
   yield_pos_ = await_pos_ = kNone;
   parse_formal_parameters(fn, bound, simple);
-  if (method_kind == static_cast<int>(MethodKind::Get) && fn->list.size != 0)
-    error_at(fn, "A getter must not have parameters");
-  if (method_kind == static_cast<int>(MethodKind::Set) &&
-      (fn->list.size != 1 || fn->list[0]->kind == NodeKind::RestElement))
+  if (kind == FunctionKind::Getter && fn->list.size != 0) error_at(fn, "A getter must not have parameters");
+  if (kind == FunctionKind::Setter && (fn->list.size != 1 || fn->list[0]->kind == NodeKind::RestElement))
     error_at(fn, "A setter must have exactly one parameter");
-  bool unique = method_kind >= 0 || !simple;
+  bool unique = kind != FunctionKind::Plain || !simple;
   parse_function_body(fn, bound, simple, false);
   if (unique || ctx_.strict) check_duplicate_parameters(bound);
   // A function whose body turns strict checks its own name too.
@@ -1700,11 +1708,11 @@ Node* Parser::parse_property_key(Node* owner, std::uint32_t& key_start) {
   }
 }
 
-Node* Parser::parse_method_value(std::uint32_t start, bool is_async, bool is_generator, int method_kind) {
+Node* Parser::parse_method_value(std::uint32_t start, bool is_async, bool is_generator, FunctionKind kind) {
   Node* fn = make(NodeKind::FunctionExpression, start);
   if (is_async) fn->flags |= kAsync;
   if (is_generator) fn->flags |= kGenerator;
-  parse_function_rest(fn, is_async, is_generator, method_kind);
+  parse_function_rest(fn, is_async, is_generator, kind);
   return finish(fn);
 }
 
@@ -1713,7 +1721,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
   bool is_static = false;
   bool is_async = false;
   bool is_generator = false;
-  int accessor = 0;  // 1 get, 2 set
+  FunctionKind accessor = FunctionKind::Method;  // Getter or Setter after `get` or `set`
   auto next_is_key_start = [&]() {
     Token t = peek();
     if (t.newline_before && (t.type == Tok::Name || t.type == Tok::String)) {
@@ -1760,7 +1768,7 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     is_generator = true;
   }
   if (!is_async && !is_generator && (is_name("get") || is_name("set")) && next_is_key_start()) {
-    accessor = is_name("get") ? 1 : 2;
+    accessor = is_name("get") ? FunctionKind::Getter : FunctionKind::Setter;
     next();
   }
   Node* member = make(NodeKind::MethodDefinition, start);
@@ -1776,36 +1784,41 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
   };
   if (key->kind == NodeKind::PrivateIdentifier) {
     if (key->str == "constructor") error_at(key, "Classes may not have a private field named '#constructor'");
-    int kind = (accessor == 1 ? 1 : accessor == 2 ? 2 : 0) + (is_static ? 4 : 0);
+    PrivateKind kind = accessor == FunctionKind::Getter   ? PrivateKind::Getter
+                       : accessor == FunctionKind::Setter ? PrivateKind::Setter
+                                                          : PrivateKind::FieldOrMethod;
     auto& declared = classes_.back().declared;
     auto found = declared.find(key->str);
     if (found == declared.end()) {
-      declared.emplace(key->str, kind);
+      declared.emplace(key->str, PrivateName{kind, is_static});
     } else {
-      int& existing = found->second;
-      int a = existing & 3, b = kind & 3;
-      if ((existing & 4) == (kind & 4) && ((a == 1 && b == 2) || (a == 2 && b == 1)))
-        existing = (existing & 4) | 3;
+      PrivateName& existing = found->second;
+      bool pair = (existing.kind == PrivateKind::Getter && kind == PrivateKind::Setter) ||
+                  (existing.kind == PrivateKind::Setter && kind == PrivateKind::Getter);
+      if (pair && existing.is_static == is_static)
+        existing.kind = PrivateKind::GetterAndSetter;
       else
         error_at(key, "Private name '#" + std::string(key->str) + "' has already been declared");
     }
   }
   if (is(Tok::LParen)) {
-    MethodKind kind = accessor == 1 ? MethodKind::Get : accessor == 2 ? MethodKind::Set : MethodKind::Method;
-    int method_mode = static_cast<int>(kind);
+    MethodKind kind = accessor == FunctionKind::Getter   ? MethodKind::Get
+                      : accessor == FunctionKind::Setter ? MethodKind::Set
+                                                         : MethodKind::Method;
+    FunctionKind function_kind = accessor;
     if (!is_static && key_is("constructor")) {
-      if (accessor != 0 || is_async || is_generator) error_at(key, "The class constructor may not be an accessor, generator or async");
+      if (accessor != FunctionKind::Method || is_async || is_generator) error_at(key, "The class constructor may not be an accessor, generator or async");
       if (has_constructor) error_at(key, "A class may only have one constructor");
       has_constructor = true;
       kind = MethodKind::Constructor;
-      method_mode = derived ? 100 : static_cast<int>(MethodKind::Method);
+      function_kind = derived ? FunctionKind::DerivedConstructor : FunctionKind::Method;
     }
     if (is_static && key_is("prototype")) error_at(key, "Classes may not have a static property named 'prototype'");
     member->op = static_cast<std::uint8_t>(kind);
-    member->b = parse_method_value(tok().start, is_async, is_generator, method_mode);
+    member->b = parse_method_value(tok().start, is_async, is_generator, function_kind);
     return finish(member);
   }
-  if (is_async || is_generator || accessor != 0) unexpected("Expected '('");
+  if (is_async || is_generator || accessor != FunctionKind::Method) unexpected("Expected '('");
   member->kind = NodeKind::PropertyDefinition;
   if (key_is("constructor")) error_at(key, "Classes may not have a field named 'constructor'");
   if (is_static && key_is("prototype")) error_at(key, "Classes may not have a static property named 'prototype'");
@@ -2735,7 +2748,7 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
     }
     Node* p = make(NodeKind::Property, start);
     bool is_async = false, is_generator = false;
-    int accessor = 0;
+    FunctionKind accessor = FunctionKind::Method;  // Getter or Setter after `get` or `set`
     auto key_follows = [&]() {
       Token t = peek();
       return !(t.type == Tok::LParen || t.type == Tok::Colon || t.type == Tok::Comma ||
@@ -2750,7 +2763,7 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
       is_generator = true;
     }
     if (!is_async && !is_generator && (is_name("get") || is_name("set")) && key_follows()) {
-      accessor = is_name("get") ? 1 : 2;
+      accessor = is_name("get") ? FunctionKind::Getter : FunctionKind::Setter;
       next();
     }
     Token key_token = tok();
@@ -2759,14 +2772,12 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
     if (p->a->kind == NodeKind::PrivateIdentifier) error_at(p->a, "Private names are not valid in object literals");
     if (is(Tok::LParen)) {
       p->flags |= kMethod;
-      if (accessor != 0) {
+      if (accessor != FunctionKind::Method) {
         p->flags &= static_cast<std::uint16_t>(~kMethod);
-        p->op = static_cast<std::uint8_t>(accessor == 1 ? PropertyKind::Get : PropertyKind::Set);
+        p->op = static_cast<std::uint8_t>(accessor == FunctionKind::Getter ? PropertyKind::Get : PropertyKind::Set);
       }
-      int kind = accessor == 1 ? static_cast<int>(MethodKind::Get)
-                 : accessor == 2 ? static_cast<int>(MethodKind::Set) : static_cast<int>(MethodKind::Method);
-      p->b = parse_method_value(tok().start, is_async, is_generator, kind);
-    } else if (is_async || is_generator || accessor != 0) {
+      p->b = parse_method_value(tok().start, is_async, is_generator, accessor);
+    } else if (is_async || is_generator || accessor != FunctionKind::Method) {
       unexpected("Expected '('");
     } else if (eat(Tok::Colon)) {
       if (!p->has(kComputed) && ((key_token.type == Tok::Name && p->a->str == "__proto__") ||
