@@ -144,20 +144,6 @@ EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
       return out;
     }
   }
-  // A specifier written without `as` gets its exported name as a copy of the
-  // local one; mark it, so that `export {default} from "x"` can be told from
-  // `export {default as default} from "x"` once spans have moved.
-  for (Node* item : result.root->list) {
-    if (item->kind != NodeKind::ExportNamedDeclaration) continue;
-    for (Node* specifier : item->list) {
-      const Node* local = specifier->a;
-      const Node* exported = specifier->b;
-      if (local != nullptr && exported != nullptr && local->span.start == exported->span.start &&
-          local->span.end == exported->span.end) {
-        specifier->flags |= kSpecifierWithoutAs;
-      }
-    }
-  }
   out.module = result.root;
   return out;
 }
@@ -249,7 +235,6 @@ void shiftSpans(Node* node, std::uint32_t amount) {
     } else {
       span.start = span.end = 0;
     }
-    span.mark = 0;
   });
 }
 
@@ -267,7 +252,6 @@ void mapSpansToPage(Node* node, const hast::OffsetMap& offset_map) {
     } else {
       span.start = span.end = 0;
     }
-    span.mark = 0;
   });
 }
 

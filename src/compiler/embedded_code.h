@@ -15,10 +15,6 @@
 
 namespace tavelle {
 
-// Flag on an ExportSpecifier written without `as` (`export {a}`): its
-// exported name is then a copy of the local one, not a name of its own.
-inline constexpr std::uint16_t kSpecifierWithoutAs = ecmascript::kShorthand;
-
 // Whether a candidate ESM block of an MDX page is complete, incomplete (more
 // lines might still make it valid) or wrong.
 markdown::EsmCheckResult checkEsm(std::string_view text);
@@ -65,11 +61,11 @@ std::variant<ecmascript::Node*, std::string> parseExpressionToTree(memory::Arena
                                                                    const LocationIndex* location);
 
 // Moves every span below `node` from embedded-text offsets to page offsets;
-// spans that cannot be placed become empty. Marks become 0.
+// spans that cannot be placed become empty.
 void mapSpansToPage(ecmascript::Node* node, const hast::OffsetMap& offset_map);
 
 // Moves every span below `node` back by `amount` bytes; spans that start
-// inside the first `amount` bytes become empty. Marks become 0.
+// inside the first `amount` bytes become empty.
 void shiftSpans(ecmascript::Node* node, std::uint32_t amount);
 
 }  // namespace tavelle

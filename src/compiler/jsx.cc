@@ -38,9 +38,8 @@ Node* buildJsxElement(Builder& b, std::string_view name, ecmascript::NodeList at
   opening->a = createJsxElementName(b, name);
   opening->list = attributes;
   if (children.empty()) opening->flags |= ecmascript::kSelfClosing;
-  ecmascript::SourceSpan span = positionToSpan(node.position);
-  if (authored) span.mark = AUTHORED_JSX_MARK;
-  Node* element = b.node(NodeKind::JSXElement, span);
+  Node* element = b.node(NodeKind::JSXElement, positionToSpan(node.position));
+  if (authored) element->flags |= ecmascript::kAuthoredJsx;
   element->a = opening;
   if (!children.empty()) {
     element->b = b.node(NodeKind::JSXClosingElement);
@@ -251,7 +250,7 @@ std::variant<ecmascript::NodeList, std::string> Converter::jsx_attributes(const 
 
 ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position) {
   if (!position) return {};
-  return {span_offset(position->start.offset), span_offset(position->end.offset), 0};
+  return {span_offset(position->start.offset), span_offset(position->end.offset)};
 }
 
 bool isInterElementWhitespace(std::string_view text) {

@@ -96,7 +96,7 @@ bool is_identifier(const Node* n, std::string_view name) {
 // Whether an export specifier exports the name "default", written as an
 // identifier or as a string, or implied by `export {default} from …`.
 bool exports_default(const Node* specifier) {
-  if (specifier->has(kSpecifierWithoutAs)) return is_identifier(specifier->a, "default");
+  if (specifier->has(ecmascript::kWithoutAs)) return is_identifier(specifier->a, "default");
   const Node* exported = specifier->b;
   return is_identifier(exported, "default") || (exported != nullptr && exported->is_string_literal() && exported->str == "default");
 }

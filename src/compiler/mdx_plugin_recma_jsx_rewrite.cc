@@ -130,7 +130,7 @@ void Rewriter::jsx_element(Node* element) {
   // The common case, a plain tag name, without building parts.
   FunctionRecord* top = top_level_record();
   if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && top != nullptr) {
-    const bool authored = element->span.mark == AUTHORED_JSX_MARK;
+    const bool authored = element->has(ecmascript::kAuthoredJsx);
     if (isIdentifierName(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
@@ -166,7 +166,7 @@ void Rewriter::jsx_element(Node* element) {
     add_tag(record, parts[0]);
     // A tag name that is no identifier (`x-y`, `svg:rect`) cannot follow
     // `_components.`; it goes through an alias like an authored one.
-    if (element->span.mark != AUTHORED_JSX_MARK && isIdentifierName(parts[0])) parts = {"_components", parts[0]};
+    if (!element->has(ecmascript::kAuthoredJsx) && isIdentifierName(parts[0])) parts = {"_components", parts[0]};
   } else if (!is_bound(parts[0])) {
     std::optional<hast::Position> position = span_position(element->span, location_);
     for (std::size_t i = 1; i <= parts.size(); ++i) {
@@ -278,7 +278,7 @@ void Rewriter::rewrite_function(Node* fn, FunctionRecord& record) {
   if (fn->kind == NodeKind::ArrowFunctionExpression && fn->has(ecmascript::kExpressionBody)) {
     body = b_.block({b_.return_statement(fn->b)});
     fn->b = body;
-    fn->flags &= static_cast<std::uint16_t>(~ecmascript::kExpressionBody);
+    fn->flags &= ~static_cast<std::uint32_t>(ecmascript::kExpressionBody);
   }
   for (std::size_t i = 0; i < statements.size(); ++i)
     body->list.insert(b_.arena(), static_cast<std::uint32_t>(i), statements[i]);

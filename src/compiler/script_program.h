@@ -8,10 +8,6 @@
 
 namespace tavelle {
 
-// Context mark on a JSXElement that the author wrote as JSX in an MDX page
-// (as opposed to one made from Markdown).
-inline constexpr std::uint32_t AUTHORED_JSX_MARK = 1337;
-
 // The page as a script tree with its file path. Every node of `module` lives
 // in `arena`, which the program owns; moving the program keeps the nodes.
 struct ScriptProgram {

@@ -14,11 +14,10 @@
 
 namespace tavelle::ecmascript {
 
-// Byte offsets plus one (0 = no position) and a context mark.
+// Byte offsets plus one (0 = no position).
 struct SourceSpan {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
-  std::uint32_t mark = 0;
 };
 
 // X-macro of every node kind.
@@ -150,7 +149,7 @@ const char* binary_op_text(BinaryOp op);
 const char* assign_op_text(AssignOp op);
 
 // Bits of `flags`.
-enum NodeFlag : std::uint16_t {
+enum NodeFlag : std::uint32_t {
   kComputed = 1 << 0,       // MemberExpression, Property, MethodDefinition, PropertyDefinition
   kOptional = 1 << 1,       // MemberExpression, CallExpression: written with ?.
   kStatic = 1 << 2,         // MethodDefinition, PropertyDefinition
@@ -161,12 +160,18 @@ enum NodeFlag : std::uint16_t {
   kPrefix = 1 << 7,         // UpdateExpression
   kDelegate = 1 << 8,       // YieldExpression (yield*)
   kAwait = 1 << 9,          // ForOfStatement (for await)
-  kTail = 1 << 10,          // TemplateElement; on array/object literals: a comma after a final spread
+  kTail = 1 << 10,          // TemplateElement: the last chunk of its template
   kSelfClosing = 1 << 11,   // JSXOpeningElement
   kParenthesized = 1 << 12, // any expression that was written inside parentheses
   kExpressionBody = 1 << 13,// ArrowFunctionExpression whose body is an expression
   kNoCooked = 1 << 14,      // TemplateElement with an invalid escape (cooked is undefined)
   kDirective = 1 << 15,     // ExpressionStatement that is a directive ("use strict")
+  kCommaAfterSpread = 1 << 16,  // ArrayExpression, ObjectExpression: a comma after a final spread
+                                // (valid in a literal, not once it turns out to be a pattern)
+  kWithoutAs = 1 << 17,     // ImportSpecifier, ExportSpecifier written without `as`: the
+                            // second name is a copy of the first, not a name of its own
+  kAuthoredJsx = 1 << 18,   // JSXElement that the author wrote as JSX in an MDX page (as
+                            // opposed to one made from Markdown)
 };
 
 struct Node;
@@ -265,7 +270,7 @@ struct NodeList {
 struct Node {
   NodeKind kind = NodeKind::EmptyStatement;
   std::uint8_t op = 0;
-  std::uint16_t flags = 0;
+  std::uint32_t flags = 0;
   SourceSpan span;
   Node* a = nullptr;
   Node* b = nullptr;
@@ -277,7 +282,7 @@ struct Node {
   std::string_view str2;
   double num = 0;
 
-  bool has(std::uint16_t flag) const { return (flags & flag) != 0; }
+  bool has(std::uint32_t flag) const { return (flags & flag) != 0; }
   bool is(NodeKind k) const { return kind == k; }
   LiteralType literal_type() const { return static_cast<LiteralType>(op); }
   bool is_string_literal() const { return kind == NodeKind::Literal && literal_type() == LiteralType::String; }

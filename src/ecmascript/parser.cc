@@ -1325,6 +1325,7 @@ Node* Parser::parse_import_declaration() {
           if (keyword || first.type == Tok::String) fail(first.start, first.end, "Expected 'as' after this import name");
           check_identifier(first.value, first.start, first.end, true);
           s->b = arena_.make<Node>(*s->a);
+          s->flags |= kWithoutAs;
         }
         declare_lexical(s->b->str, start_of(s->b), s->b->span.end - 1);
         scratch_.push_back(finish(s));
@@ -1405,6 +1406,7 @@ Node* Parser::parse_export_declaration() {
         s->b = parse_module_specifier_name();
       } else {
         s->b = arena_.make<Node>(*s->a);
+        s->flags |= kWithoutAs;
       }
       add_export(s->b->str, start_of(s->b), s->b->span.end - 1);
       locals.push_back(s->a);
@@ -1900,7 +1902,7 @@ Node* Parser::to_pattern(Node* n, bool binding) {
         Node* p = n->list[i];
         if (p->kind == NodeKind::SpreadElement || p->kind == NodeKind::RestElement) {
           p->kind = NodeKind::RestElement;
-          if (i + 1 != n->list.size || n->has(kTail)) error_at(p, "Rest element must be last element");
+          if (i + 1 != n->list.size || n->has(kCommaAfterSpread)) error_at(p, "Rest element must be last element");
           if (p->a->kind != NodeKind::Identifier && (binding || p->a->kind != NodeKind::MemberExpression))
             error_at(p->a, "Invalid rest element");
           to_pattern(p->a, binding);
@@ -1912,7 +1914,7 @@ Node* Parser::to_pattern(Node* n, bool binding) {
         }
         p->b = to_pattern(p->b, binding);
       }
-      n->flags &= static_cast<std::uint16_t>(~kTail);
+      n->flags &= ~static_cast<std::uint32_t>(kCommaAfterSpread);
       return n;
     case NodeKind::ArrayExpression:
     case NodeKind::ArrayPattern:
@@ -1923,7 +1925,7 @@ Node* Parser::to_pattern(Node* n, bool binding) {
         if (e == nullptr) continue;
         if (e->kind == NodeKind::SpreadElement || e->kind == NodeKind::RestElement) {
           e->kind = NodeKind::RestElement;
-          if (i + 1 != n->list.size || n->has(kTail)) error_at(e, "Rest element must be last element");
+          if (i + 1 != n->list.size || n->has(kCommaAfterSpread)) error_at(e, "Rest element must be last element");
           if (e->a->kind == NodeKind::AssignmentExpression || e->a->kind == NodeKind::AssignmentPattern)
             error_at(e->a, "A rest element may not have a default value");
           e->a = to_pattern(e->a, binding);
@@ -1931,7 +1933,7 @@ Node* Parser::to_pattern(Node* n, bool binding) {
         }
         n->list.items[i] = to_pattern(e, binding);
       }
-      n->flags &= static_cast<std::uint16_t>(~kTail);
+      n->flags &= ~static_cast<std::uint32_t>(kCommaAfterSpread);
       return n;
     case NodeKind::AssignmentExpression:
       if (n->op != static_cast<std::uint8_t>(AssignOp::Assign) || n->has(kParenthesized)) {
@@ -2712,7 +2714,7 @@ Node* Parser::parse_array_literal(CoverErrors* cover) {
     scratch_.push_back(element);
     if (is(Tok::RBracket)) break;
     expect(Tok::Comma, "',' or ']'");
-    if (is(Tok::RBracket) && element->kind == NodeKind::SpreadElement) n->flags |= kTail;
+    if (is(Tok::RBracket) && element->kind == NodeKind::SpreadElement) n->flags |= kCommaAfterSpread;
   }
   next();
   no_in_ = saved_no_in;
@@ -2740,7 +2742,7 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
       scratch_.push_back(finish(s));
       if (is(Tok::Comma)) {
         next();
-        if (is(Tok::RBrace)) n->flags |= kTail;
+        if (is(Tok::RBrace)) n->flags |= kCommaAfterSpread;
       } else if (!is(Tok::RBrace)) {
         unexpected("Expected ',' or '}'");
       }
@@ -2773,7 +2775,7 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
     if (is(Tok::LParen)) {
       p->flags |= kMethod;
       if (accessor != FunctionKind::Method) {
-        p->flags &= static_cast<std::uint16_t>(~kMethod);
+        p->flags &= ~static_cast<std::uint32_t>(kMethod);
         p->op = static_cast<std::uint8_t>(accessor == FunctionKind::Getter ? PropertyKind::Get : PropertyKind::Set);
       }
       p->b = parse_method_value(tok().start, is_async, is_generator, accessor);

@@ -168,7 +168,6 @@ TEST(ParseExpression, SpreadArgumentSpansCoverItsPageBytes) {
   Node* e = std::get<Node*>(parsed);
   ASSERT_EQ(e->kind, NodeKind::Identifier);
   EXPECT_EQ(source.substr(e->span.start - 1, e->span.end - e->span.start), "props");
-  EXPECT_EQ(e->span.mark, 0u);
 }
 
 TEST(EmbeddedCode, SkipsOnlyWhiteSpaceAndClosedComments) {

@@ -63,12 +63,12 @@ TEST(HastToProgram, AuthoredJsxKeepsNamesAndIsMarked) {
   ASSERT_EQ(program.module->list.size, 1u);
   const Node* content = program.module->list[0]->a;
   ASSERT_EQ(content->kind, NodeKind::JSXFragment);
-  EXPECT_EQ(content->list[0]->span.mark, AUTHORED_JSX_MARK);
+  EXPECT_TRUE(content->list[0]->has(ecmascript::kAuthoredJsx));
   EXPECT_EQ(content->list[0]->span.start, 1u);
-  EXPECT_EQ(content->list[2]->span.mark, AUTHORED_JSX_MARK);  // also without a position
+  EXPECT_TRUE(content->list[2]->has(ecmascript::kAuthoredJsx));  // also without a position
   EXPECT_EQ(content->list[2]->span.start, 0u);
   EXPECT_EQ(content->list[4]->kind, NodeKind::JSXFragment);
-  EXPECT_EQ(content->list[5]->span.mark, 0u);
+  EXPECT_FALSE(content->list[5]->has(ecmascript::kAuthoredJsx));
   EXPECT_EQ(printProgram(program),
             "<><Foo bar ariaLabel=\"x\" {...rest} n={1 + 1}>{a}</Foo>{\"\\n\"}<svg:rect />{\"\\n\"}<>{\"hi\"}</><p "
             "/></>;\n");

@@ -23,9 +23,9 @@ TEST(PrintProgram, AuthoredAndMarkdownElementsPrintAlike) {
   auto converted = hastToProgram(tree, std::nullopt, nullptr);
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   EXPECT_EQ(printProgram(program), "<><div /><div /></>;\n");
-  // Printing clears every span and mark.
+  // Printing clears every span.
   const ecmascript::Node* content = program.module->list[0]->a;
-  EXPECT_EQ(content->list[0]->span.mark, 0u);
+  EXPECT_EQ(content->list[0]->span.start, 0u);
   EXPECT_EQ(content->list[0]->span.end, 0u);
 }
 

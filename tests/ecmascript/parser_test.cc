@@ -126,7 +126,7 @@ TEST(Parser, SpansAreOffsetsPlusOne) {
   EXPECT_EQ(source.substr(element->span.start - 1, element->span.end - element->span.start), "<x>{y}</x>");
   Node* container = element->list[0];
   EXPECT_EQ(source.substr(container->span.start - 1, container->span.end - container->span.start), "{y}");
-  EXPECT_EQ(element->span.mark, 0u);
+  EXPECT_FALSE(element->has(kAuthoredJsx));  // only the MDX conversion marks elements
 }
 
 TEST(Parser, ExpressionGoalStopsAfterTheExpression) {

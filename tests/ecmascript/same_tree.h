@@ -50,7 +50,8 @@ inline std::string tree_difference(const Node* a, const Node* b) {
     return d;
   }
   if (a->kind != b->kind) return std::string("kind ") + node_kind_name(a->kind) + " vs " + node_kind_name(b->kind);
-  const std::uint16_t ignored = kParenthesized | kShorthand | (a->kind == NodeKind::TemplateElement ? 0 : kTail);
+  // Printing drops parentheses, a comma after a final spread and `as` between equal names.
+  const std::uint32_t ignored = kParenthesized | kShorthand | kCommaAfterSpread | kWithoutAs;
   if ((a->flags & ~ignored) != (b->flags & ~ignored)) return std::string("flags of ") + node_kind_name(a->kind);
   if (a->op != b->op) return std::string("operator of ") + node_kind_name(a->kind);
   bool keyed = (a->kind == NodeKind::Property || a->kind == NodeKind::MethodDefinition ||

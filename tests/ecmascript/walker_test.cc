@@ -110,7 +110,7 @@ struct Renamer : Walker {
     // Children are read after the hook: this one is walked too.
     if (node->list.empty() && node->a->a->kind == NodeKind::JSXIdentifier && node->a->a->str == "Leaf") {
       node->list.push_back(b.arena(), b.jsx_element(b.jsx_name("added"), {}, {}, true));
-      node->a->flags &= static_cast<std::uint16_t>(~kSelfClosing);
+      node->a->flags &= ~static_cast<std::uint32_t>(kSelfClosing);
       node->b = b.node(NodeKind::JSXClosingElement);
       node->b->a = b.jsx_name("Leaf");
     }
@@ -128,7 +128,7 @@ struct Renamer : Walker {
     if (!scope.function || fn == nullptr || fn->kind == NodeKind::Program) return;
     if (fn->kind == NodeKind::ArrowFunctionExpression && fn->has(kExpressionBody)) {
       fn->b = b.block({b.return_statement(fn->b)});
-      fn->flags &= static_cast<std::uint16_t>(~kExpressionBody);
+      fn->flags &= ~static_cast<std::uint32_t>(kExpressionBody);
     }
     fn->b->list.insert(b.arena(), 0, b.expression_statement(b.identifier("entered")));
   }
