@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tavelle::ecmascript {
 
@@ -76,6 +77,37 @@ struct FunctionContext {
 struct Label {
   std::string_view name;
   bool loop;
+};
+
+// Where a cover grammar first met a yield expression, an await expression
+// and `await` as an identifier (offsets plus one): parameters that turn out
+// to be arrow parameters may contain none of them.
+struct CoverPositions {
+  std::uint32_t yield = kNone;
+  std::uint32_t await = kNone;
+  std::uint32_t await_ident = kNone;
+
+  // Keeps the positions of `earlier` where it has them, since the first one
+  // found is the one reported.
+  void keep_earlier(const CoverPositions& earlier) {
+    if (earlier.yield != kNone) yield = earlier.yield;
+    if (earlier.await != kNone) await = earlier.await;
+    if (earlier.await_ident != kNone) await_ident = earlier.await_ident;
+  }
+};
+
+// Gives `target` a new value for the guard's lifetime, then puts the old one back.
+template <typename T>
+class ScopedValue {
+ public:
+  ScopedValue(T& target, T value) : target_(target), saved_(std::exchange(target, std::move(value))) {}
+  ~ScopedValue() { target_ = std::move(saved_); }
+  ScopedValue(const ScopedValue&) = delete;
+  ScopedValue& operator=(const ScopedValue&) = delete;
+
+ private:
+  T& target_;
+  T saved_;
 };
 
 // What a function being parsed is, for the rules that depend on it: methods
@@ -238,6 +270,40 @@ class Parser {
     ~ChainDepth() { p.depth_ -= added; }
   };
 
+  // What a function boundary (function, arrow, static block, field
+  // initialiser) replaces: the context, the labels, the cover positions and
+  // the `in` rule. Labels and positions start empty inside; the caller sets
+  // up the rest; all four come back when the guard ends.
+  class FunctionBoundary {
+   public:
+    explicit FunctionBoundary(Parser& p)
+        : p_(p),
+          ctx_(p.ctx_),
+          labels_(std::exchange(p.labels_, {})),
+          positions_(std::exchange(p.positions_, {})),
+          no_in_(p.no_in_) {}
+    ~FunctionBoundary() {
+      p_.ctx_ = ctx_;
+      p_.labels_ = std::move(labels_);
+      p_.positions_ = positions_;
+      p_.no_in_ = no_in_;
+    }
+    FunctionBoundary(const FunctionBoundary&) = delete;
+    FunctionBoundary& operator=(const FunctionBoundary&) = delete;
+    // The context around the boundary.
+    const FunctionContext& outer() const { return ctx_; }
+
+   private:
+    Parser& p_;
+    FunctionContext ctx_;
+    std::vector<Label> labels_;
+    CoverPositions positions_;
+    bool no_in_;
+  };
+  // Inside brackets, parentheses and braces `in` is an operator again, even
+  // in the head of a `for`.
+  ScopedValue<bool> allow_in() { return ScopedValue<bool>(no_in_, false); }
+
   // ---- scopes -------------------------------------------------------------
   void push_scope(ScopeKind kind) {
     scopes_.emplace_back();
@@ -360,9 +426,7 @@ class Parser {
   bool no_in_ = false;
   bool strict_switched_ = false;
   bool list_item_ = false;
-  std::uint32_t yield_pos_ = kNone;        // first yield expression (plus one) in the current cover
-  std::uint32_t await_pos_ = kNone;        // first await expression (plus one)
-  std::uint32_t await_ident_pos_ = kNone;  // first `await` used as identifier (plus one)
+  CoverPositions positions_;
   NameSet exported_names_;
   std::vector<Node*> export_locals_;
 };
@@ -518,7 +582,7 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
   } else if (name == "await") {
     if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
-    if (await_ident_pos_ == kNone) await_ident_pos_ = start + 1;
+    if (positions_.await_ident == kNone) positions_.await_ident = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
     error(start, end, quote_name(name) + " is a reserved word in strict mode");
   } else if (name == "arguments" && (ctx_.class_field || ctx_.static_block) && !binding) {
@@ -836,11 +900,8 @@ Node* Parser::parse_binding_target() {
   DepthGuard guard(*this);
   std::uint32_t start = tok().start;
   if (!is(Tok::LBracket) && !is(Tok::LBrace)) return parse_binding_identifier();
-  bool saved_no_in = no_in_;
-  no_in_ = false;
-  Node* pattern = parse_binding_pattern(start);
-  no_in_ = saved_no_in;
-  return pattern;
+  auto in = allow_in();
+  return parse_binding_pattern(start);
 }
 
 Node* Parser::parse_binding_pattern(std::uint32_t start) {
@@ -1012,17 +1073,17 @@ Node* Parser::parse_for() {
       kind = VariableKind::AwaitUsing;
     }
     next();
-    bool old = no_in_;
-    no_in_ = true;
-    init = parse_variable_declarations(kind, init_start, true);
-    no_in_ = old;
+    {
+      ScopedValue<bool> no_in(no_in_, true);
+      init = parse_variable_declarations(kind, init_start, true);
+    }
     init_is_declaration = true;
   } else {
-    bool old = no_in_;
-    no_in_ = true;
     CoverErrors cover;
-    init = parse_expression(&cover);
-    no_in_ = old;
+    {
+      ScopedValue<bool> no_in(no_in_, true);
+      init = parse_expression(&cover);
+    }
     if (is(Tok::KwIn) || is_name("of")) {
       if (is_name("of") && starts_with_let) error(init_start, tok().start, "The left side of a for-of loop may not start with 'let'");
       if (is_name("of") && starts_with_async && init->kind == NodeKind::Identifier && !init->has(kParenthesized) && !is_await)
@@ -1485,12 +1546,12 @@ Node* Parser::parse_function(std::uint32_t start, bool is_async, bool declaratio
       } else {
         // A function expression's name is bound inside it, so its own
         // async/generator kind decides whether await/yield may name it.
-        FunctionContext saved = ctx_;
-        ctx_.is_async = is_async;
-        ctx_.is_generator = is_generator;
-        if (is_async || is_generator) ctx_.is_function = true;
+        FunctionContext own = ctx_;
+        own.is_async = is_async;
+        own.is_generator = is_generator;
+        if (is_async || is_generator) own.is_function = true;
+        ScopedValue<FunctionContext> name_context(ctx_, own);
         fn->a = parse_binding_identifier();
-        ctx_ = saved;
       }
     }
   }
@@ -1504,17 +1565,13 @@ Node* Parser::parse_function(std::uint32_t start, bool is_async, bool declaratio
 
 // Parses parameters and body of a function or method into `fn`.
 void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, FunctionKind kind) {
-  FunctionContext saved = ctx_;
-  auto saved_labels = std::move(labels_);
-  labels_.clear();
-  std::uint32_t saved_yield = yield_pos_, saved_await = await_pos_, saved_await_ident = await_ident_pos_;
-  bool saved_no_in = no_in_;
+  FunctionBoundary boundary(*this);
   no_in_ = false;
   ctx_ = FunctionContext{};
   ctx_.is_function = true;
   ctx_.is_async = is_async;
   ctx_.is_generator = is_generator;
-  ctx_.strict = saved.strict;
+  ctx_.strict = boundary.outer().strict;
   if (kind != FunctionKind::Plain) {
     ctx_.super_property = true;
     ctx_.super_call = kind == FunctionKind::DerivedConstructor;
@@ -1523,7 +1580,6 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, Fun
   push_scope(ScopeKind::Function);
   std::vector<Binding> bound;
   bool simple = true;
-  yield_pos_ = await_pos_ = kNone;
   parse_formal_parameters(fn, bound, simple);
   if (kind == FunctionKind::Getter && fn->list.size != 0) error_at(fn, "A getter must not have parameters");
   if (kind == FunctionKind::Setter && (fn->list.size != 1 || fn->list[0]->kind == NodeKind::RestElement))
@@ -1532,18 +1588,12 @@ void Parser::parse_function_rest(Node* fn, bool is_async, bool is_generator, Fun
   parse_function_body(fn, bound, simple, false);
   if (unique || ctx_.strict) check_duplicate_parameters(bound);
   // A function whose body turns strict checks its own name too.
-  if (ctx_.strict && !saved.strict && fn->a != nullptr) {
+  if (ctx_.strict && !boundary.outer().strict && fn->a != nullptr) {
     std::string_view name = fn->a->str;
     if (name == "eval" || name == "arguments" || is_strict_reserved(name))
       error_at(fn->a, quote_name(name) + " is not a valid function name in strict mode");
   }
   pop_scope();
-  ctx_ = saved;
-  labels_ = std::move(saved_labels);
-  yield_pos_ = saved_yield;
-  await_pos_ = saved_await;
-  await_ident_pos_ = saved_await_ident;
-  no_in_ = saved_no_in;
 }
 
 void Parser::parse_formal_parameters(Node* fn, std::vector<Binding>& bound, bool& simple) {
@@ -1568,8 +1618,9 @@ void Parser::parse_formal_parameters(Node* fn, std::vector<Binding>& bound, bool
   next();
   fn->list = take(from);
   for (Node* p : fn->list) collect_bindings(p, bound);
-  if (ctx_.is_generator && yield_pos_ != kNone) error(yield_pos_ - 1, yield_pos_, "Yield expression not allowed in formal parameters");
-  if (ctx_.is_async && await_pos_ != kNone) error(await_pos_ - 1, await_pos_, "Await expression not allowed in formal parameters");
+  const CoverPositions& found = positions_;
+  if (ctx_.is_generator && found.yield != kNone) error(found.yield - 1, found.yield, "Yield expression not allowed in formal parameters");
+  if (ctx_.is_async && found.await != kNone) error(found.await - 1, found.await, "Await expression not allowed in formal parameters");
   for (const Binding& b : bound) scopes_.back().vars.insert(b.name);
 }
 
@@ -1601,17 +1652,13 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
   if (tok().newline_before) fail(tok().start, tok().end, "Line break before '=>'");
   expect(Tok::Arrow, "'=>'");
   fn->list = params;
-  FunctionContext saved = ctx_;
-  auto saved_labels = std::move(labels_);
-  labels_.clear();
-  bool saved_no_in = no_in_;
-  std::uint32_t saved_yield = yield_pos_, saved_await = await_pos_, saved_await_ident = await_ident_pos_;
+  // An expression body keeps the `in` rule of its surroundings.
+  FunctionBoundary boundary(*this);
   ctx_.is_function = true;
   ctx_.is_async = is_async;
   ctx_.is_generator = false;
   ctx_.is_arrow = true;
   ctx_.in_loop = ctx_.in_switch = false;
-  if (saved.static_block) ctx_.static_block = true;
   push_scope(ScopeKind::Function);
   std::vector<Binding> bound;
   bool simple = true;
@@ -1632,12 +1679,6 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
   }
   check_duplicate_parameters(bound);
   pop_scope();
-  ctx_ = saved;
-  labels_ = std::move(saved_labels);
-  no_in_ = saved_no_in;
-  yield_pos_ = saved_yield;
-  await_pos_ = saved_await;
-  await_ident_pos_ = saved_await_ident;
   return finish(fn);
 }
 
@@ -1646,8 +1687,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
 Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anonymous) {
   Node* n = make(declaration ? NodeKind::ClassDeclaration : NodeKind::ClassExpression, start);
   next();
-  bool saved_strict = ctx_.strict;
-  ctx_.strict = true;
+  ScopedValue<bool> strict(ctx_.strict, true);
   if (at_identifier() && !is_name("extends")) {
     n->a = parse_binding_identifier();
     if (declaration) declare_lexical(n->a->str, start_of(n->a), n->a->span.end - 1);
@@ -1678,7 +1718,6 @@ Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anon
       error(pos - 1, pos + static_cast<std::uint32_t>(name.size()), "Private field '#" + std::string(name) + "' must be declared in an enclosing class");
     }
   }
-  ctx_.strict = saved_strict;
   return finish(n);
 }
 
@@ -1692,10 +1731,8 @@ Node* Parser::parse_property_key(Node* owner, std::uint32_t& key_start) {
     case Tok::LBracket: {
       owner->flags |= kComputed;
       next();
-      bool saved_no_in = no_in_;
-      no_in_ = false;
+      auto in = allow_in();
       Node* key = parse_assign();
-      no_in_ = saved_no_in;
       expect(Tok::RBracket, "']'");
       return key;
     }
@@ -1738,9 +1775,8 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     if (is(Tok::LBrace)) {
       Node* block = make(NodeKind::StaticBlock, start);
       next();
-      FunctionContext saved = ctx_;
-      auto saved_labels = std::move(labels_);
-      labels_.clear();
+      FunctionBoundary boundary(*this);
+      no_in_ = false;
       ctx_ = FunctionContext{};
       ctx_.strict = true;
       ctx_.static_block = true;
@@ -1756,8 +1792,6 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
       next();
       block->list = take(from);
       pop_scope();
-      ctx_ = saved;
-      labels_ = std::move(saved_labels);
       return finish(block);
     }
   }
@@ -1825,8 +1859,8 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
   if (key_is("constructor")) error_at(key, "Classes may not have a field named 'constructor'");
   if (is_static && key_is("prototype")) error_at(key, "Classes may not have a static property named 'prototype'");
   if (eat(Tok::Assign)) {
-    FunctionContext saved = ctx_;
-    std::uint32_t saved_await_ident = await_ident_pos_;
+    FunctionBoundary boundary(*this);
+    no_in_ = false;
     ctx_.is_function = true;
     ctx_.is_async = false;
     ctx_.is_generator = false;
@@ -1835,15 +1869,10 @@ Node* Parser::parse_class_member(bool derived, bool& has_constructor) {
     ctx_.super_call = false;
     ctx_.new_target = true;
     ctx_.is_arrow = false;
-    ctx_.static_block = false;
-    bool saved_no_in = no_in_;
-    no_in_ = false;
     // `await` keeps its meaning from around the class; it cannot be awaited here.
-    if (goal_ != Goal::Script || saved.is_async || saved.static_block) ctx_.static_block = true;
+    const FunctionContext& outer = boundary.outer();
+    ctx_.static_block = goal_ != Goal::Script || outer.is_async || outer.static_block;
     member->b = parse_assign();
-    no_in_ = saved_no_in;
-    ctx_ = saved;
-    await_ident_pos_ = saved_await_ident;
   }
   semicolon();
   return finish(member);
@@ -2011,7 +2040,7 @@ Node* Parser::parse_assign(CoverErrors* cover) {
 Node* Parser::parse_yield() {
   Node* n = make(NodeKind::YieldExpression, tok().start);
   if (tok().escaped) fail(tok().start, tok().end, "Keyword must not contain escaped characters");
-  if (yield_pos_ == kNone) yield_pos_ = tok().start + 1;
+  if (positions_.yield == kNone) positions_.yield = tok().start + 1;
   next();
   if (!tok().newline_before) {
     if (eat(Tok::Star)) {
@@ -2040,10 +2069,10 @@ Node* Parser::parse_conditional(CoverErrors* cover) {
   Node* n = make(NodeKind::ConditionalExpression, start);
   next();
   n->a = test;
-  bool saved_no_in = no_in_;
-  no_in_ = false;
-  n->b = parse_assign();
-  no_in_ = saved_no_in;
+  {
+    auto in = allow_in();
+    n->b = parse_assign();
+  }
   expect(Tok::Colon, "':'");
   n->c = parse_assign();
   return finish(n);
@@ -2174,7 +2203,7 @@ Node* Parser::parse_unary(CoverErrors* cover) {
         DepthGuard guard(*this);
         Node* n = make(NodeKind::AwaitExpression, start);
         if (tok().escaped) fail(tok().start, tok().end, "Keyword must not contain escaped characters");
-        if (await_pos_ == kNone) await_pos_ = start + 1;
+        if (positions_.await == kNone) positions_.await = start + 1;
         next();
         n->a = parse_unary(nullptr);
         if (is_bare_arrow(n->a)) fail(start_of(n->a), n->a->span.end - 1, "An arrow function must be parenthesized to be an operand");
@@ -2251,14 +2280,14 @@ Node* Parser::parse_lhs(CoverErrors* cover) {
     } else {
       Node* call = make(NodeKind::ImportExpression, start);
       expect(Tok::LParen, "'('");
-      bool saved_no_in = no_in_;
-      no_in_ = false;
-      call->a = parse_assign();
-      if (eat(Tok::Comma) && !is(Tok::RParen)) {
-        call->b = parse_assign();
-        eat(Tok::Comma);
+      {
+        auto in = allow_in();
+        call->a = parse_assign();
+        if (eat(Tok::Comma) && !is(Tok::RParen)) {
+          call->b = parse_assign();
+          eat(Tok::Comma);
+        }
       }
-      no_in_ = saved_no_in;
       expect(Tok::RParen, "')'");
       base = finish(call);
     }
@@ -2328,17 +2357,14 @@ Node* Parser::parse_member_name() {
 
 void Parser::parse_computed_member(Node* member) {
   next();
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   member->b = parse_expression();
-  no_in_ = saved_no_in;
   expect(Tok::RBracket, "']'");
 }
 
 void Parser::parse_arguments(Node* call, CoverErrors* cover) {
   expect(Tok::LParen, "'('");
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   std::uint32_t from = mark();
   while (!is(Tok::RParen)) {
     if (is(Tok::Ellipsis)) {
@@ -2352,7 +2378,6 @@ void Parser::parse_arguments(Node* call, CoverErrors* cover) {
     if (!is(Tok::RParen)) expect(Tok::Comma, "',' or ')'");
   }
   next();
-  no_in_ = saved_no_in;
   call->list = take(from);
 }
 
@@ -2462,8 +2487,7 @@ Node* Parser::parse_template(bool tagged) {
   Node* n = make(NodeKind::TemplateLiteral, tok().start);
   std::uint32_t quasis = mark();
   std::vector<Node*> expressions;
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   while (true) {
     const Token& t = tok();
     if (t.type != Tok::Template) unexpected("Expected template continuation");
@@ -2488,7 +2512,6 @@ Node* Parser::parse_template(bool tagged) {
     if (!is(Tok::RBrace)) unexpected("Expected '}'");
     lex_.rescan_template_continuation();
   }
-  no_in_ = saved_no_in;
   n->list = take(quasis);
   for (Node* e : expressions) scratch_.push_back(e);
   n->list2 = take(mark() - static_cast<std::uint32_t>(expressions.size()));
@@ -2585,8 +2608,7 @@ Node* Parser::parse_primary(CoverErrors* cover) {
 }
 
 Node* Parser::parse_async_arrow_or_call(std::uint32_t start, Node* async_id, CoverErrors* cover) {
-  std::uint32_t saved_yield = yield_pos_, saved_await = await_pos_, saved_await_ident = await_ident_pos_;
-  yield_pos_ = await_pos_ = await_ident_pos_ = kNone;
+  CoverPositions outer = std::exchange(positions_, {});
   Node* call = make(NodeKind::CallExpression, start);
   call->a = async_id;
   CoverErrors inner;
@@ -2604,56 +2626,53 @@ Node* Parser::parse_async_arrow_or_call(std::uint32_t start, Node* async_id, Cov
         call->list.items[i] = to_pattern(p, true);
       }
     }
-    if (await_pos_ != kNone) error(await_pos_ - 1, await_pos_, "Await expression not allowed in formal parameters");
-    if (await_ident_pos_ != kNone) error(await_ident_pos_ - 1, await_ident_pos_, "'await' is not a valid parameter name of an async function");
-    if (yield_pos_ != kNone && ctx_.is_generator) error(yield_pos_ - 1, yield_pos_, "Yield expression not allowed in formal parameters");
-    yield_pos_ = saved_yield;
-    await_pos_ = saved_await;
-    await_ident_pos_ = saved_await_ident;
+    const CoverPositions& found = positions_;
+    if (found.await != kNone) error(found.await - 1, found.await, "Await expression not allowed in formal parameters");
+    if (found.await_ident != kNone) error(found.await_ident - 1, found.await_ident, "'await' is not a valid parameter name of an async function");
+    if (found.yield != kNone && ctx_.is_generator) error(found.yield - 1, found.yield, "Yield expression not allowed in formal parameters");
+    positions_ = outer;
     return parse_arrow_from(start, call->list, true);
   }
   check_cover(inner);
-  if (saved_yield != kNone) yield_pos_ = saved_yield;
-  if (saved_await != kNone) await_pos_ = saved_await;
-  if (saved_await_ident != kNone) await_ident_pos_ = saved_await_ident;
+  positions_.keep_earlier(outer);
   (void)cover;
   return call;
 }
 
 Node* Parser::parse_paren_or_arrow(std::uint32_t start) {
   next();  // '('
-  std::uint32_t saved_yield = yield_pos_, saved_await = await_pos_, saved_await_ident = await_ident_pos_;
-  yield_pos_ = await_pos_ = await_ident_pos_ = kNone;
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  CoverPositions outer = std::exchange(positions_, {});
   std::uint32_t from = mark();
   CoverErrors cover;
   Node* rest = nullptr;
   std::uint32_t trailing_comma = kNone;
   std::uint32_t inner_start = tok().start;
-  while (!is(Tok::RParen)) {
-    if (is(Tok::Ellipsis)) {
-      rest = make(NodeKind::RestElement, tok().start);
-      next();
-      rest->a = parse_binding_target();
-      if (is(Tok::Assign)) fail(tok().start, tok().end, "A rest parameter may not have a default value");
-      finish(rest);
-      scratch_.push_back(rest);
-      if (!is(Tok::RParen)) fail(tok().start, tok().end, "A rest parameter must be last");
-      break;
+  std::uint32_t inner_end;
+  {
+    auto in = allow_in();
+    while (!is(Tok::RParen)) {
+      if (is(Tok::Ellipsis)) {
+        rest = make(NodeKind::RestElement, tok().start);
+        next();
+        rest->a = parse_binding_target();
+        if (is(Tok::Assign)) fail(tok().start, tok().end, "A rest parameter may not have a default value");
+        finish(rest);
+        scratch_.push_back(rest);
+        if (!is(Tok::RParen)) fail(tok().start, tok().end, "A rest parameter must be last");
+        break;
+      }
+      scratch_.push_back(parse_assign(&cover));
+      if (is(Tok::Comma)) {
+        std::uint32_t comma = tok().start;
+        next();
+        if (is(Tok::RParen)) trailing_comma = comma + 1;
+      } else if (!is(Tok::RParen)) {
+        unexpected("Expected ',' or ')'");
+      }
     }
-    scratch_.push_back(parse_assign(&cover));
-    if (is(Tok::Comma)) {
-      std::uint32_t comma = tok().start;
-      next();
-      if (is(Tok::RParen)) trailing_comma = comma + 1;
-    } else if (!is(Tok::RParen)) {
-      unexpected("Expected ',' or ')'");
-    }
+    inner_end = lex_.previous_end();
+    next();  // ')'
   }
-  std::uint32_t inner_end = lex_.previous_end();
-  next();  // ')'
-  no_in_ = saved_no_in;
   NodeList items = take(from);
   if (is(Tok::Arrow) && !tok().newline_before) {
     for (std::uint32_t i = 0; i < items.size; ++i) {
@@ -2661,20 +2680,17 @@ Node* Parser::parse_paren_or_arrow(std::uint32_t start) {
       if (items[i]->has(kParenthesized)) error_at(items[i], "Invalid parameter");
       items.items[i] = to_pattern(items[i], true);
     }
-    if (yield_pos_ != kNone && ctx_.is_generator) error(yield_pos_ - 1, yield_pos_, "Yield expression not allowed in formal parameters");
-    if (await_pos_ != kNone) error(await_pos_ - 1, await_pos_, "Await expression not allowed in formal parameters");
-    yield_pos_ = saved_yield;
-    await_pos_ = saved_await;
-    await_ident_pos_ = saved_await_ident;
+    const CoverPositions& found = positions_;
+    if (found.yield != kNone && ctx_.is_generator) error(found.yield - 1, found.yield, "Yield expression not allowed in formal parameters");
+    if (found.await != kNone) error(found.await - 1, found.await, "Await expression not allowed in formal parameters");
+    positions_ = outer;
     return parse_arrow_from(start, items, false);
   }
   if (items.size == 0) unexpected("Expected '=>'");
   if (rest != nullptr) fail(start_of(rest), rest->span.end - 1, "Unexpected rest element");
   if (trailing_comma != kNone) fail(trailing_comma - 1, trailing_comma, "Unexpected trailing comma");
   check_cover(cover);
-  if (saved_yield != kNone) yield_pos_ = saved_yield;
-  if (saved_await != kNone) await_pos_ = saved_await;
-  if (saved_await_ident != kNone) await_ident_pos_ = saved_await_ident;
+  positions_.keep_earlier(outer);
   Node* e;
   if (items.size == 1) {
     e = items[0];
@@ -2693,8 +2709,7 @@ Node* Parser::parse_array_literal(CoverErrors* cover) {
   if (own) cover = &local;
   Node* n = make(NodeKind::ArrayExpression, tok().start);
   next();
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   std::uint32_t from = mark();
   while (!is(Tok::RBracket)) {
     if (is(Tok::Comma)) {
@@ -2717,7 +2732,6 @@ Node* Parser::parse_array_literal(CoverErrors* cover) {
     if (is(Tok::RBracket) && element->kind == NodeKind::SpreadElement) n->flags |= kCommaAfterSpread;
   }
   next();
-  no_in_ = saved_no_in;
   n->list = take(from);
   if (own) check_cover(local);
   return finish(n);
@@ -2729,8 +2743,7 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
   if (own) cover = &local;
   Node* n = make(NodeKind::ObjectExpression, tok().start);
   next();
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   std::uint32_t from = mark();
   bool seen_proto = false;
   while (!is(Tok::RBrace)) {
@@ -2814,7 +2827,6 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
     if (!is(Tok::RBrace)) expect(Tok::Comma, "',' or '}'");
   }
   next();
-  no_in_ = saved_no_in;
   n->list = take(from);
   if (own) check_cover(local);
   return finish(n);
@@ -2886,10 +2898,8 @@ Node* Parser::parse_jsx_attribute_value() {
     Node* c = make(NodeKind::JSXExpressionContainer, start);
     next();
     if (is(Tok::RBrace)) fail(start, tok().end, "JSX attributes must only be assigned a non-empty expression");
-    bool saved_no_in = no_in_;
-    no_in_ = false;
+    auto in = allow_in();
     c->a = parse_assign();
-    no_in_ = saved_no_in;
     if (!is(Tok::RBrace)) unexpected("Expected '}'");
     lex_.next_jsx_tag();
     return finish(c);
@@ -2906,8 +2916,7 @@ Node* Parser::parse_jsx_attribute_value() {
 // `in_children` is false the token after the element is scanned normally.
 Node* Parser::parse_jsx_element(std::uint32_t start, bool in_children) {
   DepthGuard guard(*this);
-  bool saved_no_in = no_in_;
-  no_in_ = false;
+  auto in = allow_in();
   lex_.next_jsx_tag();
   bool fragment = is(Tok::Greater);
   Node* n = make(fragment ? NodeKind::JSXFragment : NodeKind::JSXElement, start);
@@ -3028,7 +3037,6 @@ Node* Parser::parse_jsx_element(std::uint32_t start, bool in_children) {
     n->list = take(from);
   }
   n->span.end = tok().end + 1;
-  no_in_ = saved_no_in;
   if (!in_children) {
     next();
     // The element's end, not the token after it, is the previous end.

@@ -105,6 +105,8 @@ TEST(Parser, AcceptsModernSyntax) {
       "export * from 'a'; export { default } from 'b'; export { 'string name' as c } from 'd';",
       "let { a, b: [c = 1, ...d], ...e } = f;",
       "async () => { await using x = y; }",
+      // `in` is an operator again inside a function boundary in a for head.
+      "for (var x = class { static { 'a' in b; } y = 'a' in b }; ;) ;",
   };
   for (const char* source : sources) EXPECT_EQ(first_error(source), "ok") << source;
   EXPECT_EQ(first_error("var yield, let, static; with (a) b; <!-- html comment\nx = 08;", Goal::Script), "ok");
