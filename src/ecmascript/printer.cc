@@ -843,8 +843,14 @@ void Printer::property(const Node* p) {
     function(value, true);
     return;
   }
-  if (!computed && p->a->kind == NodeKind::Identifier) {
-    // `{__proto__}` and `{__proto__: __proto__}` differ: only the second sets the prototype.
+  // A string key that is an identifier name prints bare, so it takes the
+  // shorthand form as an identifier key does: `{'a': a}` prints as `{a}`, the
+  // form that printing `{a: a}` gives too.
+  const bool bare_key = p->a->kind == NodeKind::Identifier ||
+                        (p->a->is_string_literal() && is_identifier_name(p->a->str));
+  if (!computed && bare_key) {
+    // `{__proto__}` and `{__proto__: __proto__}` differ: only the second sets
+    // the prototype (as `{'__proto__': __proto__}` does).
     bool proto = p->a->str == "__proto__";
     if (value->kind == NodeKind::Identifier && value->str == p->a->str && (!proto || p->has(kShorthand))) {
       out += value->str;

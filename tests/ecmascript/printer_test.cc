@@ -171,6 +171,29 @@ TEST(Printer, LayoutOfStatements) {
       "    continue label;\n");
 }
 
+TEST(Printer, TheFirstPrintIsTheStableForm) {
+  // Printing the printed text gives the same text: keys and names that print
+  // in a shorter form take it at once.
+  struct Case {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"x = {'decode': decode}", "x = {\n    decode\n};\n"},
+      {"x = {\"a\": a, 'b': c, '1': 3, 'a-b': d, 'if': e}",
+       "x = {\n    a,\n    b: c,\n    1: 3,\n    \"a-b\": d,\n    if: e\n};\n"},
+      {"({'a': a = 1, 'b': [c] = d} = x)", "({ a = 1, b: [c] = d } = x);\n"},
+      {"let {'p': p, 'q': {'r': r}} = s", "let { p, q: { r } } = s;\n"},
+      // A string `__proto__` key sets the prototype, which the shorthand would not.
+      {"x = {'__proto__': __proto__}", "x = {\n    __proto__: __proto__\n};\n"},
+      {"x = {__proto__}", "x = {\n    __proto__\n};\n"},
+      {"class A { 'constructor'() {} 'm'() {} static 'n' = 1 }",
+       "class A {\n    constructor() {}\n    m() {}\n    static n = 1;\n}\n"},
+      {"export {'a' as a} from 'm'; import {'b' as b} from 'n'",
+       "export {\"a\" as a} from \"m\";\nimport {\"b\" as b} from \"n\";\n"},
+  };
+  for (const Case& c : cases) expect_round_trip(c.source, c.printed);
+}
+
 TEST(Printer, ScriptOnlyForms) {
   EXPECT_EQ(reprint("(let)[0] = 1; (let); for ((let) in a);", Goal::Script), "(let[0] = 1);\n(let);\nfor ((let) in a);\n");
   EXPECT_EQ(reprint("with (a) b; 010; '\\01'", Goal::Script), "with (a)\n    b;\n8;\n(\"\\x01\");\n");
