@@ -40,3 +40,49 @@ export function compile(options: CompileOptions): Promise<CompileResult>;
 
 /** Compiles one page on the calling thread. */
 export function compileSync(options: CompileOptions): CompileResult;
+
+/** What `compilePage` is given: the page and its path; the rest may be left out. */
+export interface PageOptions {
+  /** The page source, Markdown or MDX. */
+  value: string;
+  /** The page's path: a path ending in ".mdx" selects MDX syntax; it also names the page in messages and anchors link resolution. */
+  filepath: string;
+  /** Development mode of the generated code. Default false. */
+  development?: boolean;
+  /** The documentation root directory. Default "": the page path is then read as relative to the root. */
+  root?: string;
+}
+
+/** One problem of a page. Places count lines and columns from 1 (columns in UTF-8 bytes), offsets in bytes from 0; a place that is not known is undefined. */
+export interface CompileMessage {
+  severity: 'error' | 'warning';
+  /** What went wrong, without a place in front of it. */
+  reason: string;
+  /** The stage that found it. */
+  source: 'markdown' | 'esm' | 'expression' | 'layout' | 'frontmatter' | 'link' | 'internal';
+  /** True when the compilation stopped here: the result then has no fields but `messages`. */
+  fatal: boolean;
+  /** The page's `filepath`. */
+  file: string;
+  line: number | undefined;
+  column: number | undefined;
+  offset: number | undefined;
+  endLine: number | undefined;
+  endColumn: number | undefined;
+  endOffset: number | undefined;
+}
+
+/** The result of `compilePage`: the fields of `CompileResult`, absent only when a message is fatal, and the page's problems in the order found. */
+export type PageResult = (CompileResult | { [K in keyof CompileResult]?: undefined }) & {
+  messages: CompileMessage[];
+};
+
+/**
+ * Compiles one page on a thread of the Node.js thread pool. Never writes to a
+ * stream and never rejects for a problem of the page: problems come back in
+ * `messages`. Throws synchronously on a missing or mistyped option.
+ */
+export function compilePage(options: PageOptions): Promise<PageResult>;
+
+/** The same, on the calling thread. */
+export function compilePageSync(options: PageOptions): PageResult;

@@ -10,4 +10,6 @@ const addon = require(addonPath);
 module.exports = {
   compile: addon.compile,
   compileSync: addon.compileSync,
+  compilePage: addon.compilePage,
+  compilePageSync: addon.compilePageSync,
 };

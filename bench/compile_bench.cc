@@ -209,7 +209,7 @@ double time_compile(const Calls& calls, tavelle::StageTimings* timings = nullptr
   auto start = Clock::now();
   for (const tavelle::CompileOptions& call : calls) {
     auto outcome = tavelle::compileDocument(call, timings);
-    if (auto* result = std::get_if<tavelle::CompileResult>(&outcome)) sink = sink + result->code.size();
+    if (outcome.result) sink = sink + outcome.result->code.size();
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -335,7 +335,7 @@ void allocation_table(const std::vector<Corpus>& corpora) {
         counter.counting = true;
         {
           auto outcome = tavelle::compileDocument(calls[i]);
-          sink = sink + outcome.index();
+          sink = sink + outcome.diagnostics.size();
         }
         counter.counting = false;
         total_count += counter.count;

@@ -48,9 +48,10 @@ bool fail(BindingError& error, napi_status status, std::string reason) {
 }
 
 // Reads one property; on failure fills `error` (without the field suffix for
-// a missing field) and returns false.
+// a missing field) and returns false. A field that is not `required` may be
+// missing: `type` is then undefined.
 bool read_property(napi_env env, napi_value object, const char* field, napi_value& value, napi_valuetype& type,
-                   BindingError& error) {
+                   BindingError& error, bool required = true) {
   const std::string suffix = std::string(" on CompileOptions.") + field;
   napi_status status = napi_get_named_property(env, object, field, &value);
   if (status != napi_ok) {
@@ -58,16 +59,14 @@ bool read_property(napi_env env, napi_value object, const char* field, napi_valu
   }
   status = napi_typeof(env, value, &type);
   if (status != napi_ok) return fail(error, status, suffix);
-  if (type == napi_undefined) {
+  if (type == napi_undefined && required) {
     return fail(error, napi_invalid_arg, std::string("Missing field `") + field + "`");
   }
   return true;
 }
 
-bool read_string(napi_env env, napi_value object, const char* field, std::string& out, BindingError& error) {
-  napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  if (!read_property(env, object, field, value, type, error)) return false;
+bool convert_string(napi_env env, napi_value value, napi_valuetype type, const char* field, std::string& out,
+                    BindingError& error) {
   const std::string suffix = std::string(" on CompileOptions.") + field;
   std::size_t length = 0;
   napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
@@ -84,16 +83,35 @@ bool read_string(napi_env env, napi_value object, const char* field, std::string
   return true;
 }
 
-bool read_bool(napi_env env, napi_value object, const char* field, bool& out, BindingError& error) {
-  napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  if (!read_property(env, object, field, value, type, error)) return false;
+bool convert_bool(napi_env env, napi_value value, napi_valuetype type, const char* field, bool& out,
+                  BindingError& error) {
   napi_status status = napi_get_value_bool(env, value, &out);
   if (status != napi_ok) {
     return fail(error, status,
                 "Expected a boolean, got " + describe(env, value, type) + " on CompileOptions." + field);
   }
   return true;
+}
+
+bool read_string(napi_env env, napi_value object, const char* field, std::string& out, BindingError& error) {
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  return read_property(env, object, field, value, type, error) && convert_string(env, value, type, field, out, error);
+}
+
+bool read_bool(napi_env env, napi_value object, const char* field, bool& out, BindingError& error) {
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  return read_property(env, object, field, value, type, error) && convert_bool(env, value, type, field, out, error);
+}
+
+// An optional field: `undefined` keeps the default in `out`.
+template <typename T, typename Convert>
+bool read_optional(napi_env env, napi_value object, const char* field, T& out, BindingError& error, Convert convert) {
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  if (!read_property(env, object, field, value, type, error, false)) return false;
+  return type == napi_undefined || convert(env, value, type, field, out, error);
 }
 
 bool make_string(napi_env env, std::string_view text, napi_value& out, BindingError& error) {
@@ -172,7 +190,84 @@ bool build_result(napi_env env, const CompileResult& result, napi_value& object,
   return true;
 }
 
+bool make_number(napi_env env, double number, napi_value& out, BindingError& error) {
+  napi_status status = napi_create_double(env, number, &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create a number value");
+  return true;
+}
+
+bool make_boolean(napi_env env, bool flag, napi_value& out, BindingError& error) {
+  napi_status status = napi_get_boolean(env, flag, &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create a boolean value");
+  return true;
+}
+
+// Sets `line`, `column` and `offset` (with `prefix` "end": `endLine`, …) from a
+// point, or to undefined when there is none.
+bool set_point(napi_env env, napi_value object, const std::optional<DiagnosticPoint>& point, bool end,
+               BindingError& error) {
+  const char* names[3] = {"line", "column", "offset"};
+  if (end) names[0] = "endLine", names[1] = "endColumn", names[2] = "endOffset";
+  const double values[3] = {point ? static_cast<double>(point->line) : 0, point ? static_cast<double>(point->column) : 0,
+                            point ? static_cast<double>(point->offset) : 0};
+  for (int i = 0; i < 3; ++i) {
+    napi_value value = nullptr;
+    if (point) {
+      if (!make_number(env, values[i], value, error)) return false;
+    } else {
+      napi_status status = napi_get_undefined(env, &value);
+      if (status != napi_ok) return fail(error, status, "Failed to get undefined");
+    }
+    if (!set_property(env, object, names[i], value, error)) return false;
+  }
+  return true;
+}
+
+bool make_message(napi_env env, const Diagnostic& diagnostic, napi_value file, napi_value& out, BindingError& error) {
+  if (!make_object(env, out, error)) return false;
+  napi_value value = nullptr;
+  const char* severity = diagnostic.severity == Severity::error ? "error" : "warning";
+  return make_string(env, severity, value, error) && set_property(env, out, "severity", value, error) &&
+         make_string(env, diagnostic.reason, value, error) && set_property(env, out, "reason", value, error) &&
+         make_string(env, source_name(diagnostic.source), value, error) &&
+         set_property(env, out, "source", value, error) && make_boolean(env, diagnostic.fatal, value, error) &&
+         set_property(env, out, "fatal", value, error) && set_property(env, out, "file", file, error) &&
+         set_point(env, out, diagnostic.start, false, error) && set_point(env, out, diagnostic.end, true, error);
+}
+
 }  // namespace
+
+std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, BindingError& error) {
+  CompileOptions options;
+  if (!read_string(env, argument, "value", options.value, error)) return std::nullopt;
+  if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
+  if (!read_optional(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
+  if (!read_optional(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
+  return options;
+}
+
+napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath, BindingError& error) {
+  CompileOutcome consumed = std::move(outcome);
+  napi_value object = nullptr;
+  if (consumed.result) {
+    if (!build_result(env, *consumed.result, object, error)) return nullptr;
+  } else if (!make_object(env, object, error)) {
+    return nullptr;
+  }
+  napi_value file = nullptr, messages = nullptr;
+  if (!make_string(env, filepath, file, error) || !make_array(env, consumed.diagnostics.size(), messages, error)) {
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < consumed.diagnostics.size(); ++i) {
+    napi_value message = nullptr;
+    if (!make_message(env, consumed.diagnostics[i], file, message, error) ||
+        !set_element(env, messages, static_cast<std::uint32_t>(i), message, error)) {
+      return nullptr;
+    }
+  }
+  if (!set_property(env, object, "messages", messages, error)) return nullptr;
+  return object;
+}
 
 std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error) {
   CompileOptions options;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <node_api.h>
 
 #include "binding/binding_error.h"
+#include "compiler/compile.h"
 #include "compiler/compile_result.h"
 
 namespace tavelle::binding {
@@ -15,5 +17,13 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 
 // Builds the JavaScript result object; consumes `result` either way.
 napi_value write_result(napi_env env, CompileResult&& result, BindingError& error);
+
+// The options of `compilePage`: `value` and `filepath` as above; `development`
+// (default false) and `root` (default "") may be left out.
+std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, BindingError& error);
+
+// The result object of `compilePage`: the seven fields (none when a problem
+// stopped the compilation) and `messages`; consumes `outcome` either way.
+napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath, BindingError& error);
 
 }  // namespace tavelle::binding

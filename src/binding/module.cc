@@ -1,39 +1,56 @@
-// The Node-API entry points: `compile` (async work on the libuv thread pool,
-// returning a Promise) and `compileSync`. Only conversions and scheduling
-// live here; the compilation itself is the core's `compileDocument`.
+// The Node-API entry points: `compile` and `compilePage` (async work on the
+// libuv thread pool, returning a Promise), `compileSync` and
+// `compilePageSync`. Only conversions and scheduling live here; the
+// compilation itself is the core's `compileDocument`.
 
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include <node_api.h>
 
 #include "binding/binding_error.h"
 #include "binding/conversion.h"
 #include "compiler/compile.h"
+#include "utils/output.h"
 
 namespace tavelle::binding {
 
 namespace {
 
+// `compile` and `compileSync` write the problems of a page to the standard
+// streams and throw when the compilation stopped; `compilePage` and
+// `compilePageSync` return them as `messages` and write nothing.
+enum class Api { compile, page };
+
 struct CompileTask {
   CompileOptions options;
+  Api api;
   std::optional<CompileOutcome> result;
   napi_deferred deferred = nullptr;
   napi_async_work work = nullptr;
 };
 
-CompileOutcome run_compilation(const CompileOptions& options) {
-  return compileDocument(options);
+void write_reports(const CompileOutcome& outcome, std::string_view filepath) {
+  for (const Diagnostic& diagnostic : outcome.diagnostics) {
+    if (diagnostic.fatal) continue;
+    const DiagnosticReport report = report_of(diagnostic, filepath);
+    if (report.to_stdout) {
+      write_stdout(report.text);
+    } else {
+      write_stderr(report.text);
+    }
+  }
 }
 
-// A compilation that could not go on becomes an ordinary Error whose message
-// is the failing check's.
-BindingError failure_error(const CompileFailure& failure) { return BindingError{napi_generic_failure, failure.message}; }
+CompileOutcome run_compilation(const CompileOptions& options, Api api) {
+  CompileOutcome outcome = compileDocument(options);
+  if (api == Api::compile) write_reports(outcome, options.filepath);
+  return outcome;
+}
 
-std::optional<CompileOptions> read_call(napi_env env, napi_callback_info info, BindingError& error) {
+std::optional<CompileOptions> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error) {
   std::size_t argc = 1;
   napi_value argv[1] = {nullptr};
   napi_status status = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
@@ -41,29 +58,37 @@ std::optional<CompileOptions> read_call(napi_env env, napi_callback_info info, B
     error = BindingError{status, "Failed to initialize napi function call."};
     return std::nullopt;
   }
-  return read_options(env, argv[0], error);
+  return api == Api::compile ? read_options(env, argv[0], error) : read_page_options(env, argv[0], error);
 }
 
-napi_value compile_sync(napi_env env, napi_callback_info info) {
+// The JavaScript value of an outcome, or null with `error` filled. A
+// compilation that could not go on becomes, for `compile`, an ordinary Error
+// whose message is the failing check's.
+napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const CompileOptions& options, Api api,
+                         BindingError& error) {
+  if (api == Api::page) return write_page_result(env, std::move(outcome), options.filepath, error);
+  if (!outcome.result) {
+    error = BindingError{napi_generic_failure, outcome.diagnostics.empty() ? "" : outcome.diagnostics.back().reason};
+    return nullptr;
+  }
+  return write_result(env, std::move(*outcome.result), error);
+}
+
+napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
   BindingError error;
-  std::optional<CompileOptions> options = read_call(env, info, error);
+  std::optional<CompileOptions> options = read_call(env, info, api, error);
   if (!options) {
     throw_error(env, error);
     return nullptr;
   }
-  CompileOutcome outcome = run_compilation(*options);
-  if (auto* failure = std::get_if<CompileFailure>(&outcome)) {
-    throw_error(env, failure_error(*failure));
-    return nullptr;
-  }
-  napi_value object = write_result(env, std::get<CompileResult>(std::move(outcome)), error);
-  if (object == nullptr) throw_error(env, error);
-  return object;
+  napi_value value = outcome_value(env, run_compilation(*options, api), *options, api, error);
+  if (value == nullptr) throw_error(env, error);
+  return value;
 }
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<CompileTask*>(data);
-  task->result.emplace(run_compilation(task->options));
+  task->result.emplace(run_compilation(task->options, task->api));
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -73,11 +98,9 @@ void complete(napi_env env, napi_status status, void* data) {
     bool resolved = false;
     if (status != napi_ok || !task->result) {
       settled = to_js_error(env, BindingError{status == napi_ok ? napi_generic_failure : status, ""});
-    } else if (auto* failure = std::get_if<CompileFailure>(&*task->result)) {
-      settled = to_js_error(env, failure_error(*failure));
     } else {
       BindingError error;
-      settled = write_result(env, std::get<CompileResult>(std::move(*task->result)), error);
+      settled = outcome_value(env, std::move(*task->result), task->options, task->api, error);
       resolved = settled != nullptr;
       if (!resolved) settled = to_js_error(env, error);
     }
@@ -93,9 +116,9 @@ void complete(napi_env env, napi_status status, void* data) {
   delete task;
 }
 
-napi_value compile_async(napi_env env, napi_callback_info info) {
+napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
   BindingError error;
-  std::optional<CompileOptions> options = read_call(env, info, error);
+  std::optional<CompileOptions> options = read_call(env, info, api, error);
   if (!options) {
     throw_error(env, error);
     return nullptr;
@@ -109,7 +132,7 @@ napi_value compile_async(napi_env env, napi_callback_info info) {
     throw_error(env, BindingError{status, ""});
     return nullptr;
   }
-  auto* task = new CompileTask{std::move(*options), std::nullopt, deferred, nullptr};
+  auto* task = new CompileTask{std::move(*options), api, std::nullopt, deferred, nullptr};
   napi_value resource_name = nullptr;
   status = napi_create_string_utf8(env, "tavelle_mdx_compile", NAPI_AUTO_LENGTH, &resource_name);
   if (status == napi_ok) {
@@ -132,6 +155,11 @@ napi_value compile_async(napi_env env, napi_callback_info info) {
   return promise;
 }
 
+napi_value compile_sync(napi_env env, napi_callback_info info) { return sync_entry(env, info, Api::compile); }
+napi_value compile_async(napi_env env, napi_callback_info info) { return async_entry(env, info, Api::compile); }
+napi_value compile_page_sync(napi_env env, napi_callback_info info) { return sync_entry(env, info, Api::page); }
+napi_value compile_page_async(napi_env env, napi_callback_info info) { return async_entry(env, info, Api::page); }
+
 struct ExportRow {
   const char* property;
   napi_callback entry;
@@ -142,6 +170,8 @@ struct ExportRow {
 constexpr ExportRow kExports[] = {
     {"compile", compile_async, "compile", "Failed to register function `compile`"},
     {"compileSync", compile_sync, "compileSync", "Failed to register function `compile_sync`"},
+    {"compilePage", compile_page_async, "compilePage", "Failed to register function `compile_page`"},
+    {"compilePageSync", compile_page_sync, "compilePageSync", "Failed to register function `compile_page_sync`"},
 };
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "plugin_normalize_link/plugin_normalize_link.h"
 #include "plugin_toc/plugin_toc.h"
 #include "utils/internal_error.h"
-#include "utils/output.h"
 
 namespace tavelle {
 
@@ -73,22 +72,44 @@ markdown::ParseOptions parse_options(bool mdx) {
   return options;
 }
 
-namespace {
-
-void report_parse_failure(std::string_view filepath, std::string_view message) {
-  std::string text = "File: ";
-  text += quote(filepath);
-  text += "\nError: ";
-  text += quote(message);
-  text += "\n";
-  write_stderr(text);
+DiagnosticReport report_of(const Diagnostic& diagnostic, std::string_view filepath) {
+  DiagnosticReport report;
+  switch (diagnostic.source) {
+    case DiagnosticSource::link:
+      report.text = "Warning: " + diagnostic.reason + "\n";
+      report.to_stdout = true;
+      break;
+    case DiagnosticSource::layout:
+      report.text = "Failed to process file: ";
+      report.text += filepath;
+      report.text += "\n";
+      break;
+    default:
+      report.text = "File: ";
+      report.text += quote(filepath);
+      report.text += "\nError: ";
+      report.text += quote(formatDiagnostic(diagnostic));
+      report.text += "\n";
+  }
+  return report;
 }
 
-void report_processing_failure(std::string_view filepath) {
-  std::string text = "Failed to process file: ";
-  text += filepath;
-  text += "\n";
-  write_stderr(text);
+namespace {
+
+Diagnostic fatal(DiagnosticSource source, std::string reason) {
+  Diagnostic diagnostic;
+  diagnostic.source = source;
+  diagnostic.reason = std::move(reason);
+  diagnostic.fatal = true;
+  return diagnostic;
+}
+
+// The page point of a line and column (counted from 1), when the page has it.
+std::optional<DiagnosticPoint> page_point(const LocationIndex& location, std::size_t line, std::size_t column) {
+  const std::vector<std::size_t>& entries = location.entries();
+  if (line == 0 || column == 0 || line > entries.size()) return std::nullopt;
+  const std::size_t line_start = line == 1 ? 0 : entries[line - 2];
+  return DiagnosticPoint{line, column, line_start + column - 1};
 }
 
 // Adds the time since the last lap to one stage's total, when timing.
@@ -109,31 +130,32 @@ class Stopwatch {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The script stages of one compilation, timed on the driver's clock.
-ScriptOutput script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
-                           const LocationIndex* location, Stopwatch& clock) {
-  ScriptOutput output;
+// The script stages of one compilation, timed on the driver's clock. Their
+// rejections go to `diagnostics`; a broken invariant is thrown.
+std::string script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
+                          const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics) {
   const MdxOptions mdx_options{std::string(kProviderImportSource), development};
   auto converted = hastToProgram(tree, filepath, location);
-  if (auto* message = std::get_if<std::string>(&converted)) {
-    output.program_failure = std::move(*message);
+  if (auto* failure = std::get_if<Diagnostic>(&converted)) {
+    diagnostics.push_back(std::move(*failure));
     converted = hastToProgram(hast::make_root(), std::move(filepath), location);
-    if (auto* again = std::get_if<std::string>(&converted)) {
-      throw InternalError("internal error: the empty tree was rejected: " + *again);
+    if (auto* again = std::get_if<Diagnostic>(&converted)) {
+      throw InternalError("internal error: the empty tree was rejected: " + again->reason);
     }
   }
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   clock.lap(&StageTimings::to_program);
 
-  output.document_failure = wrapDocument(program, location);
+  if (auto failure = wrapDocument(program, location)) diagnostics.push_back(std::move(*failure));
   rewriteComponentReferences(program, mdx_options, location);
   clock.lap(&StageTimings::script_passes);
-  output.code = printProgram(program);
+  std::string code = printProgram(program);
   clock.lap(&StageTimings::print);
-  return output;
+  return code;
 }
 
-CompileOutcome run(const CompileOptions& options, StageTimings* timings) {
+void run(const CompileOptions& options, StageTimings* timings, CompileOutcome& outcome) {
+  std::vector<Diagnostic>& diagnostics = outcome.diagnostics;
   const std::string_view value = options.value;
   const std::string_view filepath = options.filepath;
   Stopwatch clock(timings);
@@ -142,14 +164,14 @@ CompileOutcome run(const CompileOptions& options, StageTimings* timings) {
 
   markdown::ParseResult parsed = markdown::parse(value, parse);
   if (auto* error = std::get_if<markdown::ParseError>(&parsed)) {
-    // The parser's message says what was found and expected; its place
-    // goes in front, as for the messages of embedded code.
-    report_parse_failure(filepath, formatErrorWithPoint(error->message, hast::Point{error->point.line,
-                                                                                  error->point.column,
-                                                                                  error->point.offset}));
+    Diagnostic diagnostic;
+    diagnostic.source = error->esm ? DiagnosticSource::esm : DiagnosticSource::markdown;
+    diagnostic.reason = std::move(error->message);
+    diagnostic.start = DiagnosticPoint{error->point.line, error->point.column, error->point.offset};
+    diagnostics.push_back(std::move(diagnostic));
     parsed = markdown::parse({}, parse);
     if (auto* again = std::get_if<markdown::ParseError>(&parsed)) {
-      return CompileFailure{"internal error: the empty page was rejected: " + again->message};
+      throw InternalError("internal error: the empty page was rejected: " + again->message);
     }
   }
   mdast::Document& document = std::get<mdast::Document>(parsed);
@@ -162,7 +184,10 @@ CompileOutcome run(const CompileOptions& options, StageTimings* timings) {
 
   auto frontmatter = plugin_frontmatter(document.root);
   if (auto* failure = std::get_if<FrontmatterError>(&frontmatter)) {
-    return CompileFailure{std::move(failure->message)};
+    Diagnostic diagnostic = fatal(DiagnosticSource::frontmatter, std::move(failure->message));
+    diagnostic.start = page_point(location, failure->line, failure->column);
+    diagnostics.push_back(std::move(diagnostic));
+    return;
   }
   result.frontmatter = std::move(std::get<std::string>(frontmatter));
   result.languages = collectCodeLanguages(document.root);
@@ -173,47 +198,56 @@ CompileOutcome run(const CompileOptions& options, StageTimings* timings) {
   plugin_header_anchor(tree);
   plugin_container(tree);
   external_links(tree);
-  result.links = normalizeLinks(tree, options.root, filepath);
+  NormalizedLinks links = normalizeLinks(tree, options.root, filepath);
+  result.links = std::move(links.links);
+  for (Diagnostic& warning : links.warnings) diagnostics.push_back(std::move(warning));
   clock.lap(&StageTimings::hast_passes);
   result.html = to_html(tree);
   clock.lap(&StageTimings::to_html);
 
-  ScriptOutput script = script_stages(tree, std::string(filepath), options.development, &location, clock);
-  if (script.program_failure) report_parse_failure(filepath, *script.program_failure);
-  if (script.document_failure) report_processing_failure(filepath);
-  result.code = std::move(script.code);
-  return result;
+  result.code = script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics);
+  outcome.result = std::move(result);
 }
 
-// Runs `body`; a broken invariant or exhausted memory ends this compilation,
-// never the host process.
-template <typename Outcome, typename Body>
-Outcome guarded(Body&& body) {
+// Runs `body`, which fills `outcome`; a broken invariant or exhausted memory
+// ends this compilation (`stopped` clears what it had made), never the host
+// process.
+template <typename Outcome, typename Body, typename Stop>
+Outcome guarded(Body&& body, Stop&& stopped) {
+  Outcome outcome;
+  std::optional<std::string> failure;
   try {
-    return body();
+    body(outcome);
+    return outcome;
   } catch (const InternalError& error) {
-    return CompileFailure{error.what()};
+    failure = error.what();
   } catch (const std::bad_alloc&) {
-    return CompileFailure{"internal error: out of memory"};
+    failure = "internal error: out of memory";
   } catch (const std::exception& error) {
-    return CompileFailure{std::string("internal error: ") + error.what()};
+    failure = std::string("internal error: ") + error.what();
   } catch (...) {
-    return CompileFailure{"internal error: unknown failure"};
+    failure = "internal error: unknown failure";
   }
+  stopped(outcome);
+  outcome.diagnostics.push_back(fatal(DiagnosticSource::internal, std::move(*failure)));
+  return outcome;
 }
 
 }  // namespace
 
 CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings) {
-  return guarded<CompileOutcome>([&] { return run(options, timings); });
+  return guarded<CompileOutcome>([&](CompileOutcome& outcome) { run(options, timings, outcome); },
+                                 [](CompileOutcome& outcome) { outcome.result.reset(); });
 }
 
 ScriptOutcome hastToCode(const hast::Node& tree, std::optional<std::string> filepath, bool development,
                          const LocationIndex* location, StageTimings* timings) {
-  return guarded<ScriptOutcome>([&] {
-    Stopwatch clock(timings);
-    return script_stages(tree, std::move(filepath), development, location, clock);
-  });
+  return guarded<ScriptOutcome>(
+      [&](ScriptOutcome& outcome) {
+        Stopwatch clock(timings);
+        outcome.code = script_stages(tree, std::move(filepath), development, location, clock, outcome.diagnostics);
+      },
+      [](ScriptOutcome& outcome) { outcome.code.reset(); });
 }
 
 }  // namespace tavelle

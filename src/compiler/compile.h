@@ -3,23 +3,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <vector>
 
 #include "compiler/compile_result.h"
 #include "hast/hast.h"
 #include "markdown/parser.h"
+#include "utils/diagnostic.h"
 #include "utils/location_index.h"
 
 namespace tavelle {
 
-// A compilation that could not go on (a broken invariant, an unreadable
-// frontmatter block). Page syntax errors are not failures: they are reported
-// on standard error and the result comes from a fallback.
-struct CompileFailure {
-  std::string message;
+// What one compilation gives: the result, and the problems met on the way,
+// in the order found. Page syntax errors do not stop a compilation: the
+// result then comes from a fallback. A problem that does stop it (a broken
+// invariant, an unreadable frontmatter block) is the last diagnostic, marked
+// fatal, and there is no result.
+struct CompileOutcome {
+  std::optional<CompileResult> result;
+  std::vector<Diagnostic> diagnostics;
 };
-
-using CompileOutcome = std::variant<CompileResult, CompileFailure>;
 
 // Where the time of one compilation went, in seconds per stage group.
 struct StageTimings {
@@ -33,23 +35,22 @@ struct StageTimings {
   double print = 0;          // printing the code
 };
 
-// Compiles one page into its result. With `timings`, the time of each stage
+// Compiles one page into its result; writes nothing anywhere. With `timings`, the time of each stage
 // group is added to it.
 CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings = nullptr);
 
 // Where the generated code imports the components provider from.
 inline constexpr std::string_view kProviderImportSource = "@mdx-js/react";
 
-// What the script stages made of an HTML tree: the printed code and the
-// rejections met on the way, which compileDocument reports.
-struct ScriptOutput {
-  std::string code;
-  // hastToProgram rejected the tree; `code` comes from an empty root.
-  std::optional<std::string> program_failure;
-  // wrapDocument failed; `code` holds no statement of the page.
-  std::optional<std::string> document_failure;
+// What the script stages made of an HTML tree: the printed code (absent
+// when a broken invariant stopped them) and the rejections met on the way,
+// in the form of CompileOutcome. A tree that hastToProgram rejects gives the
+// code of an empty root; a failed document wrapping, code without the page's
+// statements.
+struct ScriptOutcome {
+  std::optional<std::string> code;
+  std::vector<Diagnostic> diagnostics;
 };
-using ScriptOutcome = std::variant<ScriptOutput, CompileFailure>;
 
 // The HTML tree → code half of compileDocument, in its order and with its
 // fallbacks: the tree into a script program, document wrapping, component
@@ -61,6 +62,15 @@ ScriptOutcome hastToCode(const hast::Node& tree, std::optional<std::string> file
 
 // True when `filepath` selects MDX syntax: its last four bytes are ".mdx".
 bool is_mdx_path(std::string_view filepath);
+
+// One diagnostic as `compile` and `compileSync` report it: the whole message
+// and whether it goes to standard output (the link warning) rather than to
+// standard error. Fatal diagnostics are thrown, not written.
+struct DiagnosticReport {
+  std::string text;
+  bool to_stdout = false;
+};
+DiagnosticReport report_of(const Diagnostic& diagnostic, std::string_view filepath);
 
 // The parser options for a page of the given kind.
 markdown::ParseOptions parse_options(bool mdx);

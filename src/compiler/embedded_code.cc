@@ -148,9 +148,15 @@ EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
   return out;
 }
 
-std::string place_failure(const EmbeddedFailure& failure, const hast::OffsetMap& offset_map,
-                          const LocationIndex* location) {
-  return formatErrorWithPoint(failure.message, relativeToPoint(offset_map, failure.offset, location));
+Diagnostic place_failure(DiagnosticSource source, EmbeddedFailure failure, const hast::OffsetMap& offset_map,
+                         const LocationIndex* location) {
+  Diagnostic diagnostic;
+  diagnostic.source = source;
+  diagnostic.reason = std::move(failure.message);
+  if (auto point = relativeToPoint(offset_map, failure.offset, location)) {
+    diagnostic.start = DiagnosticPoint{point->line, point->column, point->offset};
+  }
+  return diagnostic;
 }
 
 }  // namespace
@@ -165,16 +171,16 @@ markdown::EsmCheckResult checkEsm(std::string_view text) {
   return markdown::EsmIncomplete{std::move(parsed.failure->message)};
 }
 
-std::variant<std::vector<Node*>, std::string> parseEsmToItems(memory::Arena& arena, std::string_view value,
+std::variant<std::vector<Node*>, Diagnostic> parseEsmToItems(memory::Arena& arena, std::string_view value,
                                                               const hast::OffsetMap& offset_map,
                                                               const LocationIndex* location) {
   EsmParse parsed = parseEsmModule(arena, value);
-  if (parsed.failure) return place_failure(*parsed.failure, offset_map, location);
+  if (parsed.failure) return place_failure(DiagnosticSource::esm, std::move(*parsed.failure), offset_map, location);
   mapSpansToPage(parsed.module, offset_map);
   return std::vector<Node*>(parsed.module->list.begin(), parsed.module->list.end());
 }
 
-std::variant<Node*, std::string> parseExpressionToTree(memory::Arena& arena, std::string_view value,
+std::variant<Node*, Diagnostic> parseExpressionToTree(memory::Arena& arena, std::string_view value,
                                                        ExpressionKind kind, const hast::OffsetMap& offset_map,
                                                        const LocationIndex* location) {
   if (kind == ExpressionKind::expression && !skipWhitespaceAndComments(value, 0, kParserName)) {
@@ -197,28 +203,29 @@ std::variant<Node*, std::string> parseExpressionToTree(memory::Arena& arena, std
   ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Expression, arena);
   if (auto failure = parse_failure(result, "expression")) {
     failure->offset -= prefix;  // unsigned on purpose: a fault inside the prefix maps nowhere
-    return place_failure(*failure, offset_map, location);
+    return place_failure(DiagnosticSource::expression, std::move(*failure), offset_map, location);
   }
   Node* expression = result.root;
   // The parser's end covers closing parentheses, which the expression's own
   // span leaves out.
   std::uint32_t end = std::max(result.end, minus_one(expression->span.end));
   if (auto failure = skipWhitespaceAndComments(value, end, kParserName)) {
-    return place_failure(*failure, offset_map, location);
+    return place_failure(DiagnosticSource::expression, std::move(*failure), offset_map, location);
   }
   shiftSpans(expression, prefix);
 
   if (spread) {
     if (expression->kind != NodeKind::ObjectExpression || !expression->has(ecmascript::kParenthesized)) {
-      return place_failure({0, std::string(kSpreadPropMessage)}, offset_map, location);
+      return place_failure(DiagnosticSource::expression, {0, std::string(kSpreadPropMessage)}, offset_map, location);
     }
     if (expression->list.size > 1) {
-      return place_failure({0, "Unexpected extra content in spread (such as `{...x,y}`): only a single spread is "
+      return place_failure(DiagnosticSource::expression,
+                           {0, "Unexpected extra content in spread (such as `{...x,y}`): only a single spread is "
                                "supported (such as `{...x}`)"},
                            offset_map, location);
     }
     if (expression->list.size == 0 || expression->list[0]->kind != NodeKind::SpreadElement) {
-      return place_failure({0, std::string(kSpreadPropMessage)}, offset_map, location);
+      return place_failure(DiagnosticSource::expression, {0, std::string(kSpreadPropMessage)}, offset_map, location);
     }
     expression = expression->list[0]->a;
   }

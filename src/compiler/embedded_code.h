@@ -12,6 +12,7 @@
 #include "utils/location_index.h"
 #include "ecmascript/ast.h"
 #include "markdown/parser.h"
+#include "utils/diagnostic.h"
 
 namespace tavelle {
 
@@ -45,20 +46,19 @@ std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size
 // attribute in braces (which must be one spread), or as an attribute value.
 enum class ExpressionKind : std::uint8_t { expression, attributeSpread, attributeValue };
 
-// The module items of one ESM block, their spans placed in the page, or a
-// message that begins with the page line and column of the fault. Nodes and
-// their strings live in `arena`.
-std::variant<std::vector<ecmascript::Node*>, std::string> parseEsmToItems(memory::Arena& arena, std::string_view value,
-                                                                          const hast::OffsetMap& offset_map,
-                                                                          const LocationIndex* location);
+// The module items of one ESM block, their spans placed in the page, or the
+// fault with its place in the page. Nodes and their strings live in `arena`.
+std::variant<std::vector<ecmascript::Node*>, Diagnostic> parseEsmToItems(memory::Arena& arena, std::string_view value,
+                                                                         const hast::OffsetMap& offset_map,
+                                                                         const LocationIndex* location);
 
-// One embedded expression with page spans, or a message. A null expression
+// One embedded expression with page spans, or the fault. A null expression
 // means that the braces held only white space and comments (kind
 // `expression` only).
-std::variant<ecmascript::Node*, std::string> parseExpressionToTree(memory::Arena& arena, std::string_view value,
-                                                                   ExpressionKind kind,
-                                                                   const hast::OffsetMap& offset_map,
-                                                                   const LocationIndex* location);
+std::variant<ecmascript::Node*, Diagnostic> parseExpressionToTree(memory::Arena& arena, std::string_view value,
+                                                                  ExpressionKind kind,
+                                                                  const hast::OffsetMap& offset_map,
+                                                                  const LocationIndex* location);
 
 // Moves every span below `node` from embedded-text offsets to page offsets;
 // spans that cannot be placed become empty.

@@ -62,6 +62,20 @@ bool is_whitespace_child(const Node* child) {
          isInterElementWhitespace(child->a->str);
 }
 
+// Elements of the table model, in which HTML allows no text: white space
+// inside them is not content, and React rejects it as a child of a row.
+bool allows_no_text(std::string_view name) {
+  return name == "table" || name == "thead" || name == "tbody" || name == "tfoot" || name == "tr";
+}
+
+std::vector<Node*> drop_whitespace(Node* const* items, std::size_t count) {
+  std::vector<Node*> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!is_whitespace_child(items[i])) kept.push_back(items[i]);
+  return kept;
+}
+
 // Drops white-space texts before the first and after the last other child;
 // runs of them between two other children stay.
 std::vector<Node*> trim_root_whitespace(Node* const* items, std::size_t count) {
@@ -89,7 +103,7 @@ class Converter {
 
   // The outcome of the whole tree: a JSX child, null for nothing, or a
   // message.
-  std::variant<Node*, std::string> convert(const hast::Node& tree);
+  std::variant<Node*, Diagnostic> convert(const hast::Node& tree);
 
   std::vector<Node*> esmItems;
 
@@ -102,10 +116,11 @@ class Converter {
     std::size_t base;
   };
 
-  std::optional<std::string> convert_leaf(const hast::Node& node);
-  std::optional<std::string> finish(const Frame& frame);
-  std::variant<ecmascript::NodeList, std::string> element_attributes(const hast::Node& node);
-  std::variant<ecmascript::NodeList, std::string> jsx_attributes(const hast::Node& node);
+  std::optional<Diagnostic> convert_leaf(const hast::Node& node);
+  std::optional<Diagnostic> finish(const Frame& frame);
+  ecmascript::NodeList child_list(std::string_view name, Node* const* children, std::size_t count);
+  ecmascript::NodeList element_attributes(const hast::Node& node);
+  std::variant<ecmascript::NodeList, Diagnostic> jsx_attributes(const hast::Node& node);
 
   memory::Arena& arena_;
   Builder b_;
@@ -113,7 +128,7 @@ class Converter {
   std::vector<Node*> results_;
 };
 
-std::variant<Node*, std::string> Converter::convert(const hast::Node& tree) {
+std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
   if (tree.children_list() == nullptr) {
     if (auto failure = convert_leaf(tree)) return *failure;
   } else {
@@ -140,7 +155,7 @@ std::variant<Node*, std::string> Converter::convert(const hast::Node& tree) {
   return results_.empty() ? nullptr : results_.back();
 }
 
-std::optional<std::string> Converter::convert_leaf(const hast::Node& node) {
+std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
   const ecmascript::SourceSpan span = positionToSpan(node.position);
   switch (node.kind) {
     case hast::Kind::Comment:
@@ -155,14 +170,14 @@ std::optional<std::string> Converter::convert_leaf(const hast::Node& node) {
       return std::nullopt;
     case hast::Kind::MdxjsEsm: {
       auto items = parseEsmToItems(arena_, node.value, node.offset_map, location_);
-      if (auto* message = std::get_if<std::string>(&items)) return std::move(*message);
+      if (auto* failure = std::get_if<Diagnostic>(&items)) return std::move(*failure);
       auto& list = std::get<std::vector<Node*>>(items);
       esmItems.insert(esmItems.end(), list.begin(), list.end());
       return std::nullopt;
     }
     case hast::Kind::MdxExpression: {
       auto parsed = parseExpressionToTree(arena_, node.value, ExpressionKind::expression, node.offset_map, location_);
-      if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+      if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
       results_.push_back(expression_container(b_, std::get<Node*>(parsed), span));
       return std::nullopt;
     }
@@ -171,7 +186,7 @@ std::optional<std::string> Converter::convert_leaf(const hast::Node& node) {
   }
 }
 
-std::optional<std::string> Converter::finish(const Frame& frame) {
+std::optional<Diagnostic> Converter::finish(const Frame& frame) {
   const hast::Node& node = *frame.node;
   Node* const* children = results_.data() + frame.base;
   const std::size_t count = results_.size() - frame.base;
@@ -183,16 +198,14 @@ std::optional<std::string> Converter::finish(const Frame& frame) {
       break;
     }
     case hast::Kind::Element: {
-      ecmascript::NodeList list = make_list(arena_, children, count);
-      auto attributes = element_attributes(node);
-      if (auto* message = std::get_if<std::string>(&attributes)) return std::move(*message);
-      outcome = buildJsxElement(b_, node.tag_name, std::get<ecmascript::NodeList>(attributes), list, node, false);
+      ecmascript::NodeList list = child_list(node.tag_name, children, count);
+      outcome = buildJsxElement(b_, node.tag_name, element_attributes(node), list, node, false);
       break;
     }
     case hast::Kind::MdxJsxElement: {
-      ecmascript::NodeList list = make_list(arena_, children, count);
+      ecmascript::NodeList list = child_list(node.name ? std::string_view(*node.name) : std::string_view(), children, count);
       auto attributes = jsx_attributes(node);
-      if (auto* message = std::get_if<std::string>(&attributes)) return std::move(*message);
+      if (auto* failure = std::get_if<Diagnostic>(&attributes)) return std::move(*failure);
       outcome = node.name ? buildJsxElement(b_, *node.name, std::get<ecmascript::NodeList>(attributes), list, node, true)
                           : buildJsxFragment(b_, list, node);
       break;
@@ -205,7 +218,13 @@ std::optional<std::string> Converter::finish(const Frame& frame) {
   return std::nullopt;
 }
 
-std::variant<ecmascript::NodeList, std::string> Converter::element_attributes(const hast::Node& node) {
+ecmascript::NodeList Converter::child_list(std::string_view name, Node* const* children, std::size_t count) {
+  if (!allows_no_text(name)) return make_list(arena_, children, count);
+  std::vector<Node*> kept = drop_whitespace(children, count);
+  return make_list(arena_, kept.data(), kept.size());
+}
+
+ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
   ecmascript::NodeList attributes;
   for (const hast::Property& property : node.properties) {
     const hast::PropertyValue& value = property.value;
@@ -218,7 +237,7 @@ std::variant<ecmascript::NodeList, std::string> Converter::element_attributes(co
   return attributes;
 }
 
-std::variant<ecmascript::NodeList, std::string> Converter::jsx_attributes(const hast::Node& node) {
+std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const hast::Node& node) {
   using A = hast::JsxAttribute;
   ecmascript::NodeList attributes;
   for (const A& source : node.attributes) {
@@ -226,7 +245,7 @@ std::variant<ecmascript::NodeList, std::string> Converter::jsx_attributes(const 
     if (source.kind == A::Kind::ExpressionAttribute) {
       auto parsed =
           parseExpressionToTree(arena_, source.value, ExpressionKind::attributeSpread, source.offset_map, location_);
-      if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+      if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
       attribute = b_.node(NodeKind::JSXSpreadAttribute);
       attribute->a = std::get<Node*>(parsed);
     } else {
@@ -237,7 +256,7 @@ std::variant<ecmascript::NodeList, std::string> Converter::jsx_attributes(const 
       } else if (source.value_kind == A::ValueKind::Expression) {
         auto parsed =
             parseExpressionToTree(arena_, source.value, ExpressionKind::attributeValue, source.offset_map, location_);
-        if (auto* message = std::get_if<std::string>(&parsed)) return std::move(*message);
+        if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
         attribute->b = expression_container(b_, std::get<Node*>(parsed), {});
       }
     }
@@ -259,12 +278,12 @@ bool isInterElementWhitespace(std::string_view text) {
   return true;
 }
 
-std::variant<ScriptProgram, std::string> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
+std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
                                                        const LocationIndex* location) {
   ScriptProgram program;
   Converter converter(program.arena, location);
   auto outcome = converter.convert(tree);
-  if (auto* message = std::get_if<std::string>(&outcome)) return std::move(*message);
+  if (auto* failure = std::get_if<Diagnostic>(&outcome)) return std::move(*failure);
   Builder b(program.arena);
   Node* content = std::get<Node*>(outcome);
   if (content != nullptr && content->kind == NodeKind::JSXExpressionContainer) {

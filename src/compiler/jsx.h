@@ -7,15 +7,16 @@
 #include "hast/hast.h"
 #include "utils/location_index.h"
 #include "compiler/script_program.h"
+#include "utils/diagnostic.h"
 
 namespace tavelle {
 
 // Turns the finished HTML tree into the page's script program: the items of
 // its ESM blocks followed by one expression statement holding the content as
-// JSX. Fails with the message of the first faulty piece of embedded code in
+// JSX. Fails with the fault of the first faulty piece of embedded code in
 // document order. The tree is only read.
-std::variant<ScriptProgram, std::string> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
-                                                       const LocationIndex* location);
+std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
+                                                      const LocationIndex* location);
 
 // Span of a hast position: offsets plus one, or the empty span.
 ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position);

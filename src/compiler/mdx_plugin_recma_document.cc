@@ -33,15 +33,15 @@ class Wrapper {
   Wrapper(ScriptProgram& program, const LocationIndex* location)
       : b_(program.arena), arena_(program.arena), location_(location) {}
 
-  std::optional<std::string> run(ecmascript::NodeList items);
+  std::optional<Diagnostic> run(ecmascript::NodeList items);
   ecmascript::NodeList body;
 
  private:
-  std::optional<std::string> checkSingleLayout(const ecmascript::SourceSpan& at);
+  std::optional<Diagnostic> checkSingleLayout(const ecmascript::SourceSpan& at);
   void note_layout(const ecmascript::SourceSpan& span);
   Node* buildLayoutConstant(Node* expression);
   void buildContentFunctions(Node* content, bool layout);
-  std::optional<std::string> named_export(Node* item);
+  std::optional<Diagnostic> named_export(Node* item);
   void append(Node* item) { body.push_back(arena_, item); }
 
   Builder b_;
@@ -52,12 +52,23 @@ class Wrapper {
   bool content_ = false;
 };
 
-std::optional<std::string> Wrapper::checkSingleLayout(const ecmascript::SourceSpan& at) {
+std::optional<DiagnosticPoint> diagnostic_point(std::uint32_t offset_plus_one, const LocationIndex* location) {
+  auto point = point_of(offset_plus_one, location);
+  if (!point) return std::nullopt;
+  return DiagnosticPoint{point->line, point->column, point->offset};
+}
+
+// The second layout is reported at the node that declares it.
+std::optional<Diagnostic> Wrapper::checkSingleLayout(const ecmascript::SourceSpan& at) {
   if (!layout_) return std::nullopt;
-  std::string reason = "Cannot specify multiple layouts (previous: ";
-  reason += layout_position_ ? positionToString(*layout_position_) : "0:0";
-  reason += ")";
-  return formatErrorWithPoint(reason, point_of(at.start, location_));
+  Diagnostic diagnostic;
+  diagnostic.source = DiagnosticSource::layout;
+  diagnostic.reason = "Cannot specify multiple layouts (previous: ";
+  diagnostic.reason += layout_position_ ? positionToString(*layout_position_) : "0:0";
+  diagnostic.reason += ")";
+  diagnostic.start = diagnostic_point(at.start, location_);
+  if (diagnostic.start && at.end != 0) diagnostic.end = diagnostic_point(at.end, location_);
+  return diagnostic;
 }
 
 void Wrapper::note_layout(const ecmascript::SourceSpan& span) {
@@ -101,7 +112,7 @@ bool exports_default(const Node* specifier) {
   return is_identifier(exported, "default") || (exported != nullptr && exported->is_string_literal() && exported->str == "default");
 }
 
-std::optional<std::string> Wrapper::named_export(Node* item) {
+std::optional<Diagnostic> Wrapper::named_export(Node* item) {
   Node* remembered = nullptr;
   ecmascript::NodeList& specifiers = item->list;
   for (std::uint32_t i = 0; i < specifiers.size;) {
@@ -143,7 +154,7 @@ std::optional<std::string> Wrapper::named_export(Node* item) {
   return std::nullopt;
 }
 
-std::optional<std::string> Wrapper::run(ecmascript::NodeList items) {
+std::optional<Diagnostic> Wrapper::run(ecmascript::NodeList items) {
   for (Node* item : items) {
     switch (item->kind) {
       case NodeKind::ExportDefaultDeclaration: {
@@ -195,7 +206,7 @@ std::optional<std::string> Wrapper::run(ecmascript::NodeList items) {
 
 }  // namespace
 
-std::optional<std::string> wrapDocument(ScriptProgram& program, const LocationIndex* location) {
+std::optional<Diagnostic> wrapDocument(ScriptProgram& program, const LocationIndex* location) {
   ecmascript::NodeList items = program.module->list;
   program.module->list = {};
   Wrapper wrapper(program, location);

@@ -5,11 +5,12 @@
 
 #include "utils/location_index.h"
 #include "compiler/script_program.h"
+#include "utils/diagnostic.h"
 
 namespace tavelle {
 
-// Wraps the page's content into the MDX document module. Returns a message
-// on failure.
-std::optional<std::string> wrapDocument(ScriptProgram& program, const LocationIndex* location);
+// Wraps the page's content into the MDX document module. Returns the fault
+// on failure, with the module body left empty.
+std::optional<Diagnostic> wrapDocument(ScriptProgram& program, const LocationIndex* location);
 
 }  // namespace tavelle

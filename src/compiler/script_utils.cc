@@ -67,6 +67,12 @@ std::string formatErrorWithPoint(std::string_view message, const std::optional<h
   return out;
 }
 
+std::string formatDiagnostic(const Diagnostic& diagnostic) {
+  std::optional<hast::Point> point;
+  if (diagnostic.start) point = hast::Point{diagnostic.start->line, diagnostic.start->column, diagnostic.start->offset};
+  return formatErrorWithPoint(diagnostic.reason, point);
+}
+
 std::string positionToString(const hast::Position& position) {
   return std::to_string(position.start.line) + ":" + std::to_string(position.start.column) + "-" +
          std::to_string(position.end.line) + ":" + std::to_string(position.end.column);

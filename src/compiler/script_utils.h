@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hast/hast.h"
+#include "utils/diagnostic.h"
 #include "ecmascript/ast.h"
 
 namespace tavelle {
@@ -29,6 +30,9 @@ bool isLiteralName(std::string_view name);
 
 // "line:column: message", or "0:0: message" without a point.
 std::string formatErrorWithPoint(std::string_view message, const std::optional<hast::Point>& point);
+
+// A diagnostic in the same form: its start in front of its reason.
+std::string formatDiagnostic(const Diagnostic& diagnostic);
 
 // "startLine:startColumn-endLine:endColumn".
 std::string positionToString(const hast::Position& position);

@@ -1379,12 +1379,12 @@ void BlockParser::finish_esm(Open& block, bool at_blank) {
   checked.append(src_.substr(end, ending));
   EsmCheckResult result = c_.options->check_esm(checked);
   if (auto* error = std::get_if<EsmError>(&result)) {
-    fail(c_, error->message, node->position->start.offset + error->offset);
+    fail_esm(c_, error->message, node->position->start.offset + error->offset);
   } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
     if (at_blank) {
       block.esm_continues = true;
     } else {
-      fail(c_, incomplete->message, node->position->end.offset);
+      fail_esm(c_, incomplete->message, node->position->end.offset);
     }
   }
 }

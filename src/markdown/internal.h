@@ -158,6 +158,8 @@ std::size_t scan_expression(std::string_view text, std::size_t at);
 // structural error (unclosed or mismatched tags) in the order found, `order`
 // being where it was found.
 void fail(ParseContext& context, std::string message, std::size_t page_offset);
+// The same, for an import or export block that the ESM check rejected.
+void fail_esm(ParseContext& context, std::string message, std::size_t page_offset);
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order);
 
 // The attribute array of a JSX node, with values decoded. `to_page` maps

@@ -250,7 +250,8 @@ std::size_t scan_expression(std::string_view text, std::size_t at) {
 
 namespace {
 
-void record(ParseContext& context, std::string message, std::size_t page_offset, bool syntax, std::size_t order) {
+void record(ParseContext& context, std::string message, std::size_t page_offset, bool syntax, std::size_t order,
+            bool esm = false) {
   if (context.error) {
     bool better = syntax ? (!context.error_is_syntax || order < context.error_order)
                          : (!context.error_is_syntax && order < context.error_order);
@@ -259,6 +260,7 @@ void record(ParseContext& context, std::string message, std::size_t page_offset,
   ParseError error;
   error.message = std::move(message);
   error.point.offset = page_offset;
+  error.esm = esm;
   context.error = std::move(error);
   context.error_is_syntax = syntax;
   context.error_order = order;
@@ -268,6 +270,10 @@ void record(ParseContext& context, std::string message, std::size_t page_offset,
 
 void fail(ParseContext& context, std::string message, std::size_t page_offset) {
   record(context, std::move(message), page_offset, true, page_offset);
+}
+
+void fail_esm(ParseContext& context, std::string message, std::size_t page_offset) {
+  record(context, std::move(message), page_offset, true, page_offset, true);
 }
 
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {

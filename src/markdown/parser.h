@@ -72,6 +72,8 @@ struct ParseOptions {
 struct ParseError {
   std::string message;
   mdast::Point point;
+  // The ESM check rejected an import or export block.
+  bool esm = false;
 };
 
 using ParseResult = std::variant<mdast::Document, ParseError>;

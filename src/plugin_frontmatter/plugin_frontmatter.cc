@@ -20,7 +20,12 @@ std::variant<std::string, FrontmatterError> plugin_frontmatter(mdast::Node* tree
     message += yaml->value;
     message += "\u3002";
     message += error->description;
-    return FrontmatterError{std::move(message)};
+    FrontmatterError failure{std::move(message)};
+    if (error->line > 0) {
+      failure.line = error->line + 1;
+      failure.column = error->column;
+    }
+    return failure;
   }
   return std::move(std::get<std::string>(converted));
 }

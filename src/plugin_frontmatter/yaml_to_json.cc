@@ -280,11 +280,12 @@ std::optional<YamlError> check_characters(std::string_view text) {
   auto at = [&]() { return " at line " + std::to_string(line) + ", column " + std::to_string(column); };
   for (std::size_t i = 0; i < text.size();) {
     auto [c, size] = decode_utf8(text, i);
-    if (size == 0) return YamlError{"found a byte that is not UTF-8" + at()};
+    if (size == 0) return YamlError{"found a byte that is not UTF-8" + at(), line, column};
     if (!is_yaml_printable(c)) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-      return YamlError{"found the character " + std::string(name) + ", which YAML does not allow," + at()};
+      return YamlError{"found the character " + std::string(name) + ", which YAML does not allow," + at(), line,
+                       column};
     }
     i += size;
     if (c == '\n') {
@@ -375,15 +376,19 @@ class Composer {
 };
 
 YamlError Composer::reader_error() {
-  std::string text;
+  YamlError out;
   void* iterator = nullptr;
   if (fy_diag_error* error = fy_diag_errors_iterate(diag_, &iterator)) {
-    text = error->msg != nullptr ? error->msg : "invalid YAML";
+    out.description = error->msg != nullptr ? error->msg : "invalid YAML";
     // The reader counts lines and columns from 1 here.
-    text += " at line " + std::to_string(error->line) + ", column " + std::to_string(error->column);
+    out.description += " at line " + std::to_string(error->line) + ", column " + std::to_string(error->column);
+    if (error->line > 0 && error->column > 0) {
+      out.line = static_cast<std::size_t>(error->line);
+      out.column = static_cast<std::size_t>(error->column);
+    }
   }
-  if (text.empty()) text = "invalid YAML";
-  return YamlError{text};
+  if (out.description.empty()) out.description = "invalid YAML";
+  return out;
 }
 
 std::optional<YamlError> Composer::compose() {
@@ -396,6 +401,13 @@ std::optional<YamlError> Composer::compose() {
       return std::nullopt;
     }
     std::optional<YamlError> error = handle(event);
+    // Every fault that `handle` finds lies at the start of its event.
+    if (error && error->line == 0) {
+      if (const fy_mark* mark = fy_event_start_mark(event)) {
+        error->line = static_cast<std::size_t>(mark->line) + 1;
+        error->column = static_cast<std::size_t>(mark->column) + 1;
+      }
+    }
     bool end = event->type == FYET_STREAM_END;
     fy_parser_event_free(parser_, event);
     if (error) return error;

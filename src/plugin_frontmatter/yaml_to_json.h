@@ -11,6 +11,9 @@ namespace tavelle {
 // and column, or the value that JSON cannot hold.
 struct YamlError {
   std::string description;
+  // Where in the YAML text, counted from 1; 0 when no place is known.
+  std::size_t line = 0;
+  std::size_t column = 0;
 };
 
 // Collections may nest this deep; deeper input is refused with an error.

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "unicode/unicode.h"
-#include "utils/output.h"
 
 namespace tavelle {
 
@@ -131,6 +130,7 @@ class LinkNormalizer {
 
   std::vector<std::string> links;
   std::vector<std::string> imports;
+  std::vector<Diagnostic> warnings;
 
  private:
   // Rewrites one node; says whether its children are walked.
@@ -151,10 +151,29 @@ class LinkNormalizer {
     }
   }
 
+  // The route of one target; a warning about it is placed at `node`.
+  std::string normalize(std::string_view url, const hast::Node& node) {
+    std::optional<std::string> warning;
+    std::string route = normalizeLink(url, root_, filepath_, warning);
+    if (warning) {
+      Diagnostic diagnostic;
+      diagnostic.severity = Severity::warning;
+      diagnostic.source = DiagnosticSource::link;
+      diagnostic.reason = std::move(*warning);
+      if (node.position) {
+        const hast::Position& place = *node.position;
+        diagnostic.start = DiagnosticPoint{place.start.line, place.start.column, place.start.offset};
+        diagnostic.end = DiagnosticPoint{place.end.line, place.end.column, place.end.offset};
+      }
+      warnings.push_back(std::move(diagnostic));
+    }
+    return route;
+  }
+
   void visit_link(hast::Node& a) {
     hast::PropertyValue* href = a.property("href");
     if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
-    href->string = normalizeLink(href->string, root_, filepath_);
+    href->string = normalize(href->string, a);
     links.push_back(href->string);
   }
 
@@ -166,7 +185,7 @@ class LinkNormalizer {
     hast::JsxAttribute src_attribute;
     src_attribute.name = "src";
     src_attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
-    src_attribute.value = add_import(src->string);
+    src_attribute.value = add_import(src->string, img);
     hast::JsxAttribute alt_attribute;
     alt_attribute.name = "alt";
     if (const hast::PropertyValue* alt = img.property("alt")) {
@@ -184,7 +203,7 @@ class LinkNormalizer {
     for (hast::JsxAttribute& attribute : img.attributes) {
       if (attribute.kind != hast::JsxAttribute::Kind::Attribute || attribute.name != "src") continue;
       if (attribute.value_kind == hast::JsxAttribute::ValueKind::String && !is_kept_image(attribute.value)) {
-        attribute.value = add_import(attribute.value);
+        attribute.value = add_import(attribute.value, img);
         attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
         attribute.offset_map.clear();
       }
@@ -195,8 +214,8 @@ class LinkNormalizer {
   static bool is_kept_image(std::string_view src) { return has_keep_prefix(src) || src.starts_with('/'); }
 
   // Records the import of one image and returns its local name.
-  std::string add_import(std::string_view src) {
-    const std::string module_path = src.starts_with('.') ? normalizeLink(src, root_, filepath_) : std::string(src);
+  std::string add_import(std::string_view src, const hast::Node& img) {
+    const std::string module_path = src.starts_with('.') ? normalize(src, img) : std::string(src);
     std::string local_name = "image_";
     local_name += std::to_string(imports.size());
     std::string statement = "import ";
@@ -214,7 +233,8 @@ class LinkNormalizer {
 
 }  // namespace
 
-std::string normalizeLink(std::string_view url, std::string_view root, std::string_view filepath) {
+std::string normalizeLink(std::string_view url, std::string_view root, std::string_view filepath,
+                          std::optional<std::string>& warning) {
   if (has_keep_prefix(url)) return std::string(url);
   const std::string_view given = url;
   std::string work(url);
@@ -239,12 +259,10 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
       while (work.starts_with("../")) {
         work.erase(0, 3);
         if (base_dir.empty()) {
-          std::string warning = "Warning: The link is invalid: ";
-          warning += given;
-          warning += " because the target path is out of the root dir: ";
-          warning += root;
-          warning += "\n";
-          write_stdout(warning);
+          warning = "The link is invalid: ";
+          *warning += given;
+          *warning += " because the target path is out of the root dir: ";
+          *warning += root;
           break;
         }
         base_dir.pop_back();
@@ -275,7 +293,7 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
   return work;
 }
 
-std::vector<std::string> normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath) {
+NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath) {
   LinkNormalizer normalizer(root, filepath);
   normalizer.walk(tree);
   if (tree.kind == hast::Kind::Root && !normalizer.imports.empty()) {
@@ -289,7 +307,7 @@ std::vector<std::string> normalizeLinks(hast::Node& tree, std::string_view root,
     for (hast::Node& child : tree.children) children.push_back(std::move(child));
     tree.children = std::move(children);
   }
-  return std::move(normalizer.links);
+  return {std::move(normalizer.links), std::move(normalizer.warnings)};
 }
 
 }  // namespace tavelle

@@ -40,8 +40,9 @@ TEST(Driver, ConstructSetsDifferOnlyWhereMdxSwitchesThem) {
 TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
   for (const char* path : {"a.md", "a.mdx"}) {
     CompileOutcome outcome = compileDocument({"", path, false, "/"});
-    ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path;
-    const CompileResult& result = std::get<CompileResult>(outcome);
+    ASSERT_TRUE(outcome.result) << path;
+    EXPECT_TRUE(outcome.diagnostics.empty()) << path;
+    const CompileResult& result = *outcome.result;
     EXPECT_EQ(result.title, "");
     EXPECT_TRUE(result.toc.empty());
     EXPECT_TRUE(result.links.empty());
@@ -69,8 +70,8 @@ TEST(Driver, ConstructsOfEachModeEndToEnd) {
     for (const char* path : {"a.md", "a.mdx"}) {
       const bool mdx = is_mdx_path(path);
       CompileOutcome outcome = compileDocument({c.value, path, false, "/"});
-      ASSERT_TRUE(std::holds_alternative<CompileResult>(outcome)) << path << " " << c.value;
-      const CompileResult& result = std::get<CompileResult>(outcome);
+      ASSERT_TRUE(outcome.result) << path << " " << c.value;
+      const CompileResult& result = *outcome.result;
       EXPECT_EQ(result.html, mdx ? c.mdx_html : c.md_html) << path << " " << c.value;
       const bool jsx_div = result.code.find("<div>") != std::string::npos;
       EXPECT_EQ(jsx_div, mdx && std::string(c.value).starts_with("<div>")) << path << " " << c.value;
@@ -79,6 +80,62 @@ TEST(Driver, ConstructsOfEachModeEndToEnd) {
       EXPECT_EQ(result.code.find("title: Hi"), std::string::npos) << path;
     }
   }
+}
+
+// Every kind of problem comes back as data, in the order found, placed in
+// the page; `report_of` gives the lines that compile and compileSync write.
+TEST(Driver, ProblemsComeBackAsPlacedDiagnostics) {
+  using S = DiagnosticSource;
+  struct Case {
+    const char* value;
+    const char* path;
+    S source;
+    bool fatal;
+    std::size_t line, column, offset;
+    const char* report;  // what compileSync writes; "" for a fatal problem, which is thrown
+  } cases[] = {
+      {"# T\n\nText {unclosed\n", "a.mdx", S::markdown, false, 3, 15, 19, nullptr},
+      {"import {a} from \"b\"\nexport const = 1\n\n# x\n", "a.mdx", S::esm, false, 2, 14, 33, nullptr},
+      {"# T\n\nSum: {1 +}\n", "a.mdx", S::expression, false, 3, 10, 14, nullptr},
+      {"export default function A() {}\n\nexport default function B() {}\n", "a.mdx", S::layout, false, 3, 1, 32,
+       "Failed to process file: a.mdx\n"},
+      {"---\ntitle: x\nbad: [\n---\n# T\n", "a.md", S::frontmatter, true, 4, 1, 20, ""},
+      {"---\na: 1\na: 2\n---\n", "a.md", S::frontmatter, true, 3, 1, 9, ""},
+      {"Text [up](../x.md) here\n", "docs/a.md", S::link, false, 1, 6, 5,
+       "Warning: The link is invalid: ../x.md because the target path is out of the root dir: docs\n"},
+  };
+  for (const Case& c : cases) {
+    CompileOutcome outcome = compileDocument({c.value, c.path, false, "docs"});
+    ASSERT_EQ(outcome.diagnostics.size(), 1u) << c.value;
+    const Diagnostic& d = outcome.diagnostics[0];
+    EXPECT_EQ(d.source, c.source) << c.value;
+    EXPECT_EQ(d.fatal, c.fatal) << c.value;
+    EXPECT_EQ(outcome.result.has_value(), !c.fatal) << c.value;
+    EXPECT_EQ(d.severity, c.source == S::link ? Severity::warning : Severity::error) << c.value;
+    ASSERT_TRUE(d.start) << c.value;
+    EXPECT_EQ(d.start->line, c.line) << c.value;
+    EXPECT_EQ(d.start->column, c.column) << c.value;
+    EXPECT_EQ(d.start->offset, c.offset) << c.value;
+    const DiagnosticReport report = report_of(d, c.path);
+    EXPECT_EQ(report.to_stdout, c.source == S::link) << c.value;
+    if (c.report == nullptr) {
+      // The parse-failure form: the quoted path, then the quoted placed reason.
+      const std::string placed = std::to_string(c.line) + ":" + std::to_string(c.column) + ": " + d.reason;
+      EXPECT_EQ(report.text, "File: \"" + std::string(c.path) + "\"\nError: \"" + placed + "\"\n") << c.value;
+    } else if (*c.report != '\0') {
+      EXPECT_EQ(report.text, c.report) << c.value;
+    }
+  }
+}
+
+TEST(Driver, ProblemsOfOnePageComeInTheOrderFound) {
+  CompileOutcome outcome = compileDocument({"[a](../../a.md)\n\n{1 +}\n\n[b](../../b.md)\n", "docs/a.mdx", false, "docs"});
+  ASSERT_TRUE(outcome.result);
+  ASSERT_EQ(outcome.diagnostics.size(), 3u);
+  EXPECT_EQ(outcome.diagnostics[0].source, DiagnosticSource::link);
+  EXPECT_EQ(outcome.diagnostics[1].source, DiagnosticSource::link);
+  EXPECT_EQ(outcome.diagnostics[1].start->line, 5u);
+  EXPECT_EQ(outcome.diagnostics[2].source, DiagnosticSource::expression);
 }
 
 }  // namespace

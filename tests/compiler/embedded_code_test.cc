@@ -53,15 +53,15 @@ TEST(ParseEsm, MessagesCarryThePagePosition) {
   const std::string block = "import a from \"a\"\nconst b = 1";
   memory::Arena arena;
   auto placed = parseEsmToItems(arena, block, page.map_of(block), &page.index);
-  ASSERT_TRUE(std::holds_alternative<std::string>(placed));
-  EXPECT_EQ(std::get<std::string>(placed), "4:1: " + kStatement);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(placed));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(placed)), "4:1: " + kStatement);
 
   auto unplaced = parseEsmToItems(arena, block, {}, nullptr);
-  EXPECT_EQ(std::get<std::string>(unplaced), "0:0: " + kStatement);
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(unplaced)), "0:0: " + kStatement);
 
   auto broken = parseEsmToItems(arena, "export const = 1", page.map_of("import"), &page.index);
-  ASSERT_TRUE(std::holds_alternative<std::string>(broken));
-  EXPECT_EQ(std::get<std::string>(broken).rfind("3:14: " + kEsmPrefix, 0), 0u) << std::get<std::string>(broken);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(broken));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(broken)).rfind("3:14: " + kEsmPrefix, 0), 0u) << formatDiagnostic(std::get<Diagnostic>(broken));
 
   auto fine = parseEsmToItems(arena, "import a from \"a\"\nexport const b = 1", {}, nullptr);
   ASSERT_TRUE(std::holds_alternative<std::vector<Node*>>(fine));
@@ -116,8 +116,8 @@ TEST(ParseExpression, EmptyTrailingAndSpreadRules) {
     memory::Arena arena;
     auto parsed = parseExpressionToTree(arena, c.text, c.kind, {}, nullptr);
     std::string got;
-    if (auto* message = std::get_if<std::string>(&parsed)) {
-      got = "!" + *message;
+    if (auto* failure = std::get_if<Diagnostic>(&parsed)) {
+      got = "!" + formatDiagnostic(*failure);
     } else {
       Node* e = std::get<Node*>(parsed);
       got = e == nullptr ? "none" : ecmascript::print(e);
@@ -132,32 +132,32 @@ TEST(ParseExpression, ParserFailuresKeepTheParsersWordsAndThePlace) {
   // An operator without its right operand: a parser message placed in the
   // page.
   auto missing = parseExpressionToTree(arena, "1 +", ExpressionKind::expression, page.map_of("1 +"), &page.index);
-  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-  EXPECT_EQ(std::get<std::string>(missing).rfind("3:", 0), 0u) << std::get<std::string>(missing);
-  EXPECT_NE(std::get<std::string>(missing).find(kExpressionPrefix), std::string::npos);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(missing));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(missing)).rfind("3:", 0), 0u) << formatDiagnostic(std::get<Diagnostic>(missing));
+  EXPECT_NE(formatDiagnostic(std::get<Diagnostic>(missing)).find(kExpressionPrefix), std::string::npos);
 
   // A lone line comment is not empty (it would swallow the closing brace):
   // the parser sees no expression.
   auto comment = parseExpressionToTree(arena, "// only", ExpressionKind::expression, {}, nullptr);
-  ASSERT_TRUE(std::holds_alternative<std::string>(comment));
-  EXPECT_EQ(std::get<std::string>(comment).rfind("0:0: " + kExpressionPrefix, 0), 0u);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(comment));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(comment)).rfind("0:0: " + kExpressionPrefix, 0), 0u);
 
   // The parser reads past the expression into an open block comment and
   // rejects it itself.
   auto open = parseExpressionToTree(arena, "a /* open", ExpressionKind::expression, {}, nullptr);
-  ASSERT_TRUE(std::holds_alternative<std::string>(open));
-  EXPECT_EQ(std::get<std::string>(open).rfind("0:0: " + kExpressionPrefix, 0), 0u);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(open));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(open)).rfind("0:0: " + kExpressionPrefix, 0), 0u);
 
   // Empty attribute values are never the absent expression.
   auto empty_value = parseExpressionToTree(arena, "", ExpressionKind::attributeValue, {}, nullptr);
-  ASSERT_TRUE(std::holds_alternative<std::string>(empty_value));
-  EXPECT_EQ(std::get<std::string>(empty_value).rfind("0:0: " + kExpressionPrefix, 0), 0u);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(empty_value));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(empty_value)).rfind("0:0: " + kExpressionPrefix, 0), 0u);
 
   // Spread faults are placed at the start of the attribute's text.
   testing::Page spread("<A {...a, ...b} />");
   auto extra = parseExpressionToTree(arena, "...a, ...b", ExpressionKind::attributeSpread,
                                      spread.map_of("...a"), &spread.index);
-  EXPECT_EQ(std::get<std::string>(extra), "1:5: " + kSpreadExtra);
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(extra)), "1:5: " + kSpreadExtra);
 }
 
 TEST(ParseExpression, SpreadArgumentSpansCoverItsPageBytes) {

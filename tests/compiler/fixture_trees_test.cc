@@ -76,7 +76,7 @@ TEST(FixtureTrees, ConvertAndReportTheirLinks) {
         plugin_container(hast);
         external_links(hast);
         ::testing::internal::CaptureStdout();
-        const std::vector<std::string> links = normalizeLinks(hast, "docs", "docs/guide/page.md");
+        const std::vector<std::string> links = normalizeLinks(hast, "docs", "docs/guide/page.md").links;
         ::testing::internal::GetCapturedStdout();
         to_html(hast);
         ExpectedLinks expected;

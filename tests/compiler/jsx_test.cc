@@ -31,6 +31,21 @@ TEST(HastToProgram, RootWhitespaceIsTrimmedAtTheEdgesOnly) {
   for (const Case& c : cases) EXPECT_EQ(converted_code(c.tree), c.code);
 }
 
+TEST(HastToProgram, TableElementsLoseTheirWhitespaceTexts) {
+  // Where HTML allows no text (table, thead, tbody, tfoot, tr), white space
+  // is dropped, also in JSX written by the author; cells, `html` and other
+  // elements keep theirs, and so does any text that is not only white space.
+  hast::Node row = el("tr", nl(), el("td", t(" "), t("1"), nl()), t(" \t"), nl());
+  hast::Node table = el("table", nl(), el("thead", nl(), row, nl()), nl(), el("tbody", nl()),
+                        el("tfoot", t("x"), nl()), nl());
+  EXPECT_EQ(converted_code(root(table)),
+            "<><table><thead><tr><td>{\" \"}{\"1\"}{\"\\n\"}</td></tr></thead><tbody /><tfoot>{\"x\"}</tfoot></table></>;\n");
+  hast::Node authored = hast::make_mdx_jsx_element("tr", {}, nodes(nl(), hast::make_mdx_jsx_element("td"), nl()));
+  EXPECT_EQ(converted_code(root(authored)), "<><tr><td /></tr></>;\n");
+  EXPECT_EQ(converted_code(root(el("html", nl(), el("body"), nl()))), "<><html>{\"\\n\"}<body />{\"\\n\"}</html></>;\n");
+  EXPECT_EQ(converted_code(root(el("Tr", nl()))), "<><Tr>{\"\\n\"}</Tr></>;\n");
+}
+
 TEST(HastToProgram, PropertiesBecomeAttributesInOrder) {
   hast::Node input = with(with(with(el("input"), "disabled", PV::of_boolean(true)), "checked", PV::of_boolean(false)),
                           "type", PV::of_string("checkbox"));
@@ -87,8 +102,8 @@ TEST(HastToProgram, TheFirstFaultInDocumentOrderWins) {
   Page page("{1 +}\n\n{a b}\n");
   hast::Node two = root(page.expression("1 +"), nl(), page.expression("a b"));
   auto first = hastToProgram(two, std::nullopt, &page.index);
-  ASSERT_TRUE(std::holds_alternative<std::string>(first));
-  EXPECT_EQ(std::get<std::string>(first).rfind("1:", 0), 0u) << std::get<std::string>(first);
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(first));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(first)).rfind("1:", 0), 0u) << formatDiagnostic(std::get<Diagnostic>(first));
 
   // An element's children are converted before its attributes.
   Page jsx("<A b={1 +}>{c d}</A>");
@@ -96,8 +111,8 @@ TEST(HastToProgram, TheFirstFaultInDocumentOrderWins) {
   attributes.push_back(expression_attribute("b", "1 +", jsx.map_of("1 +")));
   hast::Node element = hast::make_mdx_jsx_element("A", std::move(attributes), nodes(jsx.expression("c d")));
   auto child = hastToProgram(root(element), std::nullopt, &jsx.index);
-  ASSERT_TRUE(std::holds_alternative<std::string>(child));
-  EXPECT_EQ(std::get<std::string>(child),
+  ASSERT_TRUE(std::holds_alternative<Diagnostic>(child));
+  EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(child)),
             "1:15: Could not parse expression with " + std::string(ecmascript::PARSER_NAME) +
                 ": Unexpected content after expression");
 }

@@ -85,7 +85,10 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
   for (const Case& c : cases) {
     PiecePage page(c.pieces);
     auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
-    EXPECT_EQ(wrapDocument(program, &page.page.index), c.message);
+    auto failure = wrapDocument(program, &page.page.index);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(formatDiagnostic(*failure), c.message);
+    EXPECT_EQ(failure->source, DiagnosticSource::layout);
     EXPECT_EQ(printProgram(program), "");
   }
 
@@ -93,7 +96,12 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
   // first local name's.
   PiecePage page({"export {a as default, b as default} from './x'"});
   auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
-  EXPECT_EQ(wrapDocument(program, &page.page.index), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");
+  auto failure = wrapDocument(program, &page.page.index);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(formatDiagnostic(*failure), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");
+  // The fault spans the second local name.
+  ASSERT_TRUE(failure->end);
+  EXPECT_EQ(failure->end->column, 24u);
 }
 
 }  // namespace

@@ -10,10 +10,9 @@ const { compile, compileSync } = tavelle;
 
 const page = { value: '# Hello\n', filepath: 'docs/hello.md', development: false, root: '/' };
 
-test('exports the two entry points under their names', () => {
-  assert.deepEqual(Object.keys(tavelle), ['compile', 'compileSync']);
-  assert.equal(compile.name, 'compile');
-  assert.equal(compileSync.name, 'compileSync');
+test('exports the entry points under their names', () => {
+  assert.deepEqual(Object.keys(tavelle), ['compile', 'compileSync', 'compilePage', 'compilePageSync']);
+  for (const name of Object.keys(tavelle)) assert.equal(tavelle[name].name, name);
 });
 
 test('the result has the seven properties in order, lists as arrays', () => {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct LinkCase {
   const char* url;
   const char* filepath;
   const char* expected;
-  const char* stdout_text;
+  const char* warning;  // "" for none
 };
 
 TEST(NormalizeLink, RewritesPageLinksToRoutes) {
@@ -38,9 +39,9 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
       {"/guide/faq.md", page, "/guide/faq", ""},
       {"//guide/faq.md", page, "/guide/faq", ""},
       {"../../x.md", page, "/x",
-       "Warning: The link is invalid: ../../x.md because the target path is out of the root dir: docs\n"},
+       "The link is invalid: ../../x.md because the target path is out of the root dir: docs"},
       {"../../../x.md", page, "/../x",
-       "Warning: The link is invalid: ../../../x.md because the target path is out of the root dir: docs\n"},
+       "The link is invalid: ../../../x.md because the target path is out of the root dir: docs"},
       {"./a/./b.md", page, "/guide/a/b", ""},
       {"./release-2.0/intro", page, "/guide/release-2.0/intro", ""},
       // Only the extension that ends the path goes; ".md" inside a name stays.
@@ -54,7 +55,7 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
       {"..\\x.md", "other/start.md", "../x.md", ""},
       {"./setup.md", "docs/start.md", "/setup", ""},
       {"../x.md", "docs/start.md", "/x",
-       "Warning: The link is invalid: ../x.md because the target path is out of the root dir: docs\n"},
+       "The link is invalid: ../x.md because the target path is out of the root dir: docs"},
       {"./setup.md", "docs", "/setup", ""},
       {"./setup.md", "docs//guide/./start.md", "/guide/setup", ""},
       // A "#" in a directory of the page's path is not the link's fragment.
@@ -68,9 +69,9 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
       {"./a.md#./y", page, "/guide/a#./y", ""},
   };
   for (const LinkCase& c : cases) {
-    ::testing::internal::CaptureStdout();
-    const std::string result = normalizeLink(c.url, "docs", c.filepath);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.stdout_text) << c.url << " on " << c.filepath;
+    std::optional<std::string> warning;
+    const std::string result = normalizeLink(c.url, "docs", c.filepath, warning);
+    EXPECT_EQ(warning.value_or(""), c.warning) << c.url << " on " << c.filepath;
     EXPECT_EQ(result, c.expected) << c.url << " on " << c.filepath;
   }
 }
@@ -96,7 +97,7 @@ TEST(NormalizeLinks, ReportsEveryStringHrefInDocumentOrder) {
                                  element("a", {prop("href", "https://x.org")}))),
            element("a", {{"href", PropertyValue::of_boolean(true)}}, list(element("a", {prop("href", "two.mdx")}))),
            element("a", {{"href", PropertyValue::of_space_separated({"./x.md"})}}), element("a", {}), std::move(jsx)));
-  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md");
+  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md").links;
   EXPECT_EQ(links, (std::vector<std::string>{"/guide/one", "#inner", "https://x.org", "/two"}));
   EXPECT_EQ(dump(root),
             "root(p(a{href=\"/guide/one\"}(a{href=\"#inner\"}),a{href=\"https://x.org\"}),a{href=true}(a{href=\"/two\"}),"
@@ -129,7 +130,7 @@ TEST(NormalizeLinks, LocalImagesBecomeImports) {
   root.children.push_back(std::move(jsx_literal));
   root.children.push_back(std::move(jsx_kept));
 
-  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md");
+  const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md").links;
   EXPECT_TRUE(links.empty());
   EXPECT_EQ(dump(root),
             "root(esm:\"import image_4 from \\\"./c.jpg\\\";\","
@@ -164,6 +165,25 @@ TEST(NormalizeLinks, ImportPathsAreEscapedStringLiterals) {
   }
 }
 
+TEST(NormalizeLinks, WarnsAtTheLinkThatClimbsAboveTheRoot) {
+  hast::Node far = element("a", {prop("href", "../../x.md")});
+  far.position = hast::Position{{3, 5, 20}, {3, 17, 32}};
+  hast::Node root = hast::make_root(list(element("a", {prop("href", "./y.md")}), std::move(far)));
+  NormalizedLinks out = normalizeLinks(root, "docs", "docs/start.md");
+  EXPECT_EQ(out.links, (std::vector<std::string>{"/y", "/../x"}));
+  ASSERT_EQ(out.warnings.size(), 1u);
+  const Diagnostic& warning = out.warnings[0];
+  EXPECT_EQ(warning.severity, Severity::warning);
+  EXPECT_EQ(warning.source, DiagnosticSource::link);
+  EXPECT_FALSE(warning.fatal);
+  EXPECT_EQ(warning.reason, "The link is invalid: ../../x.md because the target path is out of the root dir: docs");
+  ASSERT_TRUE(warning.start && warning.end);
+  EXPECT_EQ(warning.start->line, 3u);
+  EXPECT_EQ(warning.start->column, 5u);
+  EXPECT_EQ(warning.start->offset, 20u);
+  EXPECT_EQ(warning.end->column, 17u);
+}
+
 TEST(NormalizeLinks, ImportsOnlyGoIntoARoot) {
   hast::Node p = element("p", {}, list(element("img", {prop("src", "./a.png")})));
   normalizeLinks(p, "docs", "docs/start.md");
@@ -175,7 +195,7 @@ TEST(NormalizeLinks, DeepTreesNeedNoDeepStack) {
     hast::Node tree = element("a", {prop("href", "./x.md")});
     for (int i = 0; i < 100000; ++i) tree = element("blockquote", {}, list(std::move(tree)));
     tree = hast::make_root(list(std::move(tree)));
-    EXPECT_EQ(normalizeLinks(tree, "docs", "docs/start.md"), std::vector<std::string>{"/x"});
+    EXPECT_EQ(normalizeLinks(tree, "docs", "docs/start.md").links, std::vector<std::string>{"/x"});
   });
 }
 

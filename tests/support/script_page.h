@@ -13,6 +13,7 @@
 #include "compiler/compile.h"
 #include "compiler/jsx.h"
 #include "compiler/printer.h"
+#include "compiler/script_utils.h"
 #include "compiler/script_program.h"
 #include "hast/hast.h"
 #include "utils/location_index.h"
@@ -134,17 +135,16 @@ struct PiecePage {
 inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index, bool development = false,
                              std::optional<std::string> path = std::string("/docs/page.mdx")) {
   ScriptOutcome outcome = hastToCode(tree, std::move(path), development, index);
-  if (auto* failure = std::get_if<CompileFailure>(&outcome)) return {"", failure->message};
-  ScriptOutput& output = std::get<ScriptOutput>(outcome);
-  Compiled out{std::move(output.code), std::move(output.program_failure)};
-  if (!out.failure) out.failure = std::move(output.document_failure);
+  Compiled out{outcome.code.value_or(""), std::nullopt};
+  // The first rejection, as the driver's messages place it.
+  if (!outcome.diagnostics.empty()) out.failure = formatDiagnostic(outcome.diagnostics.front());
   return out;
 }
 
 // The printed program straight from hastToProgram.
 inline std::string converted_code(const hast::Node& tree, const LocationIndex* index = nullptr) {
   auto converted = hastToProgram(tree, std::nullopt, index);
-  if (auto* message = std::get_if<std::string>(&converted)) return "failure: " + *message;
+  if (auto* failure = std::get_if<Diagnostic>(&converted)) return "failure: " + formatDiagnostic(*failure);
   return printProgram(std::get<ScriptProgram>(converted));
 }
 

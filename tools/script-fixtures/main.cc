@@ -40,11 +40,11 @@ int pages(const std::string& out_path, const std::vector<std::string>& files) {
       const std::string mode = record->find("mode") ? record->find("mode")->text : "md";
       const std::string source = record->find("source")->text;
       std::string code, message;
-      auto outcome = compileDocument({source, "docs/" + name, false, "docs"});
-      if (auto* result = std::get_if<CompileResult>(&outcome)) {
-        code = result->code;
+      CompileOutcome outcome = compileDocument({source, "docs/" + name, false, "docs"});
+      if (outcome.result) {
+        code = outcome.result->code;
       } else {
-        message = std::get<CompileFailure>(outcome).message;
+        message = outcome.diagnostics.back().reason;
       }
       out << "{\"name\":" << json::quote(name) << ",\"mode\":" << json::quote(mode)
           << ",\"code\":" << json::quote(code) << ",\"message\":" << json::quote(message) << "}\n";
