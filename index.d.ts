@@ -72,8 +72,13 @@ export interface CompileMessage {
   endOffset: number | undefined;
 }
 
-/** The result of `compilePage`: the fields of `CompileResult`, absent only when a message is fatal, and the page's problems in the order found. */
-export type PageResult = (CompileResult | { [K in keyof CompileResult]?: undefined }) & {
+/**
+ * The result of `compilePage`: the fields of `CompileResult` and `exports` (the names the page's module exports
+ * itself besides `default`; names passed on by a plain `export * from` are not known), all absent only when a
+ * message is fatal.
+ */
+export type PageResult = ((CompileResult & { exports: string[] }) | { [K in keyof CompileResult | 'exports']?: undefined }) & {
+  /** The page's problems, in the order found. */
   messages: CompileMessage[];
 };
 

@@ -249,8 +249,12 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath, BindingError& error) {
   CompileOutcome consumed = std::move(outcome);
   napi_value object = nullptr;
+  napi_value value = nullptr;
   if (consumed.result) {
     if (!build_result(env, *consumed.result, object, error)) return nullptr;
+    if (!make_string_list(env, consumed.result->exports, value, error) ||
+        !set_property(env, object, "exports", value, error))
+      return nullptr;
   } else if (!make_object(env, object, error)) {
     return nullptr;
   }

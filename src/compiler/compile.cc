@@ -7,6 +7,7 @@
 
 #include "code_languages/code_languages.h"
 #include "compiler/embedded_code.h"
+#include "compiler/export_names.h"
 #include "compiler/jsx.h"
 #include "utils/location_index.h"
 #include "compiler/mdast_util_to_hast.h"
@@ -130,9 +131,14 @@ class Stopwatch {
   std::chrono::steady_clock::time_point last_;
 };
 
+struct ScriptCode {
+  std::string code;
+  std::vector<std::string> exports;
+};
+
 // The script stages of one compilation, timed on the driver's clock. Their
 // rejections go to `diagnostics`; a broken invariant is thrown.
-std::string script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
+ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
                           const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics) {
   const MdxOptions mdx_options{std::string(kProviderImportSource), development};
   auto converted = hastToProgram(tree, filepath, location);
@@ -148,10 +154,12 @@ std::string script_stages(const hast::Node& tree, std::optional<std::string> fil
 
   if (auto failure = wrapDocument(program, location)) diagnostics.push_back(std::move(*failure));
   rewriteComponentReferences(program, mdx_options, location);
+  ScriptCode out;
+  out.exports = exportedNames(program.module);
   clock.lap(&StageTimings::script_passes);
-  std::string code = printProgram(program);
+  out.code = printProgram(program);
   clock.lap(&StageTimings::print);
-  return code;
+  return out;
 }
 
 void run(const CompileOptions& options, StageTimings* timings, CompileOutcome& outcome) {
@@ -205,7 +213,9 @@ void run(const CompileOptions& options, StageTimings* timings, CompileOutcome& o
   result.html = to_html(tree);
   clock.lap(&StageTimings::to_html);
 
-  result.code = script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics);
+  ScriptCode script = script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics);
+  result.code = std::move(script.code);
+  result.exports = std::move(script.exports);
   outcome.result = std::move(result);
 }
 
@@ -245,7 +255,7 @@ ScriptOutcome hastToCode(const hast::Node& tree, std::optional<std::string> file
   return guarded<ScriptOutcome>(
       [&](ScriptOutcome& outcome) {
         Stopwatch clock(timings);
-        outcome.code = script_stages(tree, std::move(filepath), development, location, clock, outcome.diagnostics);
+        outcome.code = script_stages(tree, std::move(filepath), development, location, clock, outcome.diagnostics).code;
       },
       [](ScriptOutcome& outcome) { outcome.code.reset(); });
 }

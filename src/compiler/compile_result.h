@@ -24,6 +24,9 @@ struct CompileResult {
   std::vector<TocItem> toc;
   std::vector<std::string> languages;
   std::string frontmatter;
+  // The names the page's module exports itself besides `default`; returned by
+  // compilePage only, for tools that add exports of their own.
+  std::vector<std::string> exports;
 };
 
 }  // namespace tavelle

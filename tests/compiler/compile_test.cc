@@ -138,5 +138,18 @@ TEST(Driver, ProblemsOfOnePageComeInTheOrderFound) {
   EXPECT_EQ(outcome.diagnostics[2].source, DiagnosticSource::expression);
 }
 
+TEST(Driver, ListsTheNamesThePageExportsItself) {
+  const char* page =
+      "export const {a, b: [c, ...d], e = 1, ...f} = {}, g = 2\nexport function h() {}\nexport class I {}\n"
+      "export {a as j, c as \"k l\"}\nexport * as m from \"x\"\nexport * from \"y\"\n"
+      "export default function L() {}\n\n# x\n";
+  CompileOutcome outcome = compileDocument({page, "a.mdx", false, ""});
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->exports,
+            (std::vector<std::string>{"a", "c", "d", "e", "f", "g", "h", "I", "j", "k l", "m"}));
+  CompileOutcome plain = compileDocument({"# x\n", "a.md", false, ""});
+  EXPECT_TRUE(plain.result->exports.empty());
+}
+
 }  // namespace
 }  // namespace tavelle

@@ -117,7 +117,8 @@ TEST(ParseExpression, EmptyTrailingAndSpreadRules) {
     auto parsed = parseExpressionToTree(arena, c.text, c.kind, {}, nullptr);
     std::string got;
     if (auto* failure = std::get_if<Diagnostic>(&parsed)) {
-      got = "!" + formatDiagnostic(*failure);
+      got = "!";
+      got += formatDiagnostic(*failure);
     } else {
       Node* e = std::get<Node*>(parsed);
       got = e == nullptr ? "none" : ecmascript::print(e);

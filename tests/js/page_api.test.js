@@ -63,7 +63,7 @@ const problems = [
   },
 ];
 
-const resultFields = ['code', 'links', 'html', 'title', 'toc', 'languages', 'frontmatter'];
+const resultFields = ['code', 'links', 'html', 'title', 'toc', 'languages', 'frontmatter', 'exports'];
 
 test('each kind of problem is one message with its place', async () => {
   for (const c of problems) {
@@ -83,16 +83,19 @@ test('each kind of problem is one message with its place', async () => {
 test('the result fields are those of compileSync, and a clean page has no messages', () => {
   const value = '# Title\n\n## Part\n\n[a](./b.md)\n\n```js\nx\n```\n';
   const options = { value, filepath: '/docs/guide/a.md', development: true, root: '/docs' };
-  const { messages, ...fields } = compilePageSync(options);
+  const { messages, exports, ...fields } = compilePageSync(options);
   assert.deepEqual(messages, []);
+  assert.deepEqual(exports, []);
   assert.deepEqual(fields, compileSync(options));
+  const own = compilePageSync({ value: 'export const title = "T", {toc} = {}\n\n# x\n', filepath: 'a.mdx' });
+  assert.deepEqual(own.exports, ['title', 'toc']);
 });
 
 test('development defaults to false and root to the empty path', () => {
   const value = '# Hi\n\n[b](./b.md)\n';
   const page = compilePageSync({ value, filepath: 'docs/a.mdx' });
   assert.deepEqual(page.links, ['#hi', '/docs/b']);
-  const { messages, ...fields } = page;
+  const { messages, exports, ...fields } = page;
   assert.deepEqual(fields, compileSync({ value, filepath: 'docs/a.mdx', development: false, root: '' }));
 });
 
