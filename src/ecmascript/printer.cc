@@ -1,5 +1,6 @@
 #include "ecmascript/printer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -187,59 +188,99 @@ void append_hex4(std::string& out, unsigned value) {
   out += buffer;
 }
 
+// Bytes that end a run of bytes copied unchanged into a string literal:
+// the quote, the backslash, control bytes, and the first bytes of U+2028,
+// U+2029 and of encoded surrogates.
+constexpr auto kQuotedStop = [] {
+  std::array<bool, 256> stop{};
+  for (int c = 0; c < 0x20; ++c) stop[c] = true;
+  for (unsigned char c : {'"', '\\', '\x7F', '\xE2', '\xED'}) stop[c] = true;
+  return stop;
+}();
+
 void append_quoted(std::string& out, std::string_view value) {
   out += '"';
+  std::size_t run = 0;
   for (std::size_t i = 0; i < value.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(value[i]);
+    if (!kQuotedStop[c]) continue;
+    std::string_view escape;
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\v': out += "\\v"; continue;
+      case '"': escape = "\\\""; break;
+      case '\\': escape = "\\\\"; break;
+      case '\n': escape = "\\n"; break;
+      case '\r': escape = "\\r"; break;
+      case '\t': escape = "\\t"; break;
+      case '\b': escape = "\\b"; break;
+      case '\f': escape = "\\f"; break;
+      case '\v': escape = "\\v"; break;
       default: break;
     }
+    if (!escape.empty()) {
+      out.append(value, run, i - run);
+      out += escape;
+      run = i + 1;
+      continue;
+    }
     if (c < 0x20 || c == 0x7F) {
+      out.append(value, run, i - run);
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
       out += buffer;
+      run = i + 1;
       continue;
     }
     if (c == 0xE2 && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0x80 &&
         (static_cast<unsigned char>(value[i + 2]) == 0xA8 || static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
+      out.append(value, run, i - run);
       append_hex4(out, static_cast<unsigned char>(value[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
       i += 2;
+      run = i + 1;
       continue;
     }
     if (c == 0xED && i + 2 < value.size() && (static_cast<unsigned char>(value[i + 1]) & 0xE0) == 0xA0) {
       // A lone surrogate kept from a \u escape.
+      out.append(value, run, i - run);
       unsigned cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(value[i + 1]) & 0x3F) << 6) |
                     (static_cast<unsigned char>(value[i + 2]) & 0x3F);
       append_hex4(out, cp);
       i += 2;
+      run = i + 1;
       continue;
     }
-    out += static_cast<char>(c);
   }
+  out.append(value, run, value.size() - run);
   out += '"';
 }
 
+// Bytes that JSX could read as syntax in text or an attribute string.
+constexpr auto kJsxTextStop = [] {
+  std::array<bool, 256> stop{};
+  for (unsigned char c : {'&', '<', '>', '{', '}', '"'}) stop[c] = true;
+  return stop;
+}();
+
 // Text for JSX: characters that JSX would read as syntax become entities.
 void append_jsx_text(std::string& out, std::string_view value, char quote) {
-  for (char c : value) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (!kJsxTextStop[static_cast<unsigned char>(c)]) continue;
+    std::string_view replacement;
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += quote ? "<" : "&lt;"; break;
-      case '>': out += quote ? ">" : "&gt;"; break;
-      case '{': out += quote ? "{" : "&#123;"; break;
-      case '}': out += quote ? "}" : "&#125;"; break;
-      case '"': out += quote == '"' ? "&quot;" : "\""; break;
-      default: out += c;
+      case '&': replacement = "&amp;"; break;
+      case '<': replacement = quote ? "<" : "&lt;"; break;
+      case '>': replacement = quote ? ">" : "&gt;"; break;
+      case '{': replacement = quote ? "{" : "&#123;"; break;
+      case '}': replacement = quote ? "}" : "&#125;"; break;
+      case '"': replacement = quote == '"' ? "&quot;" : "\""; break;
     }
+    if (replacement.size() == 1) continue;  // kept as it is, in the run
+    out.append(value, run, i - run);
+    out += replacement;
+    run = i + 1;
   }
+  out.append(value, run, value.size() - run);
 }
 
 bool is_identifier_name(std::string_view text) {

@@ -1,5 +1,6 @@
 #include "hast_to_html/hast_to_html.h"
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -7,28 +8,40 @@ namespace tavelle {
 
 namespace {
 
-// Appends `value` with each character of `special` replaced by its
-// character reference.
-void append_escaped(std::string& out, std::string_view value, std::string_view special) {
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t found = value.find_first_of(special, start);
-    if (found == std::string_view::npos) break;
-    out.append(value, start, found - start);
-    switch (value[found]) {
+// Appends `value` with each byte marked in `special` replaced by its
+// character reference; the runs between them are copied whole.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byte_set(std::string_view bytes) {
+  ByteSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+constexpr ByteSet kTextSpecial = byte_set("&<>");
+constexpr ByteSet kAttributeSpecial = byte_set("&\"");
+
+void append_escaped(std::string& out, std::string_view value, const ByteSet& special) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (!special[static_cast<unsigned char>(value[i])]) continue;
+    out.append(value, run, i - run);
+    switch (value[i]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
     }
-    start = found + 1;
+    run = i + 1;
   }
-  out.append(value, start);
+  out.append(value, run, value.size() - run);
 }
 
-void append_text(std::string& out, const std::string& value) { append_escaped(out, value, "&<>"); }
+void append_text(std::string& out, std::string_view value) { append_escaped(out, value, kTextSpecial); }
 
-void append_attribute_value(std::string& out, const std::string& value) { append_escaped(out, value, "&\""); }
+void append_attribute_value(std::string& out, std::string_view value) {
+  append_escaped(out, value, kAttributeSpecial);
+}
 
 void append_start_tag(std::string& out, const hast::Node& element) {
   out += '<';
