@@ -56,7 +56,25 @@ class Rewriter : public ecmascript::Walker {
   void visit_JSXElement(Node* element) override {
     // The name is rewritten before the attributes and children are walked.
     jsx_element(element);
-    walk_children(element);
+    walk_jsx_contents(element);
+  }
+  void visit_JSXFragment(Node* fragment) override { walk_jsx_contents(fragment); }
+  // Walks what inside an element or fragment can hold a component name or a
+  // scope: attribute values and children that are not plain strings. Names
+  // and text hold neither, and most of a page's JSX is names and text.
+  void walk_jsx_contents(Node* element) {
+    if (element->kind == NodeKind::JSXElement) {
+      for (Node* attribute : element->a->list) {
+        if (attribute->kind == NodeKind::JSXSpreadAttribute) {
+          walk(attribute->a);
+        } else if (attribute->b != nullptr && !attribute->b->is_string_literal()) {
+          walk(attribute->b);
+        }
+      }
+    }
+    for (Node* child : element->list) {
+      if (child->kind != NodeKind::JSXText) walk(child);
+    }
   }
   void visit_SwitchStatement(Node* node) override {
     // A switch opens no scope here: let/const of its cases stay in the
