@@ -34,18 +34,12 @@ Arena::~Arena() {
   }
 }
 
-void* Arena::allocate(std::size_t size, std::size_t alignment) {
-  auto aligned = [&](char* p) {
-    auto value = reinterpret_cast<std::uintptr_t>(p);
-    return reinterpret_cast<char*>((value + alignment - 1) & ~(std::uintptr_t(alignment) - 1));
-  };
-  char* start = aligned(cursor_);
-  if (cursor_ == nullptr || start + size > limit_) {
-    grow(size + alignment);
-    start = aligned(cursor_);
-  }
-  cursor_ = start + size;
-  return start;
+void* Arena::allocate_in_new_block(std::size_t size, std::size_t alignment) {
+  grow(size + alignment);
+  const auto cursor = reinterpret_cast<std::uintptr_t>(cursor_);
+  const std::uintptr_t start = (cursor + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+  cursor_ = reinterpret_cast<char*>(start + size);
+  return reinterpret_cast<void*>(start);
 }
 
 void Arena::grow(std::size_t minimum) {

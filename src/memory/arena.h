@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -21,7 +22,17 @@ class Arena {
   Arena& operator=(Arena&& other) noexcept;
   ~Arena();
 
-  void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t));
+  // `alignment` is a power of two.
+  void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) {
+    // The common case, room left in the current block, stays inline.
+    const auto cursor = reinterpret_cast<std::uintptr_t>(cursor_);
+    const std::uintptr_t start = (cursor + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+    if (cursor_ != nullptr && start + size <= reinterpret_cast<std::uintptr_t>(limit_)) {
+      cursor_ = reinterpret_cast<char*>(start + size);
+      return reinterpret_cast<void*>(start);
+    }
+    return allocate_in_new_block(size, alignment);
+  }
 
   template <typename T, typename... Args>
   T* make(Args&&... args) {
@@ -48,6 +59,7 @@ class Arena {
     std::size_t size;
   };
   void grow(std::size_t minimum);
+  void* allocate_in_new_block(std::size_t size, std::size_t alignment);
 
   Block* head_ = nullptr;
   char* cursor_ = nullptr;
