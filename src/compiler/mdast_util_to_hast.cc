@@ -12,7 +12,7 @@ namespace to_hast {
 ConversionResult ConversionResult::node(hast::Node node) {
   ConversionResult r;
   r.kind = Kind::Node;
-  r.nodes.push_back(std::move(node));
+  r.single = std::move(node);
   return r;
 }
 
@@ -234,6 +234,10 @@ std::size_t children_to_convert(const mdast::Node* node, const mdast::Node* pare
 }
 
 void append_result(std::vector<hast::Node>& list, ConversionResult result) {
+  if (result.kind == ConversionResult::Kind::Node) {
+    list.push_back(std::move(result.single));
+    return;
+  }
   for (hast::Node& n : result.nodes) list.push_back(std::move(n));
 }
 
@@ -248,7 +252,17 @@ struct Frame {
 };
 
 Frame make_frame(const mdast::Node* node, const mdast::Node* parent) {
-  return Frame{node, parent, node->first_child, children_to_convert(node, parent), {}};
+  Frame frame{node, parent, node->first_child, children_to_convert(node, parent), {}};
+  if (frame.remaining > 0 && node->first_child != nullptr) {
+    // Room for one result per child, the usual outcome.
+    std::size_t count = 0;
+    for (const mdast::Node* child = node->first_child; child != nullptr && count < frame.remaining;
+         child = child->next) {
+      ++count;
+    }
+    frame.children.reserve(count);
+  }
+  return frame;
 }
 
 std::vector<hast::Node> convert_tree(ConversionState& state, const mdast::Node* tree) {

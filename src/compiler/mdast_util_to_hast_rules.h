@@ -60,7 +60,8 @@ inline constexpr std::size_t kPaddedCellBudget = 100000;
 struct ConversionResult {
   enum class Kind { Node, Fragment, Nothing };
   Kind kind = Kind::Nothing;
-  std::vector<hast::Node> nodes;
+  hast::Node single;              // Node
+  std::vector<hast::Node> nodes;  // Fragment
 
   static ConversionResult node(hast::Node node);
   static ConversionResult fragment(std::vector<hast::Node> nodes);

@@ -97,6 +97,22 @@ void release_children(std::vector<Node>& children) noexcept {
   }
 }
 
+// Frees the subtrees below `children`: by recursion while the recursion is
+// shallow, the common case, which moves no node; deeper down through the
+// flat list of release_children.
+constexpr int kRecursiveFreeDepth = 64;
+
+void free_children(std::vector<Node>& children, int depth) noexcept {
+  if (depth >= kRecursiveFreeDepth) {
+    release_children(children);
+    return;
+  }
+  for (Node& child : children) {
+    if (!child.children.empty()) free_children(child.children, depth + 1);
+  }
+  children.clear();
+}
+
 }  // namespace
 
 Node::Node(const Node& other) {
@@ -126,12 +142,12 @@ Node& Node::operator=(Node&& other) noexcept {
   attributes = std::move(taken.attributes);
   offset_map = std::move(taken.offset_map);
   position = taken.position;
-  release_children(old_children);
+  if (!old_children.empty()) free_children(old_children, 0);
   return *this;
 }
 
 Node::~Node() {
-  if (!children.empty()) release_children(children);
+  if (!children.empty()) free_children(children, 0);
 }
 
 std::vector<Node>* Node::children_list() {
