@@ -42,6 +42,21 @@ bool is_container(Kind kind) {
          kind == Kind::FootnoteDefinition || kind == Kind::JsxFlow;
 }
 
+// The seven kinds of HTML block, by what starts them and so what ends them.
+enum class HtmlBlockKind : std::uint8_t {
+  None,
+  Raw,          // `<pre`, `<script`, `<style`, `<textarea`: up to their closing tag
+  Comment,      // `<!--`: up to `-->`
+  Instruction,  // `<?`: up to `?>`
+  Declaration,  // `<!` and a letter: up to `>`
+  Cdata,        // `<![CDATA[`: up to `]]>`
+  BlockTag,     // a block-level tag name: up to a blank line
+  OtherTag,     // any other complete tag alone on its line: up to a blank line
+};
+
+// The last two kinds end at a blank line, the others at a marker on some line.
+bool ends_at_blank_line(HtmlBlockKind kind) { return kind == HtmlBlockKind::BlockTag || kind == HtmlBlockKind::OtherTag; }
+
 struct Open {
   Node* node = nullptr;
   Kind kind = Kind::Document;
@@ -60,7 +75,7 @@ struct Open {
   std::size_t fence_length = 0;
   std::size_t fence_indent = 0;
   // html
-  int html_kind = 0;
+  HtmlBlockKind html_kind = HtmlBlockKind::None;
   // leaves: the collected lines
   std::vector<Segment> lines;
   // tables: cells per row, alignment
@@ -76,8 +91,10 @@ struct Open {
   // flow JSX: the tag name, and whether the closing tag was seen
   std::string jsx_name;
   bool jsx_closed = false;
-  // ESM: blank lines kept because the code so far is incomplete
+  // ESM: blank lines kept because the code so far is incomplete; the block
+  // was checked and ended at a blank line
   bool esm_continues = false;
+  bool esm_finished = false;
 };
 
 // A leaf that needs inline parsing once all definitions are known.
@@ -166,8 +183,8 @@ class BlockParser {
   void finish_html(Open& block);
 
   bool parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, Open& data, std::uint32_t& start);
-  int html_block_start(std::size_t at, bool interrupts_paragraph) const;
-  bool html_block_end(int kind, std::size_t from, std::size_t to) const;
+  HtmlBlockKind html_block_start(std::size_t at, bool interrupts_paragraph) const;
+  bool html_block_end(HtmlBlockKind kind, std::size_t from, std::size_t to) const;
   std::size_t scan_thematic_break(std::size_t at);
   std::size_t tb_fail_line_ = npos, tb_fail_at_ = 0;
   char tb_fail_marker_ = 0;
@@ -577,7 +594,7 @@ void BlockParser::finish_code_fenced(Open& block) {
 void BlockParser::finish_html(Open& block) {
   std::size_t count = block.lines.size();
   Node* node = block.node;
-  if (at_eof_ && block.html_kind <= 5 && count > 0 && block.lines[count - 1].end < src_.size()) {
+  if (at_eof_ && !ends_at_blank_line(block.html_kind) && count > 0 && block.lines[count - 1].end < src_.size()) {
     // still open at the end of the page: the last line ending belongs to it
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;
@@ -682,36 +699,36 @@ bool complete_tag_line(std::string_view text, std::size_t at, std::size_t end) {
   return tag_end == end;
 }
 
-int BlockParser::html_block_start(std::size_t at, bool interrupts_paragraph) const {
-  if (peek(at) != '<') return 0;
+HtmlBlockKind BlockParser::html_block_start(std::size_t at, bool interrupts_paragraph) const {
+  if (peek(at) != '<') return HtmlBlockKind::None;
   std::string_view line = src_.substr(0, content_end_);
   std::size_t i = at + 1;
   if (i < content_end_ && src_[i] == '!') {
-    if (line.substr(i, 3) == "!--") return 2;
-    if (line.substr(i, 8) == "![CDATA[") return 5;
-    if (i + 1 < content_end_ && is_ascii_alpha(src_[i + 1])) return 4;
-    return 0;
+    if (line.substr(i, 3) == "!--") return HtmlBlockKind::Comment;
+    if (line.substr(i, 8) == "![CDATA[") return HtmlBlockKind::Cdata;
+    if (i + 1 < content_end_ && is_ascii_alpha(src_[i + 1])) return HtmlBlockKind::Declaration;
+    return HtmlBlockKind::None;
   }
-  if (i < content_end_ && src_[i] == '?') return 3;
+  if (i < content_end_ && src_[i] == '?') return HtmlBlockKind::Instruction;
   bool closing = i < content_end_ && src_[i] == '/';
   if (closing) ++i;
   std::size_t name_start = i;
   while (i < content_end_ && is_ascii_alnum(src_[i])) ++i;
-  if (i == name_start || !is_ascii_alpha(src_[name_start])) return 0;
+  if (i == name_start || !is_ascii_alpha(src_[name_start])) return HtmlBlockKind::None;
   std::size_t name_end = i;
   std::string name;
   for (std::size_t j = name_start; j < name_end; ++j) name.push_back(ascii_lower(src_[j]));
   char after = peek(name_end);
   bool ends_name = name_end >= content_end_ || is_space_or_tab(after) || after == '>';
-  if (!closing && (name == "pre" || name == "script" || name == "style" || name == "textarea") && ends_name) return 1;
+  if (!closing && (name == "pre" || name == "script" || name == "style" || name == "textarea") && ends_name) return HtmlBlockKind::Raw;
   if (ends_name || (after == '/' && peek(name_end + 1) == '>')) {
     for (std::string_view tag : kBlockTags) {
-      if (tag == name) return 6;
+      if (tag == name) return HtmlBlockKind::BlockTag;
     }
   }
-  if (interrupts_paragraph) return 0;
-  if (complete_tag_line(line, at, content_end_)) return 7;
-  return 0;
+  if (interrupts_paragraph) return HtmlBlockKind::None;
+  if (complete_tag_line(line, at, content_end_)) return HtmlBlockKind::OtherTag;
+  return HtmlBlockKind::None;
 }
 
 bool contains_ci(std::string_view text, std::string_view needle) {
@@ -722,18 +739,21 @@ bool contains_ci(std::string_view text, std::string_view needle) {
   return false;
 }
 
-bool BlockParser::html_block_end(int kind, std::size_t from, std::size_t to) const {
+bool BlockParser::html_block_end(HtmlBlockKind kind, std::size_t from, std::size_t to) const {
   std::string_view line = src_.substr(from, to - from);
   switch (kind) {
-    case 1:
+    case HtmlBlockKind::Raw:
       return contains_ci(line, "</pre>") || contains_ci(line, "</script>") || contains_ci(line, "</style>") ||
              contains_ci(line, "</textarea>");
-    case 2: return line.find("-->") != npos;
-    case 3: return line.find("?>") != npos;
-    case 4: return line.find('>') != npos;
-    case 5: return line.find("]]>") != npos;
-    default: return false;
+    case HtmlBlockKind::Comment: return line.find("-->") != npos;
+    case HtmlBlockKind::Instruction: return line.find("?>") != npos;
+    case HtmlBlockKind::Declaration: return line.find('>') != npos;
+    case HtmlBlockKind::Cdata: return line.find("]]>") != npos;
+    case HtmlBlockKind::None:
+    case HtmlBlockKind::BlockTag:
+    case HtmlBlockKind::OtherTag: return false;
   }
+  return false;
 }
 
 bool BlockParser::parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, Open& data,
@@ -1356,7 +1376,7 @@ bool BlockParser::try_esm_start(std::size_t& container) {
 // Checks the collected ESM code. At a blank line, code that is incomplete
 // continues; at the end of the page it is an error.
 void BlockParser::finish_esm(Open& block, bool at_blank) {
-  if (block.jsx_closed) return;
+  if (block.esm_finished) return;
   std::size_t count = block.lines.size();
   while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
   std::string_view value = join_lines(c_, src_, block.lines, count);
@@ -1533,7 +1553,7 @@ void BlockParser::process_line() {
           ok = true;
         }
         break;
-      case Kind::Html: ok = !(blank_ && block.html_kind >= 6); break;
+      case Kind::Html: ok = !(blank_ && ends_at_blank_line(block.html_kind)); break;
       case Kind::Paragraph: ok = !blank_; break;
       case Kind::Table: ok = !blank_; break;
       case Kind::JsxFlow:
@@ -1621,9 +1641,10 @@ void BlockParser::process_line() {
       container = stack_.size() - 1;
       break;
     }
-    int html_kind = 0;
+    HtmlBlockKind html_kind = HtmlBlockKind::None;
     if (!indented && ch == '<' && k_.html_flow &&
-        (html_kind = html_block_start(first_nonspace_, in_paragraph && !maybe_lazy ? true : in_paragraph)) != 0) {
+        (html_kind = html_block_start(first_nonspace_, in_paragraph && !maybe_lazy ? true : in_paragraph)) !=
+            HtmlBlockKind::None) {
       add_child_block(container, Kind::Html, NodeType::Html, offset_);
       stack_.back().html_kind = html_kind;
       started_something = true;
@@ -1812,7 +1833,7 @@ void BlockParser::process_line() {
       case Kind::Html: {
         Segment s{offset_, content_end_, 0};
         target.lines.push_back(s);
-        if (target.html_kind <= 5 && html_block_end(target.html_kind, offset_, content_end_)) close_top();
+        if (!ends_at_blank_line(target.html_kind) && html_block_end(target.html_kind, offset_, content_end_)) close_top();
         break;
       }
       case Kind::Table:
@@ -1822,7 +1843,7 @@ void BlockParser::process_line() {
         if (blank_ && !target.esm_continues) {
           finish_esm(target, true);
           if (!stack_.back().esm_continues) {
-            stack_.back().jsx_closed = true;
+            stack_.back().esm_finished = true;
             close_top();
             break;
           }
