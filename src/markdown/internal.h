@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared between the block and the inline parser: character classes, the
-// leaf contents waiting for inline parsing, definitions and the mapping from
-// inline buffers back to the page.
+// Shared between the block and the inline parser: the leaf contents waiting
+// for inline parsing, definitions, the mapping from inline buffers back to
+// the page, and the MDX scanners. The character classes and the other shared
+// scanners are in scanners.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +18,9 @@
 
 #include "markdown/mdast.h"
 #include "markdown/parser.h"
+#include "markdown/scanners.h"
 
 namespace tavelle::markdown::detail {
-
-inline bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
-inline bool is_line_ending(char c) { return c == '\n' || c == '\r'; }
-inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
-inline bool is_ascii_hex(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-inline bool is_ascii_punctuation(char c) {
-  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
-}
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // One piece of a leaf block's content: the bytes [start, end) of the page,
 // preceded by `virtual_spaces` spaces that stand for the unconsumed part of a
@@ -80,29 +71,9 @@ struct ParseContext {
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
 };
 
-// Folds a label for matching: inner white space collapsed, ends trimmed,
-// full case folding.
-std::string normalize_label(std::string_view label);
-
-// Decodes a character reference starting at text[at] == '&'. On success
-// appends the decoded text and returns the length of the reference, else 0.
-std::size_t decode_character_reference(std::string_view text, std::size_t at, std::string& out);
-
-// Decodes escapes and references of string content (destinations, titles,
-// info strings).
-std::string decode_string(std::string_view text, const Constructs& constructs);
+// Decodes escapes and references of string content into a view of the
+// page when there is nothing to decode, else into the document arena.
 std::string_view decode_string_view(ParseContext& context, std::string_view text);
-
-// Link destination and title scanners shared by definitions and links.
-// Each returns the end offset of the construct in `text`, or npos.
-std::size_t scan_link_destination(std::string_view text, std::size_t at, std::string_view& raw);
-std::size_t scan_link_title(std::string_view text, std::size_t at, std::string_view& raw);
-// A link label `[…]` at `at`; returns the offset after `]` or npos.
-std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner);
-
-// An HTML open or closing tag at text[at] == '<'; returns the offset after
-// `>` or npos.
-std::size_t scan_html_tag(std::string_view text, std::size_t at);
 
 // Parses the inline content of `node` from `input`, appending children.
 void parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input);

@@ -1,0 +1,538 @@
+// Leaf blocks: paragraphs and the definitions at their start, code, HTML,
+// headings and tables; and the scanners that recognise block starts on the
+// current line.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "markdown/block_parser.h"
+#include "unicode/unicode.h"
+
+namespace tavelle::markdown::detail {
+
+using mdast::Node;
+using mdast::NodeType;
+
+// ---------------------------------------------------------------- leaves
+
+void BlockParser::add_line(OpenBlock& leaf, bool strip_leading) {
+  Segment segment{offset_, content_end_, 0, offset_};
+  if (partially_consumed_tab_) {
+    // the unconsumed columns of the tab become spaces
+    std::size_t chars_to_tab = 4 - (column_ % 4);
+    segment.start = offset_ + 1;
+    segment.virtual_spaces = chars_to_tab;
+  }
+  if (strip_leading) {
+    segment.virtual_spaces = 0;
+    while (segment.start < segment.end && is_space_or_tab(src_[segment.start])) ++segment.start;
+  }
+  leaf.lines.push_back(segment);
+}
+
+void BlockParser::finish_paragraph(OpenBlock& block) {
+  std::size_t consumed = 0;
+  take_definitions(block, consumed);
+  Node* node = block.node;
+  if (consumed == block.lines.size()) {
+    // only definitions: the paragraph itself goes away
+    mdast::remove_child(node);
+    return;
+  }
+  std::vector<Segment> rest(block.lines.begin() + static_cast<std::ptrdiff_t>(consumed), block.lines.end());
+  node->position->start.offset = rest.front().start;
+  node->position->end.offset = rest.back().end;
+  pending_.push_back(PendingLeaf{node, std::move(rest), true});
+}
+
+// Takes the link reference definitions at the start of a paragraph's lines,
+// adding `definition` nodes before the paragraph. Returns the number of
+// definitions taken.
+std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consumed) {
+  consumed = 0;
+  if (!k_.definition || block.lines.empty() || src_[block.lines.front().start] != '[') return 0;
+  // Join the lines into one buffer with a map back to the page.
+  std::string buffer;
+  std::vector<std::size_t> line_offsets;
+  // continuation lines keep their indentation here: labels and titles hold it
+  auto line_begin = [&](std::size_t index) {
+    const Segment& s = block.lines[index];
+    return index == 0 || s.virtual_spaces > 0 || s.indent_start > s.start ? s.start : s.indent_start;
+  };
+  for (std::size_t index = 0; index < block.lines.size(); ++index) {
+    const Segment& s = block.lines[index];
+    line_offsets.push_back(buffer.size());
+    std::size_t begin = line_begin(index);
+    buffer.append(src_.substr(begin, s.end - begin));
+    buffer.push_back('\n');
+  }
+  line_offsets.push_back(buffer.size());
+  auto to_page = [&](std::size_t at) {
+    std::size_t line = static_cast<std::size_t>(std::upper_bound(line_offsets.begin(), line_offsets.end(), at) - line_offsets.begin()) - 1;
+    if (line >= block.lines.size()) return block.lines.back().end;
+    return line_begin(line) + (at - line_offsets[line]);
+  };
+  auto line_of = [&](std::size_t at) {
+    return static_cast<std::size_t>(std::upper_bound(line_offsets.begin(), line_offsets.end(), at) - line_offsets.begin()) - 1;
+  };
+  std::string_view text(buffer);
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == '[') {
+    std::string_view label;
+    std::size_t pos = scan_link_label(text, at, label);
+    if (pos == npos || pos >= text.size() || text[pos] != ':') break;
+    // the label must hold something besides white space
+    bool has_content = false;
+    for (char ch : label) {
+      if (!is_space_or_tab(ch) && !is_line_ending(ch)) has_content = true;
+    }
+    if (!has_content) break;
+    if (k_.gfm_footnote_definition && !label.empty() && label[0] == '^') break;
+    ++pos;
+    std::size_t p = pos;
+    bool seen_eol = false;
+    while (p < text.size() && (is_space_or_tab(text[p]) || text[p] == '\n')) {
+      if (text[p] == '\n') {
+        if (seen_eol) break;
+        seen_eol = true;
+      }
+      ++p;
+    }
+    std::string_view raw_dest;
+    std::size_t dest_end = scan_link_destination(text, p, raw_dest);
+    if (dest_end == npos) break;
+    if (dest_end == p && (p >= text.size() || text[p] != '<')) break;
+    // optional title, separated by white space
+    std::size_t q = dest_end;
+    bool space = false;
+    bool eol = false;
+    while (q < text.size() && (is_space_or_tab(text[q]) || text[q] == '\n')) {
+      if (text[q] == '\n') {
+        if (eol) break;
+        eol = true;
+      }
+      space = true;
+      ++q;
+    }
+    std::string_view raw_title;
+    std::size_t end = npos;
+    bool has_title = false;
+    if (space && q < text.size()) {
+      std::size_t title_end = scan_link_title(text, q, raw_title);
+      if (title_end != npos) {
+        std::size_t r = title_end;
+        while (r < text.size() && is_space_or_tab(text[r])) ++r;
+        if (r >= text.size() || text[r] == '\n') {
+          end = title_end;
+          has_title = true;
+        }
+      }
+    }
+    if (end == npos) {
+      std::size_t r = dest_end;
+      while (r < text.size() && is_space_or_tab(text[r])) ++r;
+      if (r < text.size() && text[r] != '\n') break;
+      end = dest_end;
+    }
+    // the definition must end its line
+    std::size_t after = end;
+    while (after < text.size() && text[after] != '\n') ++after;
+    std::size_t next = after < text.size() ? after + 1 : after;
+
+    std::string key = normalize_label(label);
+    Node* def = c_.document->make(NodeType::Definition);
+    def->label = c_.copy(decode_string(label, k_));
+    def->identifier = c_.copy(unicode::to_lower(key));
+    if (raw_dest.size() >= 2 && raw_dest.front() == '<' && raw_dest.back() == '>') raw_dest = raw_dest.substr(1, raw_dest.size() - 2);
+    def->url = c_.copy(decode_string(raw_dest, k_));
+    if (has_title) def->title = c_.copy(decode_string(raw_title.substr(1, raw_title.size() - 2), k_));
+    def->position = mdast::Position{};
+    def->position->start.offset = to_page(at);
+    std::size_t end_page = to_page(after == 0 ? 0 : after - 1) + 1;
+    def->position->end.offset = end_page;
+    mdast::insert_before(block.node, def);
+    c_.definitions.try_emplace(std::move(key), DefinitionEntry{def->url, def->title});
+    ++count;
+    at = next;
+    consumed = line_of(next == text.size() ? text.size() - 1 : next);
+    if (next >= text.size()) consumed = block.lines.size();
+  }
+  return count;
+}
+
+std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count) {
+  if (count == 0) return {};
+  if (count == 1 && lines[0].virtual_spaces == 0) return src.substr(lines[0].start, lines[0].end - lines[0].start);
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Segment& s = lines[i];
+    out.append(s.virtual_spaces, ' ');
+    out.append(src.substr(s.start, s.end - s.start));
+    if (i + 1 < count) {
+      // the line ending of the page, kept as written
+      std::size_t e = s.end;
+      if (e < src.size() && src[e] == '\r') {
+        out.push_back('\r');
+        if (e + 1 < src.size() && src[e + 1] == '\n') out.push_back('\n');
+      } else {
+        out.push_back('\n');
+      }
+    }
+  }
+  return c.copy(out);
+}
+
+void BlockParser::finish_code_indented(OpenBlock& block) {
+  // trailing blank lines that are not indented enough are not part of it
+  std::size_t count = block.strong_lines;
+  Node* node = block.node;
+  std::string_view value = join_lines(c_, src_, block.lines, count);
+  // the final line ending (of an empty last line) is dropped
+  if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
+  if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
+  node->value = value;
+  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+}
+
+void BlockParser::finish_code_fenced(OpenBlock& block) {
+  Node* node = block.node;
+  node->value = join_lines(c_, src_, block.lines, block.lines.size());
+  if (node->position->end.offset == 0) {
+    // unclosed: the block ends with its last line that held anything
+    std::size_t end = block.fence_line_end;
+    for (std::size_t i = block.lines.size(); i-- > 0;) {
+      if (block.lines[i].end > block.lines[i].start || block.lines[i].virtual_spaces > 0) {
+        end = block.lines[i].end;
+        break;
+      }
+    }
+    node->position->end.offset = at_eof_ ? src_.size() : end;
+  }
+}
+
+void BlockParser::finish_html(OpenBlock& block) {
+  std::size_t count = block.lines.size();
+  Node* node = block.node;
+  if (at_eof_ && !ends_at_blank_line(block.html_kind) && count > 0 && block.lines[count - 1].end < src_.size()) {
+    // still open at the end of the page: the last line ending belongs to it
+    block.lines.push_back(Segment{src_.size(), src_.size(), 0});
+    ++count;
+  }
+  node->value = join_lines(c_, src_, block.lines, count);
+  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+}
+
+// ---------------------------------------------------------------- block starts
+
+std::size_t BlockParser::scan_thematic_break(std::size_t at) {
+  char marker = peek(at);
+  if (marker != '*' && marker != '-' && marker != '_') return npos;
+  // nested list markers retry the same line: remember where it failed
+  if (tb_fail_line_ == line_start_ && tb_fail_marker_ == marker && at < tb_fail_at_) return npos;
+  std::size_t count = 0;
+  std::size_t last = at;
+  for (std::size_t i = at; i < content_end_; ++i) {
+    char ch = src_[i];
+    if (ch == marker) {
+      ++count;
+      last = i + 1;
+    } else if (!is_space_or_tab(ch)) {
+      tb_fail_line_ = line_start_;
+      tb_fail_marker_ = marker;
+      tb_fail_at_ = i;
+      return npos;
+    }
+  }
+  return count >= 3 ? last : npos;
+}
+
+std::size_t BlockParser::scan_atx(std::size_t at, std::uint8_t& depth) const {
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == '#' && i - at < 7) ++i;
+  std::size_t level = i - at;
+  if (level == 0 || level > 6) return npos;
+  if (i < content_end_ && !is_space_or_tab(src_[i])) return npos;
+  depth = static_cast<std::uint8_t>(level);
+  return i;
+}
+
+// 1 for `=`, 2 for `-`, 0 when the line is no setext underline.
+int BlockParser::scan_setext(std::size_t at) const {
+  char marker = peek(at);
+  if (marker != '=' && marker != '-') return 0;
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == marker) ++i;
+  while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+  if (i < content_end_) return 0;
+  return marker == '=' ? 1 : 2;
+}
+
+bool BlockParser::scan_fence_open(std::size_t at, OpenBlock& data, std::size_t& info_start) const {
+  char marker = peek(at);
+  if (marker != '`' && marker != '~') return false;
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == marker) ++i;
+  std::size_t length = i - at;
+  if (length < 3) return false;
+  if (marker == '`') {
+    for (std::size_t j = i; j < content_end_; ++j) {
+      if (src_[j] == '`') return false;
+    }
+  }
+  data.fence_char = marker;
+  data.fence_length = length;
+  info_start = i;
+  return true;
+}
+
+bool BlockParser::is_fence_close(const OpenBlock& block, std::size_t at) const {
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == block.fence_char) ++i;
+  if (i - at < block.fence_length) return false;
+  while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+  return i == content_end_;
+}
+
+bool BlockParser::parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, OpenBlock& data,
+                                    std::uint32_t& start) {
+  std::size_t pos = first_nonspace_;
+  char ch = peek(pos);
+  if (ch == '*' || ch == '+' || ch == '-') {
+    ++pos;
+    if (pos < content_end_ && !is_space_or_tab(src_[pos])) return false;
+    if (interrupts_paragraph) {
+      std::size_t i = pos;
+      while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+      if (i >= content_end_) return false;
+    }
+    data.ordered = false;
+    data.marker = ch;
+    start = 1;
+  } else if (is_ascii_digit(ch)) {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    while (pos < content_end_ && is_ascii_digit(src_[pos]) && digits < 10) {
+      value = value * 10 + static_cast<std::uint32_t>(src_[pos] - '0');
+      ++pos;
+      ++digits;
+    }
+    if (digits > 9) return false;
+    char delimiter = peek(pos);
+    if (delimiter != '.' && delimiter != ')') return false;
+    ++pos;
+    if (pos < content_end_ && !is_space_or_tab(src_[pos])) return false;
+    if (interrupts_paragraph) {
+      if (value != 1) return false;
+      std::size_t i = pos;
+      while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+      if (i >= content_end_) return false;
+    }
+    data.ordered = true;
+    data.marker = delimiter;
+    start = value;
+  } else {
+    return false;
+  }
+  marker_length = pos - first_nonspace_;
+  return true;
+}
+
+bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& label, std::size_t& after) const {
+  if (peek(at) != '[' || peek(at + 1) != '^') return false;
+  std::size_t i = at + 2;
+  std::size_t start = i;
+  while (i < content_end_ && src_[i] != ']') {
+    char ch = src_[i];
+    if (ch == '[' || is_space_or_tab(ch)) return false;
+    if (ch == '\\' && i + 1 < content_end_ && (src_[i + 1] == ']' || src_[i + 1] == '[' || src_[i + 1] == '\\')) ++i;
+    ++i;
+    if (i - start > 999) return false;
+  }
+  if (i >= content_end_ || i == start) return false;
+  if (peek(i + 1) != ':') return false;
+  label = src_.substr(start, i - start);
+  after = i + 2;
+  return true;
+}
+
+// ---------------------------------------------------------------- tables
+
+std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<mdast::Align>& aligns) const {
+  aligns.clear();
+  std::size_t i = at;
+  if (peek(i) == '|') ++i;
+  while (true) {
+    while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+    if (i >= content_end_) break;
+    bool left = false, right = false;
+    if (src_[i] == ':') {
+      left = true;
+      ++i;
+    }
+    std::size_t dashes = 0;
+    while (i < content_end_ && src_[i] == '-') {
+      ++i;
+      ++dashes;
+    }
+    if (dashes == 0) return npos;
+    if (i < content_end_ && src_[i] == ':') {
+      right = true;
+      ++i;
+    }
+    while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+    aligns.push_back(left && right ? mdast::Align::Center
+                     : left        ? mdast::Align::Left
+                     : right       ? mdast::Align::Right
+                                   : mdast::Align::None);
+    if (i >= content_end_) break;
+    if (src_[i] != '|') return npos;
+    ++i;
+  }
+  if (aligns.empty()) return npos;
+  // a lone `-` row without pipes is a setext underline or a list item
+  bool has_pipe = false;
+  for (std::size_t j = at; j < content_end_; ++j) {
+    if (src_[j] == '|') has_pipe = true;
+  }
+  if (!has_pipe && aligns.size() == 1 && src_[at] != ':') return npos;
+  return i;
+}
+
+// Splits a row line [start, end) into cells at unescaped pipes outside code.
+void BlockParser::split_table_row(std::size_t start, std::size_t end, std::vector<TableCellSpan>& cells) const {
+  cells.clear();
+  std::size_t full_end = end;
+  while (end > start && is_space_or_tab(src_[end - 1])) --end;
+  std::size_t i = start;
+  std::size_t cell_start = start;
+  bool leading = i < end && src_[i] == '|';
+  if (leading) ++i;
+  std::size_t content_start = i;
+  auto push_cell = [&](std::size_t cell_end, std::size_t content_end, std::size_t next_start) {
+    std::size_t cs = content_start, ce = content_end;
+    while (cs < ce && is_space_or_tab(src_[cs])) ++cs;
+    while (ce > cs && is_space_or_tab(src_[ce - 1])) --ce;
+    cells.push_back(TableCellSpan{cell_start, cell_end, cs, ce});
+    cell_start = next_start;
+  };
+  while (i < end) {
+    char ch = src_[i];
+    if (ch == '\\' && i + 1 < end && src_[i + 1] == '|') {
+      i += 2;
+      continue;
+    }
+    if (ch == '|') {
+      // a pipe closes the cell; the closing pipe of the last cell belongs to it
+      if (i + 1 >= end) {
+        push_cell(full_end, i, i + 1);
+        content_start = i + 1;
+        i = end;
+        return;
+      }
+      push_cell(i, i, i);
+      content_start = i + 1;
+      ++i;
+      continue;
+    }
+    ++i;
+  }
+  if (content_start < end || (cells.empty() && !leading)) push_cell(full_end, end, end);
+}
+
+bool BlockParser::try_table_start(std::size_t container) {
+  OpenBlock& para = stack_[container];
+  if (para.lines.empty()) return false;
+  std::vector<mdast::Align> aligns;
+  std::size_t end = scan_table_delimiter_row(first_nonspace_, aligns);
+  if (end == npos) return false;
+  const Segment header = para.lines.back();
+  std::vector<TableCellSpan> cells;
+  split_table_row(header.start, header.end, cells);
+  if (cells.size() != aligns.size()) return false;
+  // The lines before the header stay a paragraph.
+  Node* table = c_.document->make(NodeType::Table);
+  table->position = mdast::Position{};
+  table->position->start.offset = header.start;
+  mdast::Align* align = c_.document->arena.make_array<mdast::Align>(aligns.size());
+  std::copy(aligns.begin(), aligns.end(), align);
+  table->align = std::span<mdast::Align>(align, aligns.size());
+  para.lines.pop_back();
+  Node* para_node = para.node;
+  bool para_empty = para.lines.empty();
+  if (!para_empty) {
+    // the rest stays a paragraph before the table
+    close_top();
+  } else {
+    stack_.pop_back();
+  }
+  Node* parent = stack_.back().node;
+  if (para_empty) {
+    mdast::insert_before(para_node, table);
+    mdast::remove_child(para_node);
+  } else {
+    mdast::append_child(parent, table);
+  }
+  OpenBlock block;
+  block.kind = BlockKind::Table;
+  block.node = table;
+  block.columns = aligns.size();
+  stack_.push_back(std::move(block));
+  add_table_row(stack_.back(), header.start, header.end);
+  table->position->end.offset = end;
+  return true;
+}
+
+void BlockParser::add_table_row(OpenBlock& table, std::size_t start, std::size_t end) {
+  std::vector<TableCellSpan> cells;
+  split_table_row(start, end, cells);
+  Node* row = c_.document->make(NodeType::TableRow);
+  row->position = mdast::Position{};
+  std::size_t row_end = end;
+  row->position->start.offset = start;
+  row->position->end.offset = row_end;
+  mdast::append_child(table.node, row);
+  for (const TableCellSpan& cell : cells) {
+    Node* node = c_.document->make(NodeType::TableCell);
+    node->position = mdast::Position{};
+    node->position->start.offset = cell.start;
+    node->position->end.offset = cell.end;
+    mdast::append_child(row, node);
+    if (cell.content_end > cell.content_start) {
+      pending_.push_back(PendingLeaf{node, {Segment{cell.content_start, cell.content_end, 0, cell.content_start}}, true});
+    }
+  }
+  table.node->position->end.offset = row_end;
+}
+
+// ---------------------------------------------------------------- headings
+
+void BlockParser::add_atx_heading(std::size_t container) {
+  std::uint8_t depth = 0;
+  std::size_t after = scan_atx(first_nonspace_, depth);
+  std::size_t start = first_nonspace_;
+  add_child_block(container, BlockKind::Paragraph, NodeType::Heading, start);
+  OpenBlock& block = stack_.back();
+  Node* node = block.node;
+  node->depth = depth;
+  // content: after the opening run, without the closing run
+  std::size_t end = content_end_;
+  while (end > after && is_space_or_tab(src_[end - 1])) --end;
+  std::size_t content_end = end;
+  std::size_t j = end;
+  while (j > after && src_[j - 1] == '#') --j;
+  if (j < end && (j == after || is_space_or_tab(src_[j - 1]))) {
+    content_end = j;
+    while (content_end > after && is_space_or_tab(src_[content_end - 1])) --content_end;
+  }
+  std::size_t content_start = after;
+  while (content_start < content_end && is_space_or_tab(src_[content_start])) ++content_start;
+  node->position->end.offset = content_end_;
+  stack_.pop_back();
+  if (content_end > content_start) {
+    pending_.push_back(PendingLeaf{node, {Segment{content_start, content_end, 0}}, true});
+  }
+}
+
+}  // namespace tavelle::markdown::detail

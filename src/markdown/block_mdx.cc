@@ -1,0 +1,432 @@
+// MDX flow constructs: JSX tags and expressions that make up whole lines,
+// read over the lines they span, and ESM blocks at the top level.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "markdown/block_parser.h"
+
+namespace tavelle::markdown::detail {
+
+using mdast::Node;
+using mdast::NodeType;
+
+namespace {
+
+std::string lazy_line_message(std::string_view construct) {
+  return "Unexpected lazy line in " + std::string(construct) +
+         " in container, expected line to be prefixed with `>` when in a block quote, whitespace when in a list, etc";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- MDX
+
+// Takes up to `lines` more lines into `flow` (see FlowText).
+void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation) {
+  flow.page_of.pop_back();
+  for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
+    const std::size_t line = flow.next_line;
+    std::size_t e = line;
+    while (e < src_.size() && !is_line_ending(src_[e])) ++e;
+    std::size_t after = e;
+    if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
+    // Columns as the line loop counts them: a tab runs to the next multiple
+    // of four and may be consumed in part (`at` then stays on it).
+    std::size_t at = line, column = 0;
+    auto tab_end = [](std::size_t col) { return (col / 4 + 1) * 4; };
+    auto indentation = [&](std::size_t& end) {
+      std::size_t col = column;
+      end = at;
+      while (end < e && is_space_or_tab(src_[end])) {
+        col = src_[end] == ' ' ? col + 1 : tab_end(col);
+        ++end;
+      }
+      return col - column;
+    };
+    auto advance = [&](std::size_t count) {
+      while (count > 0 && at < e) {
+        if (src_[at] == '\t') {
+          std::size_t width = tab_end(column) - column;
+          if (width > count) {
+            column += count;
+            return;
+          }
+          column += width;
+          count -= width;
+        } else {
+          ++column;
+          --count;
+        }
+        ++at;
+      }
+    };
+    bool lazy = false;
+    for (std::size_t k = 1; k <= container && k < stack_.size(); ++k) {
+      const OpenBlock& open = stack_[k];
+      // a run of nested elements consumes nothing
+      if (open.kind == BlockKind::JsxFlow) {
+        k = stack_[open.jsx_run_start].jsx_run_end - 1;
+        continue;
+      }
+      std::size_t first = 0;
+      std::size_t indent = indentation(first);
+      if (open.kind == BlockKind::BlockQuote) {
+        if (!small_indent(indent) || first >= e || src_[first] != '>') {
+          lazy = true;
+          break;
+        }
+        column += indent + 1;
+        at = first + 1;
+        if (at < e && is_space_or_tab(src_[at])) advance(1);
+      } else if (open.kind == BlockKind::ListItem || open.kind == BlockKind::FootnoteDefinition) {
+        if (indent >= open.content_indent) {
+          advance(open.content_indent);
+        } else if (first >= e) {
+          at = e;
+        } else {
+          lazy = true;
+          break;
+        }
+      }
+    }
+    if (lazy) {
+      flow.lazy_line = line;
+      break;
+    }
+    // further indentation, up to two columns past that of the first line; a
+    // tab that reaches beyond stays whole
+    for (std::size_t left = strip_indentation ? indent_ + 2 : 0; left > 0 && at < e && is_space_or_tab(src_[at]);) {
+      std::size_t width = src_[at] == ' ' ? 1 : tab_end(column) - column;
+      if (width > left) break;
+      column += width;
+      left -= width;
+      ++at;
+    }
+    for (std::size_t q = at; q < after; ++q) {
+      flow.text.push_back(src_[q]);
+      flow.page_of.push_back(q);
+    }
+    flow.next_line = after;
+  }
+  flow.page_of.push_back(flow.next_line);
+}
+
+std::size_t BlockParser::brace_close(std::size_t page_offset) {
+  if (!braces_ready_) {
+    braces_ready_ = true;
+    std::vector<std::size_t> open;
+    for (std::size_t p = 0; p < src_.size(); ++p) {
+      if (src_[p] == '{') {
+        open.push_back(brace_open_.size());
+        brace_open_.push_back(p);
+        brace_close_.push_back(npos);
+      } else if (src_[p] == '}' && !open.empty()) {
+        brace_close_[open.back()] = p;
+        open.pop_back();
+      }
+    }
+  }
+  auto it = std::lower_bound(brace_open_.begin(), brace_open_.end(), page_offset);
+  if (it == brace_open_.end() || *it != page_offset) return npos;
+  return brace_close_[static_cast<std::size_t>(it - brace_open_.begin())];
+}
+
+bool BlockParser::may_be_flow(std::size_t container) {
+  const Node* innermost = nullptr;
+  for (std::size_t k = std::min(container, stack_.size() - 1); k > 0 && innermost == nullptr;) {
+    if (is_markdown_container(stack_[k].kind)) innermost = stack_[k].node;
+    // a run of nested elements is passed over at once
+    k = stack_[k].kind == BlockKind::JsxFlow ? stack_[k].jsx_run_start - 1 : k - 1;
+  }
+  FlowCache& cache = flow_cache_;
+  const std::vector<std::size_t>* page_of = &cache.flow.page_of;
+  auto found = std::lower_bound(page_of->begin(), page_of->end(), first_nonspace_);
+  if (!cache.valid || cache.container != innermost || found == page_of->end() || *found != first_nonspace_ ||
+      found + 1 == page_of->end()) {
+    cache.valid = true;
+    cache.container = innermost;
+    cache.flow = FlowText{};
+    cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+    for (std::size_t p = first_nonspace_; p <= line_end_; ++p) cache.flow.page_of.push_back(p);
+    cache.flow.next_line = line_end_;
+    found = cache.flow.page_of.begin();
+  }
+  const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
+  // the page offset an expression needs the text to reach
+  std::size_t wanted = 0;
+  bool unclosed = false;
+  const ExpressionEnd expression_end = [&](std::size_t at) -> std::size_t {
+    std::size_t close = brace_close(cache.flow.page_of[at]);
+    if (close == npos) {
+      unclosed = true;
+      return npos;
+    }
+    const std::vector<std::size_t>& map = cache.flow.page_of;
+    if (close >= map.back()) {
+      wanted = close;
+      return npos;
+    }
+    return static_cast<std::size_t>(std::lower_bound(map.begin(), map.end(), close) - map.begin());
+  };
+  std::size_t lines = 1;
+  while (true) {
+    std::string_view t = cache.flow.text;
+    std::size_t i = begin;
+    wanted = 0;
+    bool need_more = false;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        JsxTagScan tag;
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, tag, error, &expression_end);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          need_more = error.offset >= t.size();
+          break;
+        }
+        i = tag.end;
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = expression_end(i);
+        if (close == npos) {
+          need_more = true;
+          break;
+        }
+        i = close + 1;
+      } else {
+        return false;
+      }
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) return true;
+      if (t[i] != '<' && t[i] != '{') return false;
+    }
+    // errors are left to the full reading, which reports them
+    if (!need_more || unclosed || !cache.flow.can_extend(src_.size())) return true;
+    do {
+      extend_flow_text(cache.flow, container, lines, false);
+      lines *= 2;
+    } while (cache.flow.page_of.back() <= wanted && cache.flow.can_extend(src_.size()));
+  }
+}
+
+// A line that holds only JSX tags and expressions (after any indentation)
+// is flow: opening tags open a container, closing tags close it.
+bool BlockParser::try_mdx_flow(std::size_t& container) {
+  char ch = peek(first_nonspace_);
+  if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
+  // after a syntax error the page is rejected: later ones cannot come first
+  if (c_.error && c_.error_is_syntax) return false;
+  // most lines that fail fail fast; those whose constructs run over many
+  // lines are judged over text shared between attempts
+  if (!may_be_flow(container)) return false;
+  struct Item {
+    bool expression;
+    std::size_t start, end;  // in the flow text; end: after `>` or `}`
+    JsxTagScan tag;
+  };
+  FlowText flow;
+  flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
+  for (std::size_t p = first_nonspace_; p < line_end_; ++p) flow.page_of.push_back(p);
+  flow.page_of.push_back(line_end_);
+  flow.next_line = line_end_;
+  std::size_t taken = 1;
+  std::vector<Item> items;
+  std::size_t i = 0;
+  // a closing tag needs an element open around it or earlier on the line
+  bool open_around = false;
+  for (std::size_t k = container; k > 0 && !open_around; --k) open_around = stack_[k].kind == BlockKind::JsxFlow;
+  // Scan; when a tag or an expression runs past the text taken so far, take
+  // as many lines again and scan anew (so the work stays linear).
+  while (true) {
+    std::string_view t = flow.text;
+    items.clear();
+    i = 0;
+    bool need_more = false;
+    bool flow_line = true;
+    bool opened_here = false;
+    while (true) {
+      char c = i < t.size() ? t[i] : '\0';
+      if (c == '<' && k_.mdx_jsx_flow) {
+        Item item{false, i, 0, {}};
+        if (i + 1 < t.size() && t[i + 1] == '/') {
+          if (!open_around && !opened_here) {
+            fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
+            return true;
+          }
+        }
+        ScanError error;
+        ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
+        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::Error) {
+          if (error.offset >= t.size() && flow.can_extend(src_.size())) {
+            need_more = true;
+            break;
+          }
+          if (error.offset >= t.size() && flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("tag"), flow.lazy_line);
+            return true;
+          }
+          fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
+          return true;
+        }
+        item.end = item.tag.end;
+        i = item.end;
+        if (!item.tag.closing && !item.tag.self_closing) opened_here = true;
+        items.push_back(std::move(item));
+      } else if (c == '{' && k_.mdx_expression_flow) {
+        std::size_t close = scan_expression(t, i);
+        if (close == npos) {
+          if (flow.can_extend(src_.size())) {
+            need_more = true;
+            break;
+          }
+          if (flow.lazy_line != npos) {
+            fail(c_, lazy_line_message("expression"), flow.lazy_line);
+            return true;
+          }
+          fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
+          return true;
+        }
+        items.push_back(Item{true, i, close + 1, {}});
+        i = close + 1;
+      } else {
+        flow_line = false;
+        break;
+      }
+      while (i < t.size() && is_space_or_tab(t[i])) ++i;
+      if (i >= t.size() || is_line_ending(t[i])) break;
+      if (t[i] != '<' && t[i] != '{') {
+        flow_line = false;
+        break;
+      }
+    }
+    if (need_more) {
+      extend_flow_text(flow, container, taken);
+      taken *= 2;
+      continue;
+    }
+    if (!flow_line) return false;
+    break;
+  }
+  // the construct ends on the line that holds `i`
+  std::size_t end_page = flow.page_of[i];
+  std::size_t end_line_end = end_page;
+  if (end_line_end < src_.size() && is_line_ending(src_[end_line_end])) {
+    end_line_end += (src_[end_line_end] == '\r' && end_line_end + 1 < src_.size() && src_[end_line_end + 1] == '\n') ? 2 : 1;
+  }
+  if (end_page > content_end_) resume_at_ = end_line_end;
+  const std::vector<std::size_t>& page_of = flow.page_of;
+  auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
+  std::string_view text_view = c_.copy(flow.text.substr(0, i));
+  for (Item& item : items) {
+    std::size_t item_start = to_page(item.start);
+    std::size_t item_end = to_page(item.end - 1) + 1;
+    if (item.expression) {
+      add_child_block(container, BlockKind::Paragraph, NodeType::MdxFlowExpression, item_start);
+      Node* node = stack_.back().node;
+      node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
+      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, to_page);
+      node->position->end.offset = item_end;
+      stack_.pop_back();
+      container = stack_.size() - 1;
+      continue;
+    }
+    JsxTagScan& tag = item.tag;
+    if (tag.closing) {
+      // the innermost open element must be in this container and match
+      std::size_t k = container;
+      while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) {
+        if (is_container(stack_[k].kind) && stack_[k].kind != BlockKind::List) k = 0;
+        if (k > 0) --k;
+      }
+      if (k == 0 || stack_[k].kind != BlockKind::JsxFlow) {
+        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(item.start + 1));
+        return true;
+      }
+      OpenBlock& open = stack_[k];
+      bool same = (open.node->name.has_value() == tag.has_name) && open.jsx_name == tag.name;
+      if (!same) {
+        fail_structure(c_,
+                       "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                           open.jsx_name + ">`",
+                       item_start, item_start);
+        return true;
+      }
+      close_to(k + 1);
+      last_token_end_ = item_end;
+      OpenBlock& element = stack_.back();
+      element.jsx_closed = true;
+      element.node->position->end.offset = item_end;
+      close_top();
+      container = stack_.size() - 1;
+      continue;
+    }
+    add_child_block(container, BlockKind::JsxFlow, NodeType::MdxJsxFlowElement, item_start);
+    OpenBlock& element = stack_.back();
+    if (tag.has_name) element.node->name = c_.copy(tag.name);
+    element.node->attributes = make_attributes(c_, text_view, tag, to_page);
+    element.jsx_name = tag.name;
+    if (tag.self_closing) {
+      element.jsx_closed = true;
+      element.node->position->end.offset = item_end;
+      close_top();
+    }
+    container = stack_.size() - 1;
+  }
+  last_token_end_ = std::max(last_token_end_, end_page);
+  last_content_end_ = std::max(last_content_end_, end_page);
+  return true;
+}
+
+bool BlockParser::try_esm_start(std::size_t& container) {
+  // only at the top level, at the start of a line, where a block may start
+  if (first_nonspace_ != line_start_ || container != stack_.size() - 1 || markdown_containers_ > 0) return false;
+  if (stack_.back().kind != BlockKind::Document && stack_.back().kind != BlockKind::JsxFlow) return false;
+  std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
+  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
+                 (rest[6] == ' ' || rest[6] == '\t');
+  if (!keyword) return false;
+  add_child_block(container, BlockKind::Esm, NodeType::MdxjsEsm, line_start_);
+  container = stack_.size() - 1;
+  return true;
+}
+
+// Checks the collected ESM code. At a blank line, code that is incomplete
+// continues; at the end of the page it is an error.
+void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
+  if (block.esm_finished) return;
+  std::size_t count = block.lines.size();
+  while (count > 0 && block.lines[count - 1].start == block.lines[count - 1].end) --count;
+  std::string_view value = join_lines(c_, src_, block.lines, count);
+  Node* node = block.node;
+  node->value = value;
+  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  // ESM lines have no container prefixes: the value is one run of the page
+  auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->position->start.offset});
+  node->offset_map = mdast::OffsetMap(map, 1);
+  block.esm_continues = false;
+  if (!c_.options->check_esm) return;
+  // The check sees the block with the line ending of its last line: a
+  // statement that ends the line is then complete and wrong, not cut short.
+  const std::size_t end = node->position->end.offset;
+  std::size_t ending = 0;
+  if (count > 0 && end < src_.size()) {
+    ending = src_[end] == '\r' && end + 1 < src_.size() && src_[end + 1] == '\n' ? 2 : is_line_ending(src_[end]) ? 1 : 0;
+  }
+  std::string checked(value);
+  checked.append(src_.substr(end, ending));
+  EsmCheckResult result = c_.options->check_esm(checked);
+  if (auto* error = std::get_if<EsmError>(&result)) {
+    fail_esm(c_, error->message, node->position->start.offset + error->offset);
+  } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
+    if (at_blank) {
+      block.esm_continues = true;
+    } else {
+      fail_esm(c_, incomplete->message, node->position->end.offset);
+    }
+  }
+}
+
+}  // namespace tavelle::markdown::detail

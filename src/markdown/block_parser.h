@@ -1,0 +1,285 @@
+#pragma once
+
+// The block parser's state, shared by the files that implement it:
+// block.cc (the line loop in its three phases, the container prefixes and
+// the block starts), block_leaves.cc (leaf blocks, tables and the scanners
+// of block starts) and block_mdx.cc (flow JSX, flow expressions and ESM).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/internal.h"
+#include "markdown/scanners.h"
+
+namespace tavelle::markdown::detail {
+
+enum class BlockKind : std::uint8_t {
+  Document,
+  BlockQuote,
+  List,
+  ListItem,
+  FootnoteDefinition,
+  Paragraph,
+  CodeIndented,
+  CodeFenced,
+  Html,
+  Table,
+  JsxFlow,
+  Esm,
+};
+
+inline bool is_container(BlockKind kind) {
+  return kind == BlockKind::Document || kind == BlockKind::BlockQuote || kind == BlockKind::List ||
+         kind == BlockKind::ListItem || kind == BlockKind::FootnoteDefinition || kind == BlockKind::JsxFlow;
+}
+
+// Block quotes, lists, list items and footnote definitions.
+inline bool is_markdown_container(BlockKind kind) {
+  return kind == BlockKind::BlockQuote || kind == BlockKind::List || kind == BlockKind::ListItem ||
+         kind == BlockKind::FootnoteDefinition;
+}
+
+// One open block on the stack.
+struct OpenBlock {
+  mdast::Node* node = nullptr;
+  BlockKind kind = BlockKind::Document;
+  // list items and footnote definitions: columns of indentation that
+  // continue the block
+  std::size_t content_indent = 0;
+  // lists: the bullet or the delimiter of ordered items
+  char marker = 0;
+  bool ordered = false;
+  // list items: the first line held only the marker
+  bool started_blank = false;
+  // a blank line ended at this container after its last content
+  bool trailing_blank = false;
+  // fenced code
+  char fence_char = 0;
+  std::size_t fence_length = 0;
+  std::size_t fence_indent = 0;
+  // html
+  HtmlBlockKind html_kind = HtmlBlockKind::None;
+  // leaves: the collected lines
+  std::vector<Segment> lines;
+  // tables: cells per row
+  std::size_t columns = 0;
+  // fenced code: end of the opening line
+  std::size_t fence_line_end = 0;
+  // indented code: lines up to the last one indented enough
+  std::size_t strong_lines = 0;
+  // flow JSX: runs of directly nested elements continue every line without
+  // consuming anything; the first element of a run knows where it ends
+  std::size_t jsx_run_start = 0;
+  std::size_t jsx_run_end = 0;
+  // flow JSX: the tag name, and whether the closing tag was seen
+  std::string jsx_name;
+  bool jsx_closed = false;
+  // ESM: blank lines kept because the code so far is incomplete; the block
+  // was checked and ended at a blank line
+  bool esm_continues = false;
+  bool esm_finished = false;
+};
+
+// A leaf that needs inline parsing once all definitions are known.
+struct PendingLeaf {
+  mdast::Node* node;
+  std::vector<Segment> segments;
+  // strip trailing white space of the last segment
+  bool trim_end;
+};
+
+struct TableCellSpan {
+  std::size_t start, end;  // the cell, pipes included as the reference does
+  std::size_t content_start, content_end;
+};
+
+// The text of a flow construct that may run over several lines: the rest of
+// this line, then as many later lines as needed, each without the prefixes
+// of the open containers and without up to two columns of indentation
+// beyond that of the first line (as the values of such constructs are read;
+// kept when only the structure is judged), with the page offset of every
+// byte. A line that does not continue the containers is lazy: it is not
+// taken, and a construct that needs it is an error.
+struct FlowText {
+  std::string text;
+  std::vector<std::size_t> page_of;  // one more entry than `text`: its end
+  std::size_t next_line = 0;         // page offset of the first line not yet taken
+  std::size_t lazy_line = std::string_view::npos;  // page offset of a lazy line that stopped the taking
+  bool can_extend(std::size_t page_size) const {
+    return lazy_line == std::string_view::npos && next_line < page_size;
+  }
+};
+
+// What a container's prefix does with the line.
+enum class PrefixMatch : std::uint8_t {
+  Matched,     // the line continues the block; its prefix is consumed
+  NotMatched,  // the line does not continue the block
+  LineUsed,    // the line closed the block and is used up (a closing fence)
+};
+
+// What a block start did with the line.
+enum class BlockStart : std::uint8_t {
+  None,       // no such start here: try the next kind
+  Container,  // a container opened: look for more starts after its marker
+  Leaf,       // a leaf opened: the rest of the line is its content
+  LineUsed,   // the line is used up
+  Text,       // no block starts here: the rest of the line is text
+};
+
+class BlockParser {
+ public:
+  explicit BlockParser(ParseContext& context)
+      : c_(context), src_(context.source), k_(context.options->constructs) {}
+
+  void run();
+
+ private:
+  using Node = mdast::Node;
+  using NodeType = mdast::NodeType;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  // --- the current line ---
+  std::size_t line_start_ = 0;
+  std::size_t content_end_ = 0;  // before the line ending
+  std::size_t line_end_ = 0;     // after the line ending
+  std::size_t offset_ = 0;
+  std::size_t column_ = 0;
+  bool partially_consumed_tab_ = false;
+  std::size_t first_nonspace_ = 0;
+  std::size_t first_nonspace_column_ = 0;
+  // Where the last scan for the first non-space character started.
+  static constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+  std::size_t nonspace_line_ = kNoLine;
+  std::size_t nonspace_from_ = 0;
+  std::size_t indent_ = 0;
+  bool blank_ = false;
+  bool code_line_strong_ = false;
+
+  // What the phases of one line found out, handed from one to the next.
+  struct LineState {
+    // the innermost open block the line continues; then the block that new
+    // blocks and the text go into
+    std::size_t container = 0;
+    // the line continued every open block
+    bool all_matched = false;
+    // the line may continue the open paragraph lazily
+    bool maybe_lazy = false;
+    // a block began on this line
+    bool started = false;
+    // the line is used up
+    bool done = false;
+    // where the last block quote marker of the line ended, if any
+    std::size_t quote_prefix_end = 0;
+  } line_;
+
+  // end of the last line that held anything (container ends)
+  std::size_t last_token_end_ = 0;
+  // end of the last line with content after every prefix (list item ends)
+  std::size_t last_content_end_ = 0;
+
+  bool at_eof_ = false;
+
+  ParseContext& c_;
+  std::string_view src_;
+  const Constructs& k_;
+  std::vector<OpenBlock> stack_;
+  std::vector<PendingLeaf> pending_;
+  // open block quotes, lists, list items and footnote definitions
+  std::size_t markdown_containers_ = 0;
+  // lines up to here were taken by a flow construct that spans lines
+  std::size_t resume_at_ = 0;
+
+  char peek(std::size_t at) const { return at < content_end_ ? src_[at] : '\0'; }
+  bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
+
+  // --- lines (block.cc) ---
+  void find_first_nonspace();
+  void advance_offset(std::size_t count, bool columns);
+  bool try_frontmatter();
+  void process_line();
+
+  // Phase 1: which open blocks the line continues.
+  void check_open_blocks();
+  PrefixMatch parse_block_quote_prefix();
+  PrefixMatch parse_item_prefix(std::size_t index);
+  PrefixMatch parse_code_fenced_prefix(std::size_t index);
+  PrefixMatch parse_code_indented_prefix();
+  PrefixMatch parse_html_prefix(const OpenBlock& block) const;
+  // Phase 2: which blocks start on it.
+  void open_new_blocks();
+  BlockStart open_block_start();
+  BlockStart open_block_quote();
+  BlockStart open_code_fenced(std::size_t info_start, const OpenBlock& fence);
+  BlockStart open_html_block();
+  BlockStart open_setext_heading(int level);
+  BlockStart open_footnote_definition();
+  BlockStart open_list_item();
+  BlockStart open_code_indented();
+  // Phase 3: where the rest of the line goes.
+  void add_text_to_container();
+  void add_esm_line(OpenBlock& block);
+  void record_line_end(bool had_content);
+
+  // --- the stack (block.cc) ---
+  OpenBlock& push(BlockKind kind, NodeType type, std::size_t start);
+  void close_top();
+  void close_to(std::size_t depth);
+  void add_child_block(std::size_t& container, BlockKind kind, NodeType type, std::size_t start);
+  bool can_contain(BlockKind parent, BlockKind child) const;
+  void take_task_marker(PendingLeaf& leaf);
+  void finish_document();
+
+  // --- leaves and block starts (block_leaves.cc) ---
+  void add_line(OpenBlock& leaf, bool strip_leading);
+  void finish_paragraph(OpenBlock& block);
+  std::size_t take_definitions(OpenBlock& block, std::size_t& consumed_segments);
+  void finish_code_indented(OpenBlock& block);
+  void finish_code_fenced(OpenBlock& block);
+  void finish_html(OpenBlock& block);
+
+  bool parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, OpenBlock& data, std::uint32_t& start);
+  std::size_t scan_thematic_break(std::size_t at);
+  // nested list markers retry the same line: where the last scan failed
+  std::size_t tb_fail_line_ = npos, tb_fail_at_ = 0;
+  char tb_fail_marker_ = 0;
+  std::size_t scan_atx(std::size_t at, std::uint8_t& depth) const;
+  int scan_setext(std::size_t at) const;
+  bool scan_fence_open(std::size_t at, OpenBlock& data, std::size_t& info_start) const;
+  bool is_fence_close(const OpenBlock& block, std::size_t at) const;
+  bool scan_footnote_definition(std::size_t at, std::string_view& label, std::size_t& after) const;
+  std::size_t scan_table_delimiter_row(std::size_t at, std::vector<mdast::Align>& aligns) const;
+  void split_table_row(std::size_t start, std::size_t end, std::vector<TableCellSpan>& cells) const;
+  bool try_table_start(std::size_t container);
+  void add_table_row(OpenBlock& table, std::size_t start, std::size_t end);
+  void add_atx_heading(std::size_t container);
+
+  // --- MDX (block_mdx.cc) ---
+  bool try_mdx_flow(std::size_t& container);
+  void extend_flow_text(FlowText& flow, std::size_t container, std::size_t lines, bool strip_indentation = true);
+  // Judging a line without building values: the text of the lines taken by
+  // an earlier attempt under the same containers, kept for later attempts
+  // (without the extra indentation stripped), and where each `{` of the page
+  // closes. False when the line is certainly not flow.
+  bool may_be_flow(std::size_t container);
+  std::size_t brace_close(std::size_t page_offset);
+  struct FlowCache {
+    // the innermost block quote, list item or footnote definition (it
+    // stands for those around it), or none
+    const Node* container = nullptr;
+    FlowText flow;
+    bool valid = false;
+  } flow_cache_;
+  std::vector<std::size_t> brace_open_, brace_close_;
+  bool braces_ready_ = false;
+  bool try_esm_start(std::size_t& container);
+  void finish_esm(OpenBlock& block, bool at_blank);
+};
+
+// The text of `count` collected lines with the page's line endings between
+// them, as a view of the page when it is one run of it.
+std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count);
+
+}  // namespace tavelle::markdown::detail
