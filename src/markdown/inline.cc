@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/html_entities.h"
+#include "markdown/autolink_literal.h"
 #include "markdown/internal.h"
 #include "unicode/unicode.h"
 
@@ -21,15 +21,6 @@ using mdast::NodeType;
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// 0: other, 1: white space, 2: punctuation (as emphasis flanking sees them)
-int classify(char32_t c) {
-  if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ') return 1;
-  if (c < 0x80) return is_ascii_punctuation(static_cast<char>(c)) ? 2 : 0;
-  if (unicode::is_space_separator(c)) return 1;
-  if (unicode::is_punctuation_or_symbol(c)) return 2;
-  return 0;
-}
 
 struct Delimiter {
   Node* node;
@@ -111,8 +102,7 @@ class InlineParser {
   void open_bracket(bool image);
   void close_bracket();
   bool try_footnote_call();
-  bool try_literal_www();
-  bool try_literal_protocol();
+  bool try_literal_url();
   bool try_literal_email();
   bool try_mdx_expression();
   bool try_mdx_jsx();
@@ -125,7 +115,7 @@ class InlineParser {
   };
   std::vector<OpenJsx> jsx_;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
-  bool email_starts_here() const;
+  void add_literal(std::size_t start, std::size_t end, std::string_view scheme);
   void rewind_to(std::size_t start);
   // literal e-mail addresses may reach back to here, not into earlier constructs
   std::size_t literal_floor_ = 0;
@@ -408,8 +398,9 @@ void InlineParser::push_delimiter_run() {
   std::size_t length = i - start;
   char32_t before = start == 0 ? 0 : unicode::decode_before(t_, start).code_point;
   char32_t after = i >= t_.size() ? 0 : unicode::decode(t_, i).code_point;
-  int cb = start == 0 ? 1 : classify(before);
-  int ca = i >= t_.size() ? 1 : classify(after);
+  using enum CharClass;
+  CharClass cb = start == 0 ? WhiteSpace : classify_flanking(before);
+  CharClass ca = i >= t_.size() ? WhiteSpace : classify_flanking(after);
   bool can_open, can_close;
   if (marker == '~') {
     bool valid = length == 2 || (length == 1 && c_.options->single_tilde);
@@ -417,18 +408,18 @@ void InlineParser::push_delimiter_run() {
       pos_ = i;
       return;
     }
-    can_open = ca == 0 || (ca == 2 && cb != 0);
-    can_close = cb == 0 || (cb == 2 && ca != 0);
+    can_open = ca == Other || (ca == Punctuation && cb != Other);
+    can_close = cb == Other || (cb == Punctuation && ca != Other);
   } else {
     auto is_marker = [&](char32_t ch) { return ch == '*' || ch == '_' || (k_.gfm_strikethrough && ch == '~'); };
-    bool open = ca == 0 || (ca == 2 && cb != 0) || (i < t_.size() && is_marker(after));
-    bool close = cb == 0 || (cb == 2 && ca != 0) || (start > 0 && is_marker(before));
+    bool open = ca == Other || (ca == Punctuation && cb != Other) || (i < t_.size() && is_marker(after));
+    bool close = cb == Other || (cb == Punctuation && ca != Other) || (start > 0 && is_marker(before));
     if (marker == '*') {
       can_open = open;
       can_close = close;
     } else {
-      can_open = open && (cb != 0 || !close);
-      can_close = close && (ca != 0 || !open);
+      can_open = open && (cb != Other || !close);
+      can_close = close && (ca != Other || !open);
     }
   }
   flush_text(start);
@@ -726,157 +717,34 @@ void InlineParser::close_bracket() {
 
 // ---------------------------------------------------------------- literals
 
-bool literal_allowed_before_www(char32_t c) {
-  return c == 0 || c == '(' || c == '*' || c == '_' || c == '[' || c == ']' || c == '~' || c == ' ' || c == '\t' ||
-         c == '\n' || c == '\r';
-}
-
-// Unicode punctuation proper (categories Pd, Ps, Pe, Pc, Po, Pi, Pf).
-bool is_unicode_punctuation(char32_t c) {
-  std::int8_t category = unicode::general_category(c);
-  return (category >= 19 && category <= 23) || category == 28 || category == 29;
-}
-
-bool is_domain_char(char32_t c) {
-  if (c == '-' || c == '_' || c == '.') return true;
-  if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
-  return !unicode::is_white_space(c) && !is_unicode_punctuation(c);
-}
-
-// The end of a literal autolink's domain and path starting at `at`, or npos.
-std::size_t literal_end(std::string_view t, std::size_t at, bool need_dot) {
-  std::size_t i = at;
-  std::size_t last_dot = npos;
-  bool underscore_last = false, underscore_previous = false;
-  while (i < t.size()) {
-    unicode::Decoded d = unicode::decode(t, i);
-    if (!is_domain_char(d.code_point)) break;
-    if (d.code_point == '.') {
-      // a dot must be followed by more domain
-      if (i + 1 >= t.size()) break;
-      unicode::Decoded n = unicode::decode(t, i + 1);
-      if (!is_domain_char(n.code_point) || n.code_point == '.') break;
-      last_dot = i;
-      underscore_previous = underscore_last;
-      underscore_last = false;
-    } else if (d.code_point == '_') {
-      underscore_last = true;
-    }
-    i += d.length;
-  }
-  if (i == at) return npos;
-  if (need_dot && last_dot == npos) return npos;
-  if (underscore_last || underscore_previous) return npos;
-  // path: up to white space or `<`
-  while (i < t.size()) {
-    unsigned char ch = static_cast<unsigned char>(t[i]);
-    if (ch == '<' || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') break;
-    if (ch >= 0x80) {
-      unicode::Decoded d = unicode::decode(t, i);
-      if (unicode::is_white_space(d.code_point)) break;
-      i += d.length;
-      continue;
-    }
-    ++i;
-  }
-  // trailing punctuation is not part of the link
-  std::size_t end = i;
-  while (end > at) {
-    char ch = t[end - 1];
-    if (ch == '?' || ch == '!' || ch == '.' || ch == ',' || ch == ':' || ch == '*' || ch == '_' || ch == '~' ||
-        ch == '"' || ch == '\'') {
-      --end;
-      continue;
-    }
-    if (ch == ')') {
-      std::size_t open = 0, close_count = 0;
-      for (std::size_t j = at; j < end; ++j) {
-        if (t[j] == '(') ++open;
-        if (t[j] == ')') ++close_count;
-      }
-      if (close_count > open) {
-        --end;
-        continue;
-      }
-      break;
-    }
-    if (ch == ';') {
-      std::size_t j = end - 1;
-      while (j > at && is_ascii_alnum(t[j - 1])) --j;
-      if (j > at && t[j - 1] == '&' && j < end - 1) {
-        end = j - 1;
-        continue;
-      }
-      break;
-    }
-    break;
-  }
-  return end;
-}
-
-bool InlineParser::try_literal_www() {
+// `www.`, `http://` or `https://` and a domain.
+bool InlineParser::try_literal_url() {
   if (!k_.gfm_autolink_literal) return false;
-  if (t_.size() - pos_ < 4) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (ascii_lower(t_[pos_ + i]) != 'w') return false;
-  }
-  if (t_[pos_ + 3] != '.') return false;
-  char32_t before = pos_ == 0 ? 0 : unicode::decode_before(t_, pos_).code_point;
-  if (!literal_allowed_before_www(before)) return false;
-  if (!brackets_.empty() || email_starts_here()) return false;
-  std::size_t end = literal_end(t_, pos_ + 4, false);
-  if (end == npos || end <= pos_ + 4) return false;
-  flush_text(pos_);
-  Node* link = make_node(NodeType::Link, pos_, end);
-  std::string_view text = t_.substr(pos_, end - pos_);
-  link->url = c_.copy(std::string("http://") + std::string(text));
+  std::size_t length = 0;
+  LiteralKind kind = scan_literal_prefix(t_, pos_, length);
+  if (kind == LiteralKind::None || !literal_may_start(t_, pos_, kind, LiteralText::Page)) return false;
+  if (!brackets_.empty() || email_starts_at(t_, pos_)) return false;
+  std::size_t end = scan_literal_end(t_, pos_ + length, LiteralText::Page);
+  if (end == npos) return false;
+  add_literal(pos_, end, kind == LiteralKind::Www ? "http://" : "");
+  return true;
+}
+
+// A link for the literal [start, end) of the text, whose url is the literal
+// after `scheme`.
+void InlineParser::add_literal(std::size_t start, std::size_t end, std::string_view scheme) {
+  flush_text(start);
+  Node* link = make_node(NodeType::Link, start, end);
+  std::string_view text = t_.substr(start, end - start);
+  link->url = scheme.empty() ? text : c_.copy(std::string(scheme) + std::string(text));
   mdast::append_child(parent_, link);
-  Node* child = make_node(NodeType::Text, pos_, end);
+  Node* child = make_node(NodeType::Text, start, end);
   child->value = text;
   mdast::append_child(link, child);
   pos_ = end;
   text_start_ = pos_;
   literal_floor_ = pos_;
-  return true;
 }
-
-bool InlineParser::try_literal_protocol() {
-  if (!k_.gfm_autolink_literal) return false;
-  std::size_t i = pos_;
-  auto lower_is = [&](std::size_t at, std::string_view word) {
-    if (at + word.size() > t_.size()) return false;
-    for (std::size_t j = 0; j < word.size(); ++j) {
-      if (ascii_lower(t_[at + j]) != word[j]) return false;
-    }
-    return true;
-  };
-  if (!lower_is(i, "http")) return false;
-  i += 4;
-  if (i < t_.size() && ascii_lower(t_[i]) == 's') ++i;
-  if (!lower_is(i, "://")) return false;
-  i += 3;
-  if (pos_ > 0) {
-    char32_t before = unicode::decode_before(t_, pos_).code_point;
-    if (before < 0x80 && is_ascii_alpha(static_cast<char>(before))) return false;
-  }
-  if (!brackets_.empty() || email_starts_here()) return false;
-  std::size_t end = literal_end(t_, i, false);
-  if (end == npos || end <= i) return false;
-  flush_text(pos_);
-  Node* link = make_node(NodeType::Link, pos_, end);
-  std::string_view text = t_.substr(pos_, end - pos_);
-  link->url = text;
-  mdast::append_child(parent_, link);
-  Node* child = make_node(NodeType::Text, pos_, end);
-  child->value = text;
-  mdast::append_child(link, child);
-  pos_ = end;
-  text_start_ = pos_;
-  literal_floor_ = pos_;
-  return true;
-}
-
-bool is_email_atext(char ch) { return is_ascii_alnum(ch) || ch == '+' || ch == '-' || ch == '.' || ch == '_'; }
 
 // Takes back the text and delimiter runs from `start` on, so that a construct
 // found later can claim them.
@@ -899,14 +767,6 @@ void InlineParser::rewind_to(std::size_t start) {
     break;
   }
   text_start_ = start;
-}
-
-// Whether an e-mail literal starts at the current position (it wins over
-// `www.` and `http`).
-bool InlineParser::email_starts_here() const {
-  std::size_t i = pos_;
-  while (i < t_.size() && is_email_atext(t_[i])) ++i;
-  return i < t_.size() && t_[i] == '@' && i + 1 < t_.size() && is_ascii_alnum(t_[i + 1]);
 }
 
 bool InlineParser::try_mdx_expression() {
@@ -1008,40 +868,13 @@ bool InlineParser::try_literal_email() {
   // the local part runs back from `@` over plain text and delimiter runs
   std::size_t at = pos_;
   std::size_t start = at;
-  while (start > literal_floor_ && is_email_atext(t_[start - 1])) --start;
-  if (start == at) return false;
-  if (start > 0) {
-    char prev = t_[start - 1];
-    if (is_email_atext(prev) || prev == '/') return false;
-  }
+  while (start > literal_floor_ && is_email_local_char(t_[start - 1])) --start;
+  if (start == at || !literal_may_start(t_, start, LiteralKind::Email, LiteralText::Page)) return false;
   if (!brackets_.empty()) return false;
-  std::size_t i = at + 1;
-  std::size_t last_dot = npos;
-  while (i < t_.size()) {
-    char ch = t_[i];
-    if (is_ascii_alnum(ch) || ch == '-' || ch == '_') {
-      ++i;
-    } else if (ch == '.' && i + 1 < t_.size() && (is_ascii_alnum(t_[i + 1]) || t_[i + 1] == '-' || t_[i + 1] == '_')) {
-      last_dot = i;
-      ++i;
-    } else {
-      break;
-    }
-  }
-  if (last_dot == npos || i == at + 1) return false;
-  char last = t_[i - 1];
-  if (last == '-' || last == '_') return false;
+  std::size_t end = scan_email_domain_end(t_, at + 1, LiteralText::Page);
+  if (end == npos) return false;
   rewind_to(start);
-  Node* link = make_node(NodeType::Link, start, i);
-  std::string_view text = t_.substr(start, i - start);
-  link->url = c_.copy(std::string("mailto:") + std::string(text));
-  mdast::append_child(parent_, link);
-  Node* child = make_node(NodeType::Text, start, i);
-  child->value = text;
-  mdast::append_child(link, child);
-  pos_ = i;
-  text_start_ = pos_;
-  literal_floor_ = pos_;
+  add_literal(start, end, "mailto:");
   return true;
 }
 
@@ -1131,11 +964,9 @@ void InlineParser::run() {
         break;
       case 'w':
       case 'W':
-        if (!try_literal_www()) ++pos_;
-        break;
       case 'h':
       case 'H':
-        if (!try_literal_protocol()) ++pos_;
+        if (!try_literal_url()) ++pos_;
         break;
       default: ++pos_; break;
     }
@@ -1225,193 +1056,7 @@ void InlineParser::finish() {
   }
 }
 
-// ---------------------------------------------------------------- literal pass
-
-bool is_word_char(char ch) { return is_ascii_alnum(ch) || ch == '_'; }
-
-bool literal_previous_ok(std::string_view value, std::size_t index, bool email) {
-  if (index == 0) return true;
-  unicode::Decoded d = unicode::decode_before(value, index);
-  if (email && d.code_point == '/') return false;
-  return classify(d.code_point) != 0 || d.code_point == 0;
-}
-
-bool correct_domain_part(std::string_view part) {
-  if (part.find('_') != npos) return false;
-  for (char ch : part) {
-    if (is_ascii_alnum(ch)) return true;
-  }
-  return false;
-}
-
-bool correct_domain(std::string_view domain) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = domain.find('.', start);
-    parts.push_back(domain.substr(start, dot == npos ? npos : dot - start));
-    if (dot == npos) break;
-    start = dot + 1;
-  }
-  if (parts.size() < 2) return false;
-  std::string_view last = parts[parts.size() - 1];
-  std::string_view second = parts[parts.size() - 2];
-  if (!last.empty() && !correct_domain_part(last)) return false;
-  if (!second.empty() && !correct_domain_part(second)) return false;
-  return true;
-}
-
-// Splits trailing punctuation off a URL, keeping closing parentheses that
-// balance opening ones.
-std::size_t split_url(std::string_view url) {
-  std::size_t end = url.size();
-  while (end > 0 && std::strchr("!\"&'),.:;<>?]}", url[end - 1]) != nullptr && url[end - 1] != 0) --end;
-  std::size_t opening = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), '('));
-  std::size_t closing = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(end), ')'));
-  while (end < url.size() && opening > closing) {
-    std::size_t paren = url.find(')', end);
-    if (paren == npos) break;
-    end = paren + 1;
-    ++closing;
-  }
-  return end;
-}
-
-struct LiteralMatch {
-  std::size_t start, end;  // in the text value
-  std::string url;
-};
-
-// The next literal URL or e-mail address in `value` at or after `from`.
-bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
-  for (std::size_t i = from; i < value.size(); ++i) {
-    char ch = value[i];
-    char lower = ascii_lower(ch);
-    if (lower == 'h' || lower == 'w') {
-      std::size_t j = i;
-      bool www = false;
-      auto lower_is = [&](std::size_t at, std::string_view word) {
-        if (at + word.size() > value.size()) return false;
-        for (std::size_t k = 0; k < word.size(); ++k) {
-          if (ascii_lower(value[at + k]) != word[k]) return false;
-        }
-        return true;
-      };
-      if (lower_is(j, "https://")) {
-        j += 8;
-      } else if (lower_is(j, "http://")) {
-        j += 7;
-      } else if (lower_is(j, "www") && j + 3 < value.size() && value[j + 3] == '.') {
-        www = true;
-        j += 3;
-      } else {
-        j = npos;
-      }
-      if (j != npos) {
-        std::size_t domain_start = www ? i : j;
-        std::size_t k = j;
-        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-' || value[k] == '.')) ++k;
-        if (k > j && literal_previous_ok(value, i, false)) {
-          std::size_t path_end = k;
-          while (path_end < value.size() && value[path_end] != ' ' && value[path_end] != '\t' && value[path_end] != '\r' &&
-                 value[path_end] != '\n')
-            ++path_end;
-          if (correct_domain(value.substr(domain_start, k - domain_start))) {
-            std::size_t keep = split_url(value.substr(domain_start, path_end - domain_start));
-            if (keep > 0) {
-              match.start = i;
-              match.end = domain_start + keep;
-              match.url = www ? "http://" : "";
-              match.url.append(value.substr(i, match.end - i));
-              return true;
-            }
-          }
-        }
-      }
-    }
-    if (ch == '@' && i > from) {
-      std::size_t start = i;
-      while (start > from && (is_word_char(value[start - 1]) || value[start - 1] == '-' || value[start - 1] == '.' || value[start - 1] == '+')) --start;
-      if (start == i) continue;
-      // the match must begin after white space, punctuation or the start
-      if (!literal_previous_ok(value, start, true)) continue;
-      std::size_t k = i + 1;
-      std::size_t label_start = k;
-      while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
-      if (k == label_start) continue;
-      std::size_t parts = 0;
-      while (k + 1 < value.size() && value[k] == '.' && (is_word_char(value[k + 1]) || value[k + 1] == '-')) {
-        ++k;
-        while (k < value.size() && (is_word_char(value[k]) || value[k] == '-')) ++k;
-        ++parts;
-      }
-      if (parts == 0) continue;
-      char last = value[k - 1];
-      if (last == '-' || last == '_' || is_ascii_digit(last)) continue;
-      match.start = start;
-      match.end = k;
-      match.url = "mailto:";
-      match.url.append(value.substr(start, k - start));
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
-
-// Literal URLs and e-mail addresses that the scan could not see (split by
-// escapes, after an unclosed bracket) are found in the finished text nodes,
-// outside links. The new nodes have no position, like their source text.
-void link_literals_in_text(ParseContext& context, Node* root) {
-  std::vector<Node*> stack{root};
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    for (Node* child = node->first_child; child != nullptr;) {
-      Node* next = child->next;
-      if (child->type == NodeType::Link || child->type == NodeType::LinkReference) {
-        child = next;
-        continue;
-      }
-      if (child->type != NodeType::Text) {
-        if (child->first_child != nullptr) stack.push_back(child);
-        child = next;
-        continue;
-      }
-      std::string_view value = child->value;
-      LiteralMatch match;
-      std::size_t from = 0;
-      std::size_t done = 0;
-      bool changed = false;
-      while (from < value.size() && find_literal(value, from, match)) {
-        if (!changed) changed = true;
-        if (match.start > done) {
-          Node* text = context.document->make(NodeType::Text);
-          text->value = value.substr(done, match.start - done);
-          mdast::insert_before(child, text);
-        }
-        Node* link = context.document->make(NodeType::Link);
-        link->url = context.copy(match.url);
-        Node* text = context.document->make(NodeType::Text);
-        text->value = value.substr(match.start, match.end - match.start);
-        mdast::append_child(link, text);
-        mdast::insert_before(child, link);
-        done = match.end;
-        from = match.end;
-      }
-      if (changed) {
-        if (done < value.size()) {
-          Node* text = context.document->make(NodeType::Text);
-          text->value = value.substr(done);
-          mdast::insert_before(child, text);
-        }
-        mdast::remove_child(child);
-      }
-      child = next;
-    }
-  }
-}
 
 void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
   // a rejected page needs no more trees, only errors that could come first

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "markdown/parser.h"
+#include "unicode/unicode.h"
 
 namespace tavelle::markdown::detail {
 
@@ -24,6 +25,18 @@ inline bool is_ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// A character as emphasis flanking sees it: white space is Unicode Zs and
+// the ASCII controls of line structure (and the page's edges, NUL);
+// punctuation is ASCII punctuation and Unicode P and S.
+enum class CharClass : std::uint8_t { Other, WhiteSpace, Punctuation };
+inline CharClass classify_flanking(char32_t c) {
+  if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ') return CharClass::WhiteSpace;
+  if (c < 0x80) return is_ascii_punctuation(static_cast<char>(c)) ? CharClass::Punctuation : CharClass::Other;
+  if (unicode::is_space_separator(c)) return CharClass::WhiteSpace;
+  if (unicode::is_punctuation_or_symbol(c)) return CharClass::Punctuation;
+  return CharClass::Other;
+}
 
 // Folds a label for matching: inner white space collapsed, ends trimmed,
 // full case folding.

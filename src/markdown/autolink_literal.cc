@@ -1,0 +1,344 @@
+// GFM autolink literals (see autolink_literal.h): the rules for prefixes,
+// domains, paths and trailing punctuation, and the pass over finished text.
+
+#include "markdown/autolink_literal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "unicode/unicode.h"
+
+namespace tavelle::markdown::detail {
+
+using mdast::Node;
+using mdast::NodeType;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool lower_is(std::string_view text, std::size_t at, std::string_view word) {
+  if (at + word.size() > text.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (ascii_lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// Letters, digits, `_` and `-` make domain labels; the page's text also
+// allows letters beyond ASCII.
+bool is_ascii_label_char(char ch) { return is_ascii_alnum(ch) || ch == '_' || ch == '-'; }
+
+// Unicode punctuation proper (categories Pd, Ps, Pe, Pc, Po, Pi, Pf).
+bool is_unicode_punctuation(char32_t c) {
+  std::int8_t category = unicode::general_category(c);
+  return (category >= 19 && category <= 23) || category == 28 || category == 29;
+}
+
+bool is_page_domain_char(char32_t c) {
+  if (c == '-' || c == '_' || c == '.') return true;
+  if (c < 0x80) return is_ascii_alnum(static_cast<char>(c));
+  return !unicode::is_white_space(c) && !is_unicode_punctuation(c);
+}
+
+// A label of a finished-text domain: no `_`, and some letter or digit.
+bool valid_finished_label(std::string_view label) {
+  if (label.find('_') != npos) return false;
+  for (char ch : label) {
+    if (is_ascii_alnum(ch)) return true;
+  }
+  return false;
+}
+
+// The end of the domain starting at text[at], or npos. Either way, a domain
+// whose last two labels hold an underscore is no domain.
+std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where) {
+  if (where == LiteralText::Finished) {
+    std::size_t end = at;
+    while (end < text.size() && (is_ascii_label_char(text[end]) || text[end] == '.')) ++end;
+    if (end == at) return npos;
+    // at least two labels; the last two, where not empty, valid
+    std::string_view domain = text.substr(at, end - at);
+    std::size_t last_dot = domain.rfind('.');
+    if (last_dot == npos) return npos;
+    std::size_t second_dot = last_dot == 0 ? npos : domain.rfind('.', last_dot - 1);
+    std::string_view last = domain.substr(last_dot + 1);
+    std::string_view second =
+        second_dot == npos ? domain.substr(0, last_dot) : domain.substr(second_dot + 1, last_dot - second_dot - 1);
+    if (!last.empty() && !valid_finished_label(last)) return npos;
+    if (!second.empty() && !valid_finished_label(second)) return npos;
+    return end;
+  }
+  std::size_t i = at;
+  bool underscore_last = false, underscore_previous = false;
+  while (i < text.size()) {
+    unicode::Decoded d = unicode::decode(text, i);
+    if (!is_page_domain_char(d.code_point)) break;
+    if (d.code_point == '.') {
+      // a dot must be followed by more domain
+      if (i + 1 >= text.size()) break;
+      unicode::Decoded n = unicode::decode(text, i + 1);
+      if (!is_page_domain_char(n.code_point) || n.code_point == '.') break;
+      underscore_previous = underscore_last;
+      underscore_last = false;
+    } else if (d.code_point == '_') {
+      underscore_last = true;
+    }
+    i += d.length;
+  }
+  if (i == at || underscore_last || underscore_previous) return npos;
+  return i;
+}
+
+// The end of the path after a domain: up to white space (or `<` in the
+// page's text).
+std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where) {
+  std::size_t i = at;
+  if (where == LiteralText::Finished) {
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+    return i;
+  }
+  while (i < text.size()) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (ch == '<' || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') break;
+    if (ch >= 0x80) {
+      unicode::Decoded d = unicode::decode(text, i);
+      if (unicode::is_white_space(d.code_point)) break;
+      i += d.length;
+      continue;
+    }
+    ++i;
+  }
+  return i;
+}
+
+// Where the literal [start, end) ends without its trailing punctuation. A
+// closing parenthesis stays when it balances an opening one in the literal.
+std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, std::size_t end, LiteralText where) {
+  if (where == LiteralText::Finished) {
+    std::string_view url = text.substr(start, end - start);
+    std::size_t keep = url.size();
+    while (keep > 0 && url[keep - 1] != 0 && std::strchr("!\"&'),.:;<>?]}", url[keep - 1]) != nullptr) --keep;
+    std::size_t opening = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(keep), '('));
+    std::size_t closing = static_cast<std::size_t>(std::count(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(keep), ')'));
+    while (keep < url.size() && opening > closing) {
+      std::size_t paren = url.find(')', keep);
+      if (paren == npos) break;
+      keep = paren + 1;
+      ++closing;
+    }
+    return start + keep;
+  }
+  while (end > start) {
+    char ch = text[end - 1];
+    if (ch == '?' || ch == '!' || ch == '.' || ch == ',' || ch == ':' || ch == '*' || ch == '_' || ch == '~' ||
+        ch == '"' || ch == '\'') {
+      --end;
+      continue;
+    }
+    if (ch == ')') {
+      std::size_t open = 0, close = 0;
+      for (std::size_t j = start; j < end; ++j) {
+        if (text[j] == '(') ++open;
+        if (text[j] == ')') ++close;
+      }
+      if (close > open) {
+        --end;
+        continue;
+      }
+      break;
+    }
+    if (ch == ';') {
+      // a trailing character reference
+      std::size_t j = end - 1;
+      while (j > start && is_ascii_alnum(text[j - 1])) --j;
+      if (j > start && text[j - 1] == '&' && j < end - 1) {
+        end = j - 1;
+        continue;
+      }
+      break;
+    }
+    break;
+  }
+  return end;
+}
+
+struct LiteralMatch {
+  std::size_t start, end;  // in the text value
+  std::string url;
+};
+
+// The next literal URL or e-mail address in the finished text `value` at or
+// after `from`.
+bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
+  for (std::size_t i = from; i < value.size(); ++i) {
+    char ch = value[i];
+    char lower = ascii_lower(ch);
+    if (lower == 'h' || lower == 'w') {
+      std::size_t length = 0;
+      LiteralKind kind = scan_literal_prefix(value, i, length);
+      if (kind != LiteralKind::None && literal_may_start(value, i, kind, LiteralText::Finished)) {
+        std::size_t domain_start = kind == LiteralKind::Www ? i : i + length;
+        std::size_t end = scan_literal_end(value, domain_start, LiteralText::Finished);
+        if (end != npos) {
+          match.start = i;
+          match.end = end;
+          match.url = kind == LiteralKind::Www ? "http://" : "";
+          match.url.append(value.substr(i, match.end - i));
+          return true;
+        }
+      }
+    }
+    if (ch == '@' && i > from) {
+      std::size_t start = i;
+      while (start > from && is_email_local_char(value[start - 1])) --start;
+      if (start == i || !literal_may_start(value, start, LiteralKind::Email, LiteralText::Finished)) continue;
+      std::size_t end = scan_email_domain_end(value, i + 1, LiteralText::Finished);
+      if (end == npos) continue;
+      match.start = start;
+      match.end = end;
+      match.url = "mailto:";
+      match.url.append(value.substr(start, end - start));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+LiteralKind scan_literal_prefix(std::string_view text, std::size_t at, std::size_t& length) {
+  if (lower_is(text, at, "www") && at + 3 < text.size() && text[at + 3] == '.') {
+    length = 4;
+    return LiteralKind::Www;
+  }
+  if (lower_is(text, at, "http")) {
+    std::size_t i = at + 4;
+    if (i < text.size() && ascii_lower(text[i]) == 's') ++i;
+    if (lower_is(text, i, "://")) {
+      length = i + 3 - at;
+      return LiteralKind::Http;
+    }
+  }
+  return LiteralKind::None;
+}
+
+bool literal_may_start(std::string_view text, std::size_t at, LiteralKind kind, LiteralText where) {
+  if (where == LiteralText::Finished) {
+    // after white space, punctuation or a symbol; an address not after `/`
+    if (at == 0) return true;
+    char32_t before = unicode::decode_before(text, at).code_point;
+    if (kind == LiteralKind::Email && before == '/') return false;
+    return classify_flanking(before) != CharClass::Other || before == 0;
+  }
+  switch (kind) {
+    case LiteralKind::Www: {
+      char32_t c = at == 0 ? 0 : unicode::decode_before(text, at).code_point;
+      return c == 0 || c == '(' || c == '*' || c == '_' || c == '[' || c == ']' || c == '~' || c == ' ' || c == '\t' ||
+             c == '\n' || c == '\r';
+    }
+    case LiteralKind::Http: {
+      if (at == 0) return true;
+      char32_t c = unicode::decode_before(text, at).code_point;
+      return !(c < 0x80 && is_ascii_alpha(static_cast<char>(c)));
+    }
+    case LiteralKind::Email: {
+      if (at == 0) return true;
+      char c = text[at - 1];
+      return !is_email_local_char(c) && c != '/';
+    }
+    case LiteralKind::None: break;
+  }
+  return false;
+}
+
+std::size_t scan_literal_end(std::string_view text, std::size_t domain_start, LiteralText where) {
+  std::size_t domain_end = scan_domain(text, domain_start, where);
+  if (domain_end == npos) return npos;
+  std::size_t path_end = scan_path(text, domain_end, where);
+  std::size_t end = trim_trailing_punctuation(text, domain_start, path_end, where);
+  return end > domain_start ? end : npos;
+}
+
+bool email_starts_at(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+  while (i < text.size() && is_email_local_char(text[i])) ++i;
+  return i < text.size() && text[i] == '@' && i + 1 < text.size() && is_ascii_alnum(text[i + 1]);
+}
+
+std::size_t scan_email_domain_end(std::string_view text, std::size_t at, LiteralText where) {
+  // labels of letters, digits, `-` and `_`, separated by single dots; at
+  // least one dot; not ending in `-` or `_` (nor, in finished text, a digit)
+  std::size_t i = at;
+  std::size_t dots = 0;
+  if (where == LiteralText::Finished && (i >= text.size() || !is_ascii_label_char(text[i]))) return npos;
+  while (i < text.size()) {
+    char ch = text[i];
+    if (is_ascii_label_char(ch)) {
+      ++i;
+    } else if (ch == '.' && i + 1 < text.size() && is_ascii_label_char(text[i + 1])) {
+      ++dots;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (dots == 0 || i == at) return npos;
+  char last = text[i - 1];
+  if (last == '-' || last == '_') return npos;
+  if (where == LiteralText::Finished && is_ascii_digit(last)) return npos;
+  return i;
+}
+
+void link_literals_in_text(ParseContext& context, Node* root) {
+  std::vector<Node*> stack{root};
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    for (Node* child = node->first_child; child != nullptr;) {
+      Node* next = child->next;
+      if (child->type == NodeType::Link || child->type == NodeType::LinkReference) {
+        child = next;
+        continue;
+      }
+      if (child->type != NodeType::Text) {
+        if (child->first_child != nullptr) stack.push_back(child);
+        child = next;
+        continue;
+      }
+      std::string_view value = child->value;
+      LiteralMatch match;
+      std::size_t from = 0;
+      std::size_t done = 0;
+      bool changed = false;
+      while (from < value.size() && find_literal(value, from, match)) {
+        changed = true;
+        if (match.start > done) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done, match.start - done);
+          mdast::insert_before(child, text);
+        }
+        Node* link = context.document->make(NodeType::Link);
+        link->url = context.copy(match.url);
+        Node* text = context.document->make(NodeType::Text);
+        text->value = value.substr(match.start, match.end - match.start);
+        mdast::append_child(link, text);
+        mdast::insert_before(child, link);
+        done = match.end;
+        from = match.end;
+      }
+      if (changed) {
+        if (done < value.size()) {
+          Node* text = context.document->make(NodeType::Text);
+          text->value = value.substr(done);
+          mdast::insert_before(child, text);
+        }
+        mdast::remove_child(child);
+      }
+      child = next;
+    }
+  }
+}
+
+}  // namespace tavelle::markdown::detail
