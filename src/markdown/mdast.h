@@ -15,6 +15,23 @@
 
 namespace tavelle::mdast {
 
+// Adding a node kind:
+//  1. an entry here, and its mdast name in `type_name` (mdast.cc);
+//  2. the fields it uses on `Node` (reuse one with the same meaning, and
+//     name the kind in the field's comment);
+//  3. where the parser makes it: a `BlockKind` and its prefix and start
+//     functions for a block (block_parser.h, block.cc), or a `try_*` of the
+//     inline scan (inline.cc), with its construct switch in `Constructs`;
+//  4. the fixture form of the tree dump (`write_mdast_json`): its fields,
+//     and whether it has children;
+//  5. its conversion to the HTML tree (`convert_node` and
+//     `children_to_convert` in mdast_util_to_hast.cc), and every pass that
+//     must read it (table of contents, frontmatter, code languages);
+//  6. `type_name` and `convert_node` switch over every kind without a
+//     `default:`, so the build warns until they handle it; the switches
+//     that do have one (`children_to_convert`, the dump's list of kinds
+//     with children, the toc walk) need a look by hand;
+//  7. a parser test and, where the reference has the kind, a fixture case.
 enum class NodeType : std::uint8_t {
   Root,
   Blockquote,
