@@ -83,9 +83,9 @@ struct Piece {
   Node* subtree;
 };
 
-// Clears every span and cuts deep JSX into pieces; returns the pieces in
-// the order they were cut.
-std::vector<Piece> clear_and_cut(Node* module, memory::Arena& arena) {
+// Cuts deep JSX into pieces and moves marker bytes out of raw strings;
+// returns the pieces in the order they were cut. Spans are left as they are.
+std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
   std::vector<Piece> pieces;
   struct Item {
     Node* node;
@@ -93,18 +93,34 @@ std::vector<Piece> clear_and_cut(Node* module, memory::Arena& arena) {
   };
   std::vector<Item> work{{module, 0}};
   ecmascript::Builder b(arena);
+  auto push = [&work](Node* child, std::uint32_t depth) {
+    if (child != nullptr) work.push_back({child, depth});
+  };
   while (!work.empty()) {
-    Item item = work.back();
+    const Item item = work.back();
     work.pop_back();
     Node* n = item.node;
-    n->span = {};
-    escape_marker_byte(n, b);
-    std::uint32_t depth = item.jsx_depth + (is_jsx_container(n) ? 1 : 0);
     if (is_jsx_container(n)) {
+      // Names and the closing element hold nothing to cut or escape; the
+      // attributes and text children are handled here, without a visit.
+      const std::uint32_t depth = item.jsx_depth + 1;
+      if (n->kind == NodeKind::JSXElement) {
+        for (Node* attribute : n->a->list) {
+          if (attribute->kind == NodeKind::JSXAttribute) {
+            escape_marker_byte(attribute, b);
+            if (attribute->b != nullptr && !attribute->b->is_string_literal()) push(attribute->b, depth);
+          } else {
+            push(attribute->a, depth);
+          }
+        }
+      }
       for (std::uint32_t i = 0; i < n->list.size; ++i) {
         Node* child = n->list.items[i];
         if (child == nullptr) continue;
-        if (depth >= kPieceDepth && is_jsx_container(child)) {
+        if (child->kind == NodeKind::JSXText) {
+          escape_marker_byte(child, b);
+          if (child->kind != NodeKind::JSXText) push(child, depth);
+        } else if (depth >= kPieceDepth && is_jsx_container(child)) {
           Node* placeholder = b.jsx_text({});
           pieces.push_back({placeholder, child});
           n->list.items[i] = placeholder;
@@ -113,15 +129,16 @@ std::vector<Piece> clear_and_cut(Node* module, memory::Arena& arena) {
           work.push_back({child, depth});
         }
       }
-      for (Node* child : {n->a, n->b})
-        if (child != nullptr) work.push_back({child, depth});
       continue;
     }
-    for (Node* child : {n->a, n->b, n->c, n->d})
-      if (child != nullptr) work.push_back({child, depth});
+    escape_marker_byte(n, b);
+    const std::uint32_t depth = item.jsx_depth;
+    push(n->a, depth);
+    push(n->b, depth);
+    push(n->c, depth);
+    push(n->d, depth);
     for (const ecmascript::NodeList* list : {&n->list, &n->list2})
-      for (Node* child : *list)
-        if (child != nullptr) work.push_back({child, depth});
+      for (Node* child : *list) push(child, depth);
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::string text = marker(i);
@@ -225,7 +242,7 @@ std::string valid_utf8(std::string text) {
 
 std::string printProgram(ScriptProgram& program) {
   if (program.module == nullptr) return {};
-  std::vector<Piece> pieces = clear_and_cut(program.module, program.arena);
+  std::vector<Piece> pieces = cut_deep_jsx(program.module, program.arena);
   std::string text = ecmascript::print(program.module);
   if (!pieces.empty()) {
     std::vector<std::string> printed;

@@ -23,10 +23,10 @@ TEST(PrintProgram, AuthoredAndMarkdownElementsPrintAlike) {
   auto converted = hastToProgram(tree, std::nullopt, nullptr);
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   EXPECT_EQ(printProgram(program), "<><div /><div /></>;\n");
-  // Printing clears every span.
+  // Printing leaves the spans as they were.
   const ecmascript::Node* content = program.module->list[0]->a;
-  EXPECT_EQ(content->list[0]->span.start, 0u);
-  EXPECT_EQ(content->list[0]->span.end, 0u);
+  EXPECT_EQ(content->list[0]->span.start, 1u);
+  EXPECT_EQ(content->list[0]->span.end, 8u);
 }
 
 TEST(PrintProgram, DeepJsxIsPrintedInPiecesAndSplicedBack) {
