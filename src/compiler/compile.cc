@@ -162,7 +162,8 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   return out;
 }
 
-void run(const CompileOptions& options, StageTimings* timings, CompileOutcome& outcome) {
+void run(const CompileOptions& options, StageTimings* timings, PageReferences* references,
+         CompileOutcome& outcome) {
   std::vector<Diagnostic>& diagnostics = outcome.diagnostics;
   const std::string_view value = options.value;
   const std::string_view filepath = options.filepath;
@@ -206,7 +207,7 @@ void run(const CompileOptions& options, StageTimings* timings, CompileOutcome& o
   plugin_header_anchor(tree);
   plugin_container(tree);
   external_links(tree);
-  NormalizedLinks links = normalizeLinks(tree, options.root, filepath);
+  NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references);
   result.links = std::move(links.links);
   for (Diagnostic& warning : links.warnings) diagnostics.push_back(std::move(warning));
   clock.lap(&StageTimings::hast_passes);
@@ -245,8 +246,8 @@ Outcome guarded(Body&& body, Stop&& stopped) {
 
 }  // namespace
 
-CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings) {
-  return guarded<CompileOutcome>([&](CompileOutcome& outcome) { run(options, timings, outcome); },
+CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings, PageReferences* references) {
+  return guarded<CompileOutcome>([&](CompileOutcome& outcome) { run(options, timings, references, outcome); },
                                  [](CompileOutcome& outcome) { outcome.result.reset(); });
 }
 

@@ -9,6 +9,7 @@
 #include "hast/hast.h"
 #include "markdown/parser.h"
 #include "utils/diagnostic.h"
+#include "plugin_normalize_link/plugin_normalize_link.h"
 #include "utils/location_index.h"
 
 namespace tavelle {
@@ -36,8 +37,10 @@ struct StageTimings {
 };
 
 // Compiles one page into its result; writes nothing anywhere. With `timings`, the time of each stage
-// group is added to it.
-CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings = nullptr);
+// group is added to it; with `references`, it receives the places of the
+// page's links and images and the ids of its elements.
+CompileOutcome compileDocument(const CompileOptions& options, StageTimings* timings = nullptr,
+                               PageReferences* references = nullptr);
 
 // Where the generated code imports the components provider from.
 inline constexpr std::string_view kProviderImportSource = "@mdx-js/react";

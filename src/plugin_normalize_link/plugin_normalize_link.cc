@@ -122,7 +122,8 @@ std::string javascript_string(std::string_view text) {
 
 class LinkNormalizer {
  public:
-  LinkNormalizer(std::string_view root, std::string_view filepath) : root_(root), filepath_(filepath) {}
+  LinkNormalizer(std::string_view root, std::string_view filepath, PageReferences* references)
+      : root_(root), filepath_(filepath), references_(references) {}
 
   void walk(hast::Node& tree) {
     hast::for_each(tree, [this](hast::Node& node) { return visit(node); });
@@ -135,6 +136,7 @@ class LinkNormalizer {
  private:
   // Rewrites one node; says whether its children are walked.
   bool visit(hast::Node& node) {
+    if (references_ != nullptr) record_id(node);
     switch (node.kind) {
       case hast::Kind::Root: return true;
       case hast::Kind::Element:
@@ -173,6 +175,7 @@ class LinkNormalizer {
   void visit_link(hast::Node& a) {
     hast::PropertyValue* href = a.property("href");
     if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
+    if (references_ != nullptr) references_->links.push_back({href->string, start_of(a)});
     href->string = normalize(href->string, a);
     links.push_back(href->string);
   }
@@ -215,6 +218,7 @@ class LinkNormalizer {
 
   // Records the import of one image and returns its local name.
   std::string add_import(std::string_view src, const hast::Node& img) {
+    if (references_ != nullptr) references_->images.push_back({std::string(src), start_of(img)});
     const std::string module_path = src.starts_with('.') ? normalize(src, img) : std::string(src);
     std::string local_name = "image_";
     local_name += std::to_string(imports.size());
@@ -227,8 +231,28 @@ class LinkNormalizer {
     return local_name;
   }
 
+  static std::optional<hast::Point> start_of(const hast::Node& node) {
+    if (!node.position) return std::nullopt;
+    return node.position->start;
+  }
+
+  void record_id(const hast::Node& node) {
+    if (node.kind == hast::Kind::Element) {
+      const hast::PropertyValue* id = node.property("id");
+      if (id != nullptr && id->kind == hast::PropertyValue::Kind::String) references_->ids.push_back(id->string);
+    } else if (node.kind == hast::Kind::MdxJsxElement) {
+      for (const hast::JsxAttribute& attribute : node.attributes) {
+        if (attribute.kind == hast::JsxAttribute::Kind::Attribute && attribute.name == "id") {
+          if (attribute.value_kind == hast::JsxAttribute::ValueKind::String) references_->ids.push_back(attribute.value);
+          break;
+        }
+      }
+    }
+  }
+
   std::string_view root_;
   std::string_view filepath_;
+  PageReferences* references_;
 };
 
 }  // namespace
@@ -293,8 +317,9 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
   return work;
 }
 
-NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath) {
-  LinkNormalizer normalizer(root, filepath);
+NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath,
+                               PageReferences* references) {
+  LinkNormalizer normalizer(root, filepath, references);
   normalizer.walk(tree);
   if (tree.kind == hast::Kind::Root && !normalizer.imports.empty()) {
     // Each import goes to the front in turn, so the last one ends up first.

@@ -10,16 +10,31 @@
 
 namespace tavelle {
 
+// What checks across pages need of one page: where each link and each
+// local image stands, as the author wrote it, and the ids its elements carry.
+struct PageReferences {
+  struct Reference {
+    std::string target;                // the href or src as written
+    std::optional<hast::Point> place;  // start of the element; none for generated links
+  };
+  std::vector<Reference> links;   // one per entry of the returned links, in the same order
+  std::vector<Reference> images;  // one per image turned into a module import, in import order
+  std::vector<std::string> ids;   // every string `id` of an element, or of a JSX element, in document order
+};
+
 // Rewrites links between pages to routes, turns local images into module
 // imports and returns the page's links (every `a` with a string `href`, in
 // document order, as rewritten). Links and images inside JSX elements are
-// left alone. The imports go to the start of the root as ESM nodes.
+// left alone. The imports go to the start of the root as ESM nodes. With
+// `references`, it also records the links' and images' places and the ids
+// of the elements it walks.
 struct NormalizedLinks {
   std::vector<std::string> links;
   // One per link that climbs above the root, placed at the link.
   std::vector<Diagnostic> warnings;
 };
-NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath);
+NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath,
+                               PageReferences* references = nullptr);
 
 // The route for one link target of the page `filepath` under the
 // documentation directory `root`: relative paths are resolved against the

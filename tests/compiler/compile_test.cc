@@ -2,6 +2,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "compiler/compile.h"
 
@@ -149,6 +150,62 @@ TEST(Driver, ListsTheNamesThePageExportsItself) {
             (std::vector<std::string>{"a", "c", "d", "e", "f", "g", "h", "I", "j", "k l", "m"}));
   CompileOutcome plain = compileDocument({"# x\n", "a.md", false, ""});
   EXPECT_TRUE(plain.result->exports.empty());
+}
+
+// The references of a page: every link as written, in the order of `links`,
+// with the place of the element (generated anchors and footnote links have
+// none); the local images in import order; the ids of every element walked.
+TEST(Driver, ReferencesPlaceLinksAndImagesAndListTheIds) {
+  const std::string value =
+      "# Intro\n"
+      "\n"
+      "See [setup](./setup.md#install) and [top](#intro).[^1]\n"
+      "\n"
+      "##### Deep {#deep-one}\n"
+      "\n"
+      "<Card id=\"card\">[hidden](./hidden.md)</Card>\n"
+      "\n"
+      "  ![shot](./shot.png) <img src=\"../up.png\" />\n"
+      "\n"
+      "[^1]: Note.\n";
+  PageReferences references;
+  CompileOutcome outcome = compileDocument({value, "docs/guide/start.mdx", false, "docs"}, nullptr, &references);
+  ASSERT_TRUE(outcome.result);
+  const CompileResult& result = *outcome.result;
+  EXPECT_EQ(result.links, (std::vector<std::string>{"#intro", "/guide/setup#install", "#intro", "#fn-1",
+                                                    "#deep-one", "#fnref-1"}));
+  ASSERT_EQ(references.links.size(), result.links.size());
+  struct Expected {
+    const char* target;
+    std::size_t line;
+    std::size_t column;  // 0: no place
+  } links[] = {{"#intro", 0, 0}, {"./setup.md#install", 3, 5}, {"#intro", 3, 37}, {"#fn-1", 0, 0},
+               {"#deep-one", 0, 0}, {"#fnref-1", 0, 0}};
+  for (std::size_t i = 0; i < references.links.size(); ++i) {
+    const PageReferences::Reference& link = references.links[i];
+    EXPECT_EQ(link.target, links[i].target) << i;
+    EXPECT_EQ(link.place.has_value(), links[i].line != 0) << i;
+    if (link.place) {
+      EXPECT_EQ(link.place->line, links[i].line) << i;
+      EXPECT_EQ(link.place->column, links[i].column) << i;
+    }
+  }
+  ASSERT_EQ(references.images.size(), 2u);
+  EXPECT_EQ(references.images[0].target, "./shot.png");
+  ASSERT_TRUE(references.images[0].place);
+  EXPECT_EQ(references.images[0].place->line, 9u);
+  EXPECT_EQ(references.images[0].place->column, 3u);
+  EXPECT_EQ(references.images[1].target, "../up.png");
+  ASSERT_TRUE(references.images[1].place);
+  EXPECT_EQ(references.images[1].place->column, 23u);
+  EXPECT_EQ(references.ids, (std::vector<std::string>{"intro", "fnref-1", "deep-one", "card",
+                                                      "footnote-label", "fn-1"}));
+
+  // Without references the result is the same.
+  CompileOutcome plain = compileDocument({value, "docs/guide/start.mdx", false, "docs"});
+  ASSERT_TRUE(plain.result);
+  EXPECT_EQ(plain.result->code, result.code);
+  EXPECT_EQ(plain.result->links, result.links);
 }
 
 }  // namespace
