@@ -1,0 +1,69 @@
+'use strict';
+
+// Writing the build's files. A file whose content is already what it would
+// get is left alone, so that a bundler watching the output does not rebuild
+// it; a file that changes is replaced in one step (written beside, then
+// renamed), so that a watcher never reads half of it.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { threadId } = require('node:worker_threads');
+
+// The absolute path of `relative` under the output directory. Paths come
+// from the tree's own file names, but a path that would still leave the
+// directory (an absolute one, or one with ".." steps) is refused.
+function outputPath(out, relative) {
+  const target = path.resolve(out, relative);
+  const inside = path.relative(out, target);
+  if (inside === '' || inside.startsWith('..') || path.isAbsolute(inside)) {
+    throw new Error(`refusing to write outside the output directory: ${relative}`);
+  }
+  return target;
+}
+
+// Writes `content` to `target` unless it already holds exactly that.
+// Returns "written" or "unchanged".
+function writeIfChanged(target, content) {
+  try {
+    if (fs.readFileSync(target, 'utf8') === content) return 'unchanged';
+  } catch (error) {
+    if (error.code !== 'ENOENT' && error.code !== 'EISDIR') throw error;
+  }
+  fs.mkdirSync(path.dirname(target), { recursive: true });
+  const temporary = `${target}.${process.pid}-${threadId}.tmp`;
+  try {
+    fs.writeFileSync(temporary, content);
+    fs.renameSync(temporary, target);
+  } catch (error) {
+    fs.rmSync(temporary, { force: true });
+    throw error;
+  }
+  return 'written';
+}
+
+// Removes a module the build wrote before and no longer makes, then the
+// directories that removal left empty, up to the output directory.
+function removeModule(out, relative) {
+  if (!relative.endsWith('.jsx')) return false;
+  let target;
+  try {
+    target = outputPath(out, relative);
+  } catch {
+    return false;
+  }
+  try {
+    fs.unlinkSync(target);
+  } catch {
+    return false;
+  }
+  for (let dir = path.dirname(target); dir !== out && dir.startsWith(out + path.sep); dir = path.dirname(dir)) {
+    try {
+      fs.rmdirSync(dir);
+    } catch {
+      break;
+    }
+  }
+  return true;
+}
+
+module.exports = { outputPath, writeIfChanged, removeModule };

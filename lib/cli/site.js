@@ -1,0 +1,443 @@
+'use strict';
+
+// One documentation tree as the command line sees it: its pages, what each
+// compiled to, and the problems found in each page and across pages. A full
+// run compiles every page; an update (in watch mode) compiles the pages that
+// changed and checks again the pages whose links depend on them.
+
+const fs = require('node:fs');
+const path = require('node:path');
+const { findPages, routeOf, moduleOf } = require('./tree.js');
+const { linkTarget, routeKey, fileBeside, isRelative } = require('./links.js');
+const { outputPath, writeIfChanged, removeModule } = require('./output.js');
+
+const MANIFEST = 'manifest.json';
+
+function addTo(index, key, value) {
+  let set = index.get(key);
+  if (!set) index.set(key, (set = new Set()));
+  set.add(value);
+}
+
+function removeFrom(index, key, value) {
+  const set = index.get(key);
+  if (!set) return;
+  set.delete(value);
+  if (set.size === 0) index.delete(key);
+}
+
+function statOf(abs) {
+  try {
+    const stat = fs.statSync(abs);
+    return `${stat.ino}:${stat.size}:${stat.mtimeMs}`;
+  } catch {
+    return null;
+  }
+}
+
+function isFile(abs) {
+  try {
+    return fs.statSync(abs).isFile();
+  } catch {
+    return false;
+  }
+}
+
+// The path of a page relative to `base`, with "/" separators.
+function posixRelative(base, abs) {
+  return path.relative(base, abs).split(path.sep).join('/');
+}
+
+class Site {
+  // options: { dir, root, out (null for check), development, strict }
+  //   dir, root and out as the user wrote them.
+  constructor({ dir, root, out, development, strict }) {
+    this.dirAbs = path.resolve(dir);
+    this.rootAbs = path.resolve(root ?? dir);
+    this.outAbs = out == null ? null : path.resolve(out);
+    this.development = development;
+    // Cross-page problems are errors in `check` and with --strict, warnings
+    // in a plain build.
+    this.linkSeverity = this.outAbs === null || strict ? 'error' : 'warning';
+    // The root as written: pages are named by it in messages and in the
+    // compiled code, so that their paths read as the user wrote them.
+    const rootText = path.normalize(root ?? dir).replace(/(.)\/+$/, '$1');
+    this.pagePrefix = rootText === '/' ? '/' : `${rootText}/`;
+    this.compileRoot = rootText;
+    this.pages = new Map(); // rel → page
+    this.byKey = new Map(); // route key → rels
+    this.byModule = new Map(); // module → rels, the first one is built
+    this.backlinks = new Map(); // route key → rels of the pages that link to it
+    this.fileRefs = new Map(); // absolute file → rels of the pages that use it
+    this.directories = [];
+    // The route under which the tree's pages lie, "" when the tree is the root.
+    const treeRoute = posixRelative(this.rootAbs, this.dirAbs);
+    this.treeRoute = treeRoute === '' ? '' : `/${treeRoute}`;
+    this.previousEntries = new Map(); // rel → manifest entry of the last build
+  }
+
+  // The tree does not lie under the root: links could not be resolved.
+  outsideRoot() {
+    const inside = path.relative(this.rootAbs, this.dirAbs);
+    return inside.startsWith('..') || path.isAbsolute(inside);
+  }
+
+  context() {
+    return { root: this.compileRoot, development: this.development, out: this.outAbs };
+  }
+
+  skippedDirectories() {
+    return this.outAbs !== null && this.outAbs !== this.dirAbs ? [this.outAbs] : [];
+  }
+
+  newPage(rel) {
+    const abs = path.join(this.dirAbs, rel);
+    const fromRoot = posixRelative(this.rootAbs, abs);
+    const route = routeOf(fromRoot);
+    return {
+      rel,
+      abs,
+      file: this.pagePrefix + fromRoot,
+      route,
+      key: routeKey(route),
+      module: moduleOf(rel),
+      stat: statOf(abs),
+      hash: null,
+      fatal: true,
+      compiled: false,
+      messages: [],
+      entry: null,
+      written: null,
+      ids: new Set(),
+      links: [],
+      images: [],
+      crossProblems: [],
+      targets: new Set(),
+      files: new Set(),
+    };
+  }
+
+  // Only the first page (in path order) of those that would make the same
+  // module is built; the others are reported.
+  isBuilt(page) {
+    return this.byModule.get(page.module)?.values().next().value === page.rel;
+  }
+
+  jobOf(page) {
+    const built = this.outAbs !== null && this.isBuilt(page);
+    return { rel: page.rel, abs: page.abs, file: page.file, route: page.route, module: built ? page.module : null };
+  }
+
+  addPage(page) {
+    this.pages.set(page.rel, page);
+    addTo(this.byKey, page.key, page.rel);
+    const owners = this.byModule.get(page.module);
+    if (owners) {
+      // Keep the set in path order.
+      const sorted = [...owners, page.rel].sort();
+      this.byModule.set(page.module, new Set(sorted));
+    } else {
+      this.byModule.set(page.module, new Set([page.rel]));
+    }
+  }
+
+  deletePage(page) {
+    this.pages.delete(page.rel);
+    removeFrom(this.byKey, page.key, page.rel);
+    removeFrom(this.byModule, page.module, page.rel);
+    this.forgetReferences(page);
+  }
+
+  apply(record) {
+    const page = this.pages.get(record.rel);
+    if (!page) return;
+    page.compiled = true;
+    page.hash = record.hash;
+    page.messages = record.messages;
+    page.fatal = record.fatal;
+    page.written = record.written;
+    if (record.fatal) {
+      // A page that could not be compiled keeps what it had.
+      if (page.entry === null) page.entry = this.previousEntries.get(page.rel) ?? null;
+      return;
+    }
+    page.entry = record.entry;
+    page.ids = new Set(record.ids);
+    page.links = record.links;
+    page.images = record.images;
+  }
+
+  forgetReferences(page) {
+    for (const key of page.targets) removeFrom(this.backlinks, key, page.rel);
+    for (const file of page.files) removeFrom(this.fileRefs, file, page.rel);
+    page.targets = new Set();
+    page.files = new Set();
+  }
+
+  // The checks across pages for one page: its links and images against the
+  // other pages and the files beside it.
+  check(page, fileExists) {
+    this.forgetReferences(page);
+    const problems = [];
+    const report = (link, rule, message) =>
+      problems.push({
+        file: page.file,
+        line: link.line,
+        column: link.column,
+        severity: this.linkSeverity,
+        message,
+        source: 'links',
+        rule,
+      });
+    const useFile = (abs) => {
+      page.files.add(abs);
+      addTo(this.fileRefs, abs, page.rel);
+      return fileExists(abs);
+    };
+    if (!this.isBuilt(page)) {
+      const first = this.pages.get(this.byModule.get(page.module).values().next().value);
+      report({ line: null, column: null }, 'duplicate-route',
+        `the page ${first.file} has the same route ${page.route}; only that page is built`);
+    }
+    for (const link of page.fatal ? [] : page.links) {
+      const target = linkTarget(link);
+      if (target === null) continue;
+      const written = JSON.stringify(link.url);
+      if (target.kind === 'self') {
+        if (!page.ids.has(target.fragment)) {
+          report(link, 'missing-anchor', `the page has no heading with the id ${JSON.stringify(target.fragment)} (link ${written})`);
+        }
+        continue;
+      }
+      if (target.kind === 'file') {
+        if (isRelative(link.url) && !useFile(fileBeside(page.abs, link.url))) {
+          report(link, 'missing-file', `no file ${this.shown(fileBeside(page.abs, link.url))} (link ${written})`);
+        }
+        continue;
+      }
+      page.targets.add(target.key);
+      addTo(this.backlinks, target.key, page.rel);
+      const rels = this.byKey.get(target.key);
+      if (!rels) {
+        // A relative link to a file beside the page that is no page (a
+        // LICENSE, say) is fine; so is a page of the root outside the tree.
+        const found = (isRelative(link.url) && useFile(fileBeside(page.abs, link.url))) ||
+          (!this.inTree(target.key) && this.pageFiles(target.key).some(useFile));
+        if (!found) {
+          report(link, 'missing-page', `no page has the route ${target.route} (link ${written})`);
+        }
+        continue;
+      }
+      if (target.fragment === null) continue;
+      const candidates = [...rels].map((rel) => this.pages.get(rel));
+      if (candidates.every((other) => other.fatal)) continue;
+      if (!candidates.some((other) => other.ids.has(target.fragment))) {
+        report(link, 'missing-anchor',
+          `${target.route} has no heading with the id ${JSON.stringify(target.fragment)} (link ${written})`);
+      }
+    }
+    for (const image of page.fatal ? [] : page.images) {
+      if (!isRelative(image.src)) continue;
+      const abs = fileBeside(page.abs, image.src);
+      if (!useFile(abs)) {
+        report(image, 'missing-image', `no image file ${this.shown(abs)} (image ${JSON.stringify(image.src)})`);
+      }
+    }
+    page.crossProblems = problems;
+  }
+
+  inTree(key) {
+    return this.treeRoute === '' || key === this.treeRoute || key.startsWith(`${this.treeRoute}/`);
+  }
+
+  // The files under the root that would have the route key `key`.
+  pageFiles(key) {
+    const base = path.join(this.rootAbs, ...key.split('/'));
+    return ['.md', '.mdx', '/index.md', '/index.mdx'].map((suffix) => base + suffix);
+  }
+
+  shown(abs) {
+    return path.relative(process.cwd(), abs) || '.';
+  }
+
+  // The page's problems, by place; those without a place first.
+  problemsOf(page) {
+    const compiler = page.messages.map((message) => ({
+      file: page.file,
+      line: message.line ?? null,
+      column: message.column ?? null,
+      severity: message.severity,
+      message: message.reason,
+      source: message.source,
+      rule: null,
+    }));
+    return compiler.concat(page.crossProblems).sort((a, b) => (a.line ?? 0) - (b.line ?? 0) || (a.column ?? 0) - (b.column ?? 0));
+  }
+
+  problems(rels = this.pages.keys()) {
+    const all = [];
+    for (const rel of [...rels].sort()) {
+      const page = this.pages.get(rel);
+      if (page) all.push(...this.problemsOf(page));
+    }
+    return all;
+  }
+
+  readPreviousManifest() {
+    if (this.outAbs === null) return;
+    try {
+      const manifest = JSON.parse(fs.readFileSync(path.join(this.outAbs, MANIFEST), 'utf8'));
+      for (const entry of manifest.pages ?? []) {
+        if (typeof entry?.source === 'string') this.previousEntries.set(entry.source, JSON.stringify(entry));
+      }
+    } catch {
+      // No manifest yet, or not one of ours: nothing to carry over.
+    }
+  }
+
+  // Writes the manifest and removes the modules of pages that are gone.
+  // Returns the number of modules removed.
+  writeManifest() {
+    const entries = [];
+    const modules = new Set();
+    for (const rel of [...this.pages.keys()].sort()) {
+      const page = this.pages.get(rel);
+      if (page.entry === null || !this.isBuilt(page)) continue;
+      entries.push(page.entry);
+      modules.add(page.module);
+    }
+    let removed = 0;
+    for (const [rel, text] of this.previousEntries) {
+      let module;
+      try {
+        module = JSON.parse(text).module;
+      } catch {
+        continue;
+      }
+      if (typeof module === 'string' && !modules.has(module) && removeModule(this.outAbs, module)) removed += 1;
+      if (!this.pages.has(rel)) this.previousEntries.delete(rel);
+    }
+    for (const page of this.pages.values()) {
+      if (page.entry !== null && this.isBuilt(page)) this.previousEntries.set(page.rel, page.entry);
+    }
+    const text = entries.length === 0 ? '{"pages":[]}\n' : `{"pages":[\n${entries.join(',\n')}\n]}\n`;
+    fs.mkdirSync(this.outAbs, { recursive: true });
+    writeIfChanged(outputPath(this.outAbs, MANIFEST), text);
+    return removed;
+  }
+
+  // Compiles and checks the whole tree. progress(done, total) is called as
+  // pages complete.
+  async full(pool, progress = () => {}) {
+    this.readPreviousManifest();
+    const { pages, directories } = findPages(this.dirAbs, this.skippedDirectories());
+    this.directories = directories;
+    for (const rel of pages) this.addPage(this.newPage(rel));
+    await this.compile([...this.pages.values()], pool, progress);
+    const exists = this.fileCache();
+    for (const page of this.pages.values()) this.check(page, exists);
+    const removed = this.outAbs === null ? 0 : this.writeManifest();
+    return { pages: this.pages.size, ...this.writeCounts(this.pages.values()), removed };
+  }
+
+  async compile(pages, pool, progress) {
+    let done = 0;
+    progress(0, pages.length);
+    await pool.run(pages.map((page) => this.jobOf(page)), (record) => {
+      this.apply(record);
+      progress(++done, pages.length);
+    });
+  }
+
+  writeCounts(pages) {
+    let written = 0;
+    let unchanged = 0;
+    for (const page of pages) {
+      if (page.written === 'written') written += 1;
+      else if (page.written === 'unchanged') unchanged += 1;
+    }
+    return { written, unchanged };
+  }
+
+  fileCache() {
+    const known = new Map();
+    return (abs) => {
+      let exists = known.get(abs);
+      if (exists === undefined) known.set(abs, (exists = isFile(abs)));
+      return exists;
+    };
+  }
+
+  // After the tree changed: finds the pages added, changed and deleted,
+  // compiles the added and changed ones and checks again every page whose
+  // links or images depend on what changed. `paths` are the absolute paths
+  // the file watcher named (non-page files among them: images).
+  async update(pool, paths, progress = () => {}) {
+    const { pages: found, directories } = findPages(this.dirAbs, this.skippedDirectories());
+    this.directories = directories;
+    const foundSet = new Set(found);
+    const added = [];
+    const deleted = [];
+    const changed = [];
+    for (const page of [...this.pages.values()]) {
+      if (!foundSet.has(page.rel)) {
+        deleted.push(page);
+        this.deletePage(page);
+      }
+    }
+    for (const rel of found) {
+      const existing = this.pages.get(rel);
+      if (!existing) {
+        const page = this.newPage(rel);
+        this.addPage(page);
+        added.push(page);
+      } else {
+        const stat = statOf(existing.abs);
+        if (stat !== existing.stat) {
+          existing.stat = stat;
+          changed.push(existing);
+        }
+      }
+    }
+    // Pages that now build a module another page built before.
+    const modules = new Set([...added, ...deleted].map((page) => page.module));
+    const rebuilt = [];
+    for (const module of modules) {
+      const owner = this.byModule.get(module)?.values().next().value;
+      const page = owner && this.pages.get(owner);
+      if (page && !added.includes(page) && !changed.includes(page)) rebuilt.push(page);
+    }
+    const before = new Map(changed.map((page) => [page.rel, page.hash]));
+    const toCompile = [...added, ...changed, ...rebuilt];
+    await this.compile(toCompile, pool, progress);
+    const edited = changed.filter((page) => page.hash !== before.get(page.rel));
+
+    for (const page of deleted) {
+      if (this.outAbs !== null && !this.byModule.has(page.module)) removeModule(this.outAbs, page.module);
+    }
+
+    const recheck = new Set([...added, ...edited, ...rebuilt].map((page) => page.rel));
+    for (const page of [...added, ...edited, ...deleted, ...rebuilt]) {
+      for (const rel of this.backlinks.get(page.key) ?? []) recheck.add(rel);
+      for (const rel of this.byModule.get(page.module) ?? []) recheck.add(rel);
+    }
+    for (const file of paths) {
+      for (const rel of this.fileRefs.get(file) ?? []) recheck.add(rel);
+    }
+    const exists = this.fileCache();
+    for (const rel of recheck) {
+      const page = this.pages.get(rel);
+      if (page) this.check(page, exists);
+    }
+    if (this.outAbs !== null && (toCompile.length > 0 || deleted.length > 0)) this.writeManifest();
+    return {
+      compiled: toCompile.filter((page) => page.hash !== before.get(page.rel) || !before.has(page.rel)),
+      added,
+      deleted,
+      rechecked: [...recheck].filter((rel) => this.pages.has(rel)),
+      ...this.writeCounts(toCompile),
+    };
+  }
+}
+
+module.exports = { Site, MANIFEST };
