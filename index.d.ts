@@ -51,6 +51,25 @@ export interface PageOptions {
   development?: boolean;
   /** The documentation root directory. Default "": the page path is then read as relative to the root. */
   root?: string;
+  /** Also return `references`: where the page's links and local images stand and the ids of its elements. Default false. */
+  references?: boolean;
+}
+
+/** A place in the page, when known: line and column from 1 (columns in UTF-8 bytes), offset in bytes from 0. */
+export interface ReferencePlace {
+  line?: number;
+  column?: number;
+  offset?: number;
+}
+
+/** What checks across pages need of a page (with `references: true`). */
+export interface PageReferences {
+  /** Every id the page's elements get (heading anchors of every depth, footnotes, JSX elements with a literal `id`), in document order. */
+  ids: string[];
+  /** One per entry of `links`, in the same order: the link as written, and where it stands (no place for generated links such as heading anchors). */
+  links: Array<ReferencePlace & { url: string }>;
+  /** One per local image turned into a module import: its path as written. */
+  images: Array<ReferencePlace & { src: string }>;
 }
 
 /** One problem of a page. Places count lines and columns from 1 (columns in UTF-8 bytes), offsets in bytes from 0; a place that is not known is undefined. */
@@ -80,6 +99,8 @@ export interface CompileMessage {
 export type PageResult = ((CompileResult & { exports: string[] }) | { [K in keyof CompileResult | 'exports']?: undefined }) & {
   /** The page's problems, in the order found. */
   messages: CompileMessage[];
+  /** Present when asked for with `references: true`. */
+  references?: PageReferences;
 };
 
 /**

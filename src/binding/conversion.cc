@@ -235,18 +235,60 @@ bool make_message(napi_env env, const Diagnostic& diagnostic, napi_value file, n
          set_point(env, out, diagnostic.start, false, error) && set_point(env, out, diagnostic.end, true, error);
 }
 
+
+// A place as `line`, `column` and `offset`, left out when it is not known.
+bool set_place(napi_env env, napi_value object, const std::optional<hast::Point>& place, BindingError& error) {
+  if (!place) return true;
+  const std::pair<const char*, std::size_t> fields[] = {
+      {"line", place->line}, {"column", place->column}, {"offset", place->offset}};
+  for (const auto& [name, number] : fields) {
+    napi_value value = nullptr;
+    napi_status status = napi_create_double(env, static_cast<double>(number), &value);
+    if (status != napi_ok) return fail(error, status, "Failed to create a number value");
+    if (!set_property(env, object, name, value, error)) return false;
+  }
+  return true;
+}
+
+bool make_reference_list(napi_env env, const std::vector<PageReferences::Reference>& items, const char* target_name,
+                         napi_value& out, BindingError& error) {
+  if (!make_array(env, items.size(), out, error)) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    napi_value entry = nullptr, target = nullptr;
+    if (!make_object(env, entry, error) || !make_string(env, items[i].target, target, error) ||
+        !set_property(env, entry, target_name, target, error) || !set_place(env, entry, items[i].place, error) ||
+        !set_element(env, out, static_cast<std::uint32_t>(i), entry, error))
+      return false;
+  }
+  return true;
+}
+
+bool make_references(napi_env env, const PageReferences& references, napi_value& out, BindingError& error) {
+  napi_value value = nullptr;
+  return make_object(env, out, error) && make_string_list(env, references.ids, value, error) &&
+         set_property(env, out, "ids", value, error) &&
+         make_reference_list(env, references.links, "url", value, error) &&
+         set_property(env, out, "links", value, error) &&
+         make_reference_list(env, references.images, "src", value, error) &&
+         set_property(env, out, "images", value, error);
+}
+
 }  // namespace
 
-std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, BindingError& error) {
+std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
+                                                BindingError& error) {
   CompileOptions options;
   if (!read_string(env, argument, "value", options.value, error)) return std::nullopt;
   if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
   if (!read_optional(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
   if (!read_optional(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
+  references = false;
+  if (!read_optional(env, argument, "references", references, error, convert_bool)) return std::nullopt;
   return options;
 }
 
-napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath, BindingError& error) {
+napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
+                             const PageReferences* references, BindingError& error) {
   CompileOutcome consumed = std::move(outcome);
   napi_value object = nullptr;
   napi_value value = nullptr;
@@ -270,6 +312,9 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string
     }
   }
   if (!set_property(env, object, "messages", messages, error)) return nullptr;
+  if (references != nullptr &&
+      (!make_references(env, *references, value, error) || !set_property(env, object, "references", value, error)))
+    return nullptr;
   return object;
 }
 

@@ -19,11 +19,16 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 napi_value write_result(napi_env env, CompileResult&& result, BindingError& error);
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
-// (default false) and `root` (default "") may be left out.
-std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, BindingError& error);
+// (default false) and `root` (default "") may be left out. `references`
+// (default false) is set when the caller asks for the page's references.
+std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
+                                                BindingError& error);
 
 // The result object of `compilePage`: the seven fields (none when a problem
-// stopped the compilation) and `messages`; consumes `outcome` either way.
-napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath, BindingError& error);
+// stopped the compilation) and `messages`, and with `references` (not null)
+// the object { ids, links: [{url, line, column, offset}], images: [{src,
+// line, column, offset}] }; consumes `outcome` either way.
+napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
+                             const PageReferences* references, BindingError& error);
 
 }  // namespace tavelle::binding

@@ -24,8 +24,15 @@ namespace {
 // `compilePageSync` return them as `messages` and write nothing.
 enum class Api { compile, page };
 
-struct CompileTask {
+// One call: its options and, when `compilePage` was asked for them, the
+// page's references, filled by the compilation.
+struct Call {
   CompileOptions options;
+  std::optional<PageReferences> references;
+};
+
+struct CompileTask {
+  Call call;
   Api api;
   std::optional<CompileOutcome> result;
   napi_deferred deferred = nullptr;
@@ -44,13 +51,14 @@ void write_reports(const CompileOutcome& outcome, std::string_view filepath) {
   }
 }
 
-CompileOutcome run_compilation(const CompileOptions& options, Api api) {
-  CompileOutcome outcome = compileDocument(options);
-  if (api == Api::compile) write_reports(outcome, options.filepath);
+CompileOutcome run_compilation(Call& call, Api api) {
+  PageReferences* references = call.references ? &*call.references : nullptr;
+  CompileOutcome outcome = compileDocument(call.options, nullptr, references);
+  if (api == Api::compile) write_reports(outcome, call.options.filepath);
   return outcome;
 }
 
-std::optional<CompileOptions> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error) {
+std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error) {
   std::size_t argc = 1;
   napi_value argv[1] = {nullptr};
   napi_status status = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
@@ -58,15 +66,23 @@ std::optional<CompileOptions> read_call(napi_env env, napi_callback_info info, A
     error = BindingError{status, "Failed to initialize napi function call."};
     return std::nullopt;
   }
-  return api == Api::compile ? read_options(env, argv[0], error) : read_page_options(env, argv[0], error);
+  bool references = false;
+  std::optional<CompileOptions> options =
+      api == Api::compile ? read_options(env, argv[0], error) : read_page_options(env, argv[0], references, error);
+  if (!options) return std::nullopt;
+  Call call{std::move(*options), std::nullopt};
+  if (references) call.references.emplace();
+  return call;
 }
 
 // The JavaScript value of an outcome, or null with `error` filled. A
 // compilation that could not go on becomes, for `compile`, an ordinary Error
 // whose message is the failing check's.
-napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const CompileOptions& options, Api api,
-                         BindingError& error) {
-  if (api == Api::page) return write_page_result(env, std::move(outcome), options.filepath, error);
+napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& call, Api api, BindingError& error) {
+  if (api == Api::page) {
+    const PageReferences* references = call.references ? &*call.references : nullptr;
+    return write_page_result(env, std::move(outcome), call.options.filepath, references, error);
+  }
   if (!outcome.result) {
     error = BindingError{napi_generic_failure, outcome.diagnostics.empty() ? "" : outcome.diagnostics.back().reason};
     return nullptr;
@@ -76,19 +92,19 @@ napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const CompileOp
 
 napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
   BindingError error;
-  std::optional<CompileOptions> options = read_call(env, info, api, error);
-  if (!options) {
+  std::optional<Call> call = read_call(env, info, api, error);
+  if (!call) {
     throw_error(env, error);
     return nullptr;
   }
-  napi_value value = outcome_value(env, run_compilation(*options, api), *options, api, error);
+  napi_value value = outcome_value(env, run_compilation(*call, api), *call, api, error);
   if (value == nullptr) throw_error(env, error);
   return value;
 }
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<CompileTask*>(data);
-  task->result.emplace(run_compilation(task->options, task->api));
+  task->result.emplace(run_compilation(task->call, task->api));
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -100,7 +116,7 @@ void complete(napi_env env, napi_status status, void* data) {
       settled = to_js_error(env, BindingError{status == napi_ok ? napi_generic_failure : status, ""});
     } else {
       BindingError error;
-      settled = outcome_value(env, std::move(*task->result), task->options, task->api, error);
+      settled = outcome_value(env, std::move(*task->result), task->call, task->api, error);
       resolved = settled != nullptr;
       if (!resolved) settled = to_js_error(env, error);
     }
@@ -118,8 +134,8 @@ void complete(napi_env env, napi_status status, void* data) {
 
 napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
   BindingError error;
-  std::optional<CompileOptions> options = read_call(env, info, api, error);
-  if (!options) {
+  std::optional<Call> call = read_call(env, info, api, error);
+  if (!call) {
     throw_error(env, error);
     return nullptr;
   }
@@ -132,7 +148,7 @@ napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
     throw_error(env, BindingError{status, ""});
     return nullptr;
   }
-  auto* task = new CompileTask{std::move(*options), api, std::nullopt, deferred, nullptr};
+  auto* task = new CompileTask{std::move(*call), api, std::nullopt, deferred, nullptr};
   napi_value resource_name = nullptr;
   status = napi_create_string_utf8(env, "tavelle_mdx_compile", NAPI_AUTO_LENGTH, &resource_name);
   if (status == napi_ok) {
