@@ -5,24 +5,17 @@
 // need: the ids the page's elements get and where its links and local
 // images stand.
 
-const addon = require('../../index.js');
+const { compilePageSync } = require('../../index.js');
 
 function fatal(reason) {
   return { messages: [{ severity: 'error', reason, source: 'internal', fatal: true }], result: null, references: null };
 }
 
-// { result: the seven fields or null, messages, references: {ids, links, images} or null }
+// { result: the result fields, or null when the compilation stopped;
+//   messages; references: { ids, links, images } }
 function compilePage({ value, filepath, development, root }) {
-  if (typeof addon.compilePageSync === 'function') {
-    const page = addon.compilePageSync({ value, filepath, development, root, references: true });
-    const { messages, references, ...result } = page;
-    return { result: 'code' in result ? result : null, messages, references: references ?? null };
-  }
-  try {
-    return { result: addon.compileSync({ value, filepath, development, root }), messages: [], references: null };
-  } catch (error) {
-    return fatal(error.message);
-  }
+  const { messages, references, ...result } = compilePageSync({ value, filepath, development, root, references: true });
+  return { result: 'code' in result ? result : null, messages, references };
 }
 
 module.exports = { compilePage, fatal };

@@ -8,7 +8,8 @@ const fs = require('node:fs');
 function compilePages(options, files, io) {
   const { UsageError } = require('./main.js');
   if (files.length === 0) throw new UsageError('no page given (see tavelle-mdx --help)');
-  const { compileSync } = require('../../index.js');
+  const { compilePage } = require('./compiler.js');
+  const { formatProblem } = require('./report.js');
   const root = options.root ?? '.';
   const development = Boolean(options.development);
   const field = options.field ?? null;
@@ -22,14 +23,12 @@ function compilePages(options, files, io) {
       failed = true;
       continue;
     }
-    let result;
-    try {
-      result = compileSync({ value, filepath: file, development, root });
-    } catch (error) {
-      io.stderr.write(`tavelle-mdx: ${file}: ${error.message}\n`);
-      failed = true;
-      continue;
+    const { result, messages } = compilePage({ value, filepath: file, development, root });
+    for (const { severity, reason, line, column } of messages) {
+      io.stderr.write(`${formatProblem({ file, line, column, severity, message: reason })}\n`);
+      if (severity === 'error') failed = true;
     }
+    if (result === null) continue;
     if (field) {
       const v = result[field];
       if (v === undefined) throw new UsageError(`unknown field ${field}`);

@@ -12,7 +12,8 @@ const { compilePage, fatal } = require('./compiler.js');
 const { outputPath, writeIfChanged } = require('./output.js');
 
 // job: { rel, abs, file, route, module (null: do not write) }
-// context: { root, development, out (absolute, or null) }
+// context: { root, development, out (absolute, or null: nothing is written),
+//   manifest (whether the manifest entry is wanted) }
 function processPage(job, context) {
   let value;
   try {
@@ -45,7 +46,8 @@ function record(job, hash, { result, messages, references }, context) {
     images: [],
   };
   if (result === null) return out;
-  Object.assign(out, references ? referencesOf(references, result) : referencesFromResult(result));
+  Object.assign(out, referencesOf(references, result));
+  if (!context.manifest) return out;
   let frontmatter;
   try {
     frontmatter = JSON.parse(result.frontmatter);
@@ -80,16 +82,6 @@ function referencesOf({ ids, links, images }, result) {
     ids,
     links: links.map((link, i) => ({ url: link.url, href: result.links[i], ...place(link) })),
     images: images.map((image) => ({ src: image.src, ...place(image) })),
-  };
-}
-
-// Without the compiler's references: the table of contents' ids and the
-// rewritten links, without places.
-function referencesFromResult(result) {
-  return {
-    ids: result.toc.map((item) => item.id),
-    links: result.links.map((href) => ({ url: href, href, line: null, column: null })),
-    images: [],
   };
 }
 

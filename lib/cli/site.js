@@ -51,7 +51,10 @@ function posixRelative(base, abs) {
 class Site {
   // options: { dir, root, out (null for check), development, strict }
   //   dir, root and out as the user wrote them.
-  constructor({ dir, root, out, development, strict }) {
+  constructor({ dir, root, out, development, strict, watch = false }) {
+    // When watching, each page's file identity is noted before it is read,
+    // so that updates can tell the pages changed since.
+    this.watching = watch;
     this.dirAbs = path.resolve(dir);
     this.rootAbs = path.resolve(root ?? dir);
     this.outAbs = out == null ? null : path.resolve(out);
@@ -83,16 +86,18 @@ class Site {
   }
 
   context() {
-    return { root: this.compileRoot, development: this.development, out: this.outAbs };
+    return { root: this.compileRoot, development: this.development, out: this.outAbs, manifest: this.outAbs !== null };
   }
 
   skippedDirectories() {
     return this.outAbs !== null && this.outAbs !== this.dirAbs ? [this.outAbs] : [];
   }
 
-  newPage(rel) {
-    const abs = path.join(this.dirAbs, rel);
-    const fromRoot = posixRelative(this.rootAbs, abs);
+  // A page not compiled yet. Its file's identity (for watching) is read
+  // only when asked for: a single run does not need it.
+  newPage(rel, withStat) {
+    const abs = path.join(this.dirAbs, ...rel.split('/'));
+    const fromRoot = this.treeRoute === '' ? rel : `${this.treeRoute.slice(1)}/${rel}`;
     const route = routeOf(fromRoot);
     return {
       rel,
@@ -101,7 +106,7 @@ class Site {
       route,
       key: routeKey(route),
       module: moduleOf(rel),
-      stat: statOf(abs),
+      stat: withStat ? statOf(abs) : null,
       hash: null,
       fatal: true,
       compiled: false,
@@ -332,7 +337,7 @@ class Site {
     this.readPreviousManifest();
     const { pages, directories } = findPages(this.dirAbs, this.skippedDirectories());
     this.directories = directories;
-    for (const rel of pages) this.addPage(this.newPage(rel));
+    for (const rel of pages) this.addPage(this.newPage(rel, this.watching));
     await this.compile([...this.pages.values()], pool, progress);
     const exists = this.fileCache();
     for (const page of this.pages.values()) this.check(page, exists);
@@ -388,7 +393,7 @@ class Site {
     for (const rel of found) {
       const existing = this.pages.get(rel);
       if (!existing) {
-        const page = this.newPage(rel);
+        const page = this.newPage(rel, true);
         this.addPage(page);
         added.push(page);
       } else {
