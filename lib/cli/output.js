@@ -21,11 +21,13 @@ function outputPath(out, relative) {
   return target;
 }
 
-// Writes `content` to `target` unless it already holds exactly that.
-// Returns "written" or "unchanged".
+// Writes `content` (a string or a Buffer) to `target` unless it already
+// holds exactly that. Returns "written" or "unchanged".
 function writeIfChanged(target, content) {
   try {
-    if (fs.readFileSync(target, 'utf8') === content) return 'unchanged';
+    const existing = fs.readFileSync(target);
+    const same = typeof content === 'string' ? existing.toString('utf8') === content : existing.equals(content);
+    if (same) return 'unchanged';
   } catch (error) {
     if (error.code !== 'ENOENT' && error.code !== 'EISDIR') throw error;
   }
@@ -41,10 +43,10 @@ function writeIfChanged(target, content) {
   return 'written';
 }
 
-// Removes a module the build wrote before and no longer makes, then the
-// directories that removal left empty, up to the output directory.
-function removeModule(out, relative) {
-  if (!relative.endsWith('.jsx')) return false;
+// Removes a file the build wrote before and no longer makes (a module or an
+// image), then the directories that removal left empty, up to the output
+// directory.
+function removeOutput(out, relative) {
   let target;
   try {
     target = outputPath(out, relative);
@@ -66,4 +68,4 @@ function removeModule(out, relative) {
   return true;
 }
 
-module.exports = { outputPath, writeIfChanged, removeModule };
+module.exports = { outputPath, writeIfChanged, removeOutput };

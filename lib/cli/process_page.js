@@ -9,11 +9,13 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const { compilePage, fatal } = require('./compiler.js');
+const path = require('node:path');
 const { outputPath, writeIfChanged } = require('./output.js');
+const { fileBeside, isRelative } = require('./links.js');
 
 // job: { rel, abs, file, route, module (null: do not write) }
-// context: { root, development, out (absolute, or null: nothing is written),
-//   manifest (whether the manifest entry is wanted) }
+// context: { root, development, tree (absolute), out (absolute, or null:
+//   nothing is written), manifest (whether the manifest entry is wanted) }
 function processPage(job, context) {
   let value;
   try {
@@ -40,6 +42,7 @@ function record(job, hash, { result, messages, references }, context) {
     })),
     fatal: result === null,
     entry: null,
+    outputs: [],
     written: null,
     ids: [],
     links: [],
@@ -54,6 +57,7 @@ function record(job, hash, { result, messages, references }, context) {
   } catch {
     frontmatter = {};
   }
+  const assets = job.module === null ? [] : localAssets(job, out.images, context, out.messages);
   out.entry = JSON.stringify({
     source: job.rel,
     route: job.route,
@@ -63,16 +67,48 @@ function record(job, hash, { result, messages, references }, context) {
     links: result.links,
     languages: result.languages,
     frontmatter,
+    assets: assets.map((asset) => asset.rel),
   });
-  if (job.module !== null && context.out !== null) {
-    try {
-      out.written = writeIfChanged(outputPath(context.out, job.module), result.code);
-    } catch (error) {
-      out.messages.push({ severity: 'error', reason: `cannot write ${job.module}: ${error.message}`, source: 'output', fatal: false });
-      out.written = 'failed';
-    }
+  if (job.module !== null) out.outputs = [job.module, ...assets.map((asset) => asset.rel)];
+  if (job.module !== null) {
+    const write = (relative, content) => {
+      try {
+        return writeIfChanged(outputPath(context.out, relative), content);
+      } catch (error) {
+        out.messages.push({ severity: 'error', reason: `cannot write ${relative}: ${error.message}`, source: 'output', fatal: false });
+        return 'failed';
+      }
+    };
+    out.written = write(job.module, result.code);
+    for (const asset of assets) write(asset.rel, asset.content);
   }
   return out;
+}
+
+// The page's local images, which its module imports by their relative
+// paths: they are copied to the same place under the output directory, so
+// that the imports resolve there. An image outside the tree has no such
+// place and is reported; a missing one is left to the checks.
+function localAssets(job, images, context, messages) {
+  const assets = [];
+  for (const image of images) {
+    if (!isRelative(image.src)) continue;
+    const abs = fileBeside(job.abs, image.src);
+    const rel = path.relative(context.tree, abs);
+    if (rel === '' || rel.startsWith('..') || path.isAbsolute(rel)) {
+      messages.push({ severity: 'warning', reason: `the image ${image.src} lies outside the tree and is not copied to the output`, source: 'output', fatal: false, line: image.line, column: image.column });
+      continue;
+    }
+    if (assets.some((asset) => asset.abs === abs)) continue;
+    let content;
+    try {
+      content = fs.readFileSync(abs);
+    } catch {
+      continue; // a missing image, which the checks report
+    }
+    assets.push({ abs, rel: rel.split(path.sep).join('/'), content });
+  }
+  return assets;
 }
 
 // Each link as written (`url`) and as rewritten (`href`, from `links`).

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { findPages, routeOf, moduleOf } = require('./tree.js');
 const { linkTarget, routeKey, fileBeside, isRelative } = require('./links.js');
-const { outputPath, writeIfChanged, removeModule } = require('./output.js');
+const { outputPath, writeIfChanged, removeOutput } = require('./output.js');
 
 const MANIFEST = 'manifest.json';
 
@@ -76,7 +76,8 @@ class Site {
     // The route under which the tree's pages lie, "" when the tree is the root.
     const treeRoute = posixRelative(this.rootAbs, this.dirAbs);
     this.treeRoute = treeRoute === '' ? '' : `/${treeRoute}`;
-    this.previousEntries = new Map(); // rel → manifest entry of the last build
+    this.previousEntries = new Map(); // rel → { entry, outputs } of the build before this run
+    this.lastOutputs = new Map(); // rel → files in the output directory, as last written
   }
 
   // The tree does not lie under the root: links could not be resolved.
@@ -86,7 +87,13 @@ class Site {
   }
 
   context() {
-    return { root: this.compileRoot, development: this.development, out: this.outAbs, manifest: this.outAbs !== null };
+    return {
+      root: this.compileRoot,
+      development: this.development,
+      tree: this.dirAbs,
+      out: this.outAbs,
+      manifest: this.outAbs !== null,
+    };
   }
 
   skippedDirectories() {
@@ -112,6 +119,7 @@ class Site {
       compiled: false,
       messages: [],
       entry: null,
+      outputs: [],
       written: null,
       ids: new Set(),
       links: [],
@@ -163,10 +171,15 @@ class Site {
     page.written = record.written;
     if (record.fatal) {
       // A page that could not be compiled keeps what it had.
-      if (page.entry === null) page.entry = this.previousEntries.get(page.rel) ?? null;
+      const previous = this.previousEntries.get(page.rel);
+      if (page.entry === null && previous) {
+        page.entry = previous.entry;
+        page.outputs = previous.outputs;
+      }
       return;
     }
     page.entry = record.entry;
+    page.outputs = record.outputs;
     page.ids = new Set(record.ids);
     page.links = record.links;
     page.images = record.images;
@@ -288,43 +301,44 @@ class Site {
     return all;
   }
 
+  // The files each page of the last build had in the output directory, from
+  // its manifest: they are removed when no page makes them any more.
   readPreviousManifest() {
     if (this.outAbs === null) return;
+    let manifest;
     try {
-      const manifest = JSON.parse(fs.readFileSync(path.join(this.outAbs, MANIFEST), 'utf8'));
-      for (const entry of manifest.pages ?? []) {
-        if (typeof entry?.source === 'string') this.previousEntries.set(entry.source, JSON.stringify(entry));
-      }
+      manifest = JSON.parse(fs.readFileSync(path.join(this.outAbs, MANIFEST), 'utf8'));
     } catch {
-      // No manifest yet, or not one of ours: nothing to carry over.
+      return; // no manifest yet, or not one of ours: nothing to carry over
     }
+    for (const entry of Array.isArray(manifest?.pages) ? manifest.pages : []) {
+      if (typeof entry?.source !== 'string') continue;
+      const outputs = [entry.module, ...(Array.isArray(entry.assets) ? entry.assets : [])].filter(
+        (file) => typeof file === 'string' && file !== MANIFEST);
+      this.previousEntries.set(entry.source, { entry: JSON.stringify(entry), outputs });
+    }
+    this.lastOutputs = new Map([...this.previousEntries].map(([rel, { outputs }]) => [rel, outputs]));
   }
 
-  // Writes the manifest and removes the modules of pages that are gone.
-  // Returns the number of modules removed.
+  // Writes the manifest and removes the files of the last build that no
+  // page makes any more. Returns the number of files removed.
   writeManifest() {
     const entries = [];
-    const modules = new Set();
+    const outputs = new Map();
     for (const rel of [...this.pages.keys()].sort()) {
       const page = this.pages.get(rel);
       if (page.entry === null || !this.isBuilt(page)) continue;
       entries.push(page.entry);
-      modules.add(page.module);
+      outputs.set(rel, page.outputs);
     }
+    const kept = new Set([...outputs.values()].flat());
     let removed = 0;
-    for (const [rel, text] of this.previousEntries) {
-      let module;
-      try {
-        module = JSON.parse(text).module;
-      } catch {
-        continue;
+    for (const files of this.lastOutputs.values()) {
+      for (const file of files) {
+        if (!kept.has(file) && removeOutput(this.outAbs, file)) removed += 1;
       }
-      if (typeof module === 'string' && !modules.has(module) && removeModule(this.outAbs, module)) removed += 1;
-      if (!this.pages.has(rel)) this.previousEntries.delete(rel);
     }
-    for (const page of this.pages.values()) {
-      if (page.entry !== null && this.isBuilt(page)) this.previousEntries.set(page.rel, page.entry);
-    }
+    this.lastOutputs = outputs;
     const text = entries.length === 0 ? '{"pages":[]}\n' : `{"pages":[\n${entries.join(',\n')}\n]}\n`;
     fs.mkdirSync(this.outAbs, { recursive: true });
     writeIfChanged(outputPath(this.outAbs, MANIFEST), text);
@@ -412,14 +426,20 @@ class Site {
       const page = owner && this.pages.get(owner);
       if (page && !added.includes(page) && !changed.includes(page)) rebuilt.push(page);
     }
+    // A build copies the images of its pages: pages whose images changed
+    // are built again.
+    if (this.outAbs !== null) {
+      for (const file of paths) {
+        for (const rel of this.fileRefs.get(file) ?? []) {
+          const page = this.pages.get(rel);
+          if (page && !added.includes(page) && !changed.includes(page) && !rebuilt.includes(page)) rebuilt.push(page);
+        }
+      }
+    }
     const before = new Map(changed.map((page) => [page.rel, page.hash]));
     const toCompile = [...added, ...changed, ...rebuilt];
     await this.compile(toCompile, pool, progress);
     const edited = changed.filter((page) => page.hash !== before.get(page.rel));
-
-    for (const page of deleted) {
-      if (this.outAbs !== null && !this.byModule.has(page.module)) removeModule(this.outAbs, page.module);
-    }
 
     const recheck = new Set([...added, ...edited, ...rebuilt].map((page) => page.rel));
     for (const page of [...added, ...edited, ...deleted, ...rebuilt]) {

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const esbuild = require('esbuild');
 const { makeTree, run, writeFiles } = require('./helpers.js');
-const { FILES, FAULTS } = require('./fixture.js');
+const { FILES, FAULTS, PNG } = require('./fixture.js');
 
 const MODULES = ['guide/components.jsx', 'guide/index.jsx', 'guide/install.jsx', 'index.jsx'];
 
@@ -42,7 +42,9 @@ test('build writes one module per page at its route and a manifest', (t) => {
   assert.match(lines.at(-1), /^built 4 pages in .* into dist \(4 written, 0 unchanged\): 6 warnings$/);
 
   const dist = path.join(cwd, 'dist');
-  assert.deepEqual(outputFiles(dist), [...MODULES, 'manifest.json'].sort());
+  // The local images the modules import are copied beside them.
+  assert.deepEqual(outputFiles(dist), [...MODULES, 'guide/shot.png', 'manifest.json'].sort());
+  assert.deepEqual(fs.readFileSync(path.join(dist, 'guide/shot.png')), PNG);
   const manifest = JSON.parse(fs.readFileSync(path.join(dist, 'manifest.json'), 'utf8'));
   assert.deepEqual(manifest.pages.map(({ source, route, module, title }) => [source, route, module, title]), [
     ['guide/components.mdx', '/guide/components', 'guide/components.jsx', 'Components'],
@@ -55,6 +57,7 @@ test('build writes one module per page at its route and a manifest', (t) => {
   assert.deepEqual(home.links.slice(1, 5), ['/guide/', '/guide/install#requirements', '/nowhere', '/guide/install#nope']);
   assert.deepEqual(manifest.pages[2].toc, [{ text: 'Requirements', id: 'requirements', depth: 2 }]);
   assert.deepEqual(manifest.pages[2].languages, []);
+  assert.deepEqual(manifest.pages[2].assets, ['guide/shot.png']);
 
   for (const module of MODULES) {
     const code = fs.readFileSync(path.join(dist, module), 'utf8');
@@ -73,10 +76,11 @@ test('a second build rewrites only what changed and removes what is gone', (t) =
   assert.match(again.stderr, /\(0 written, 4 unchanged\)/);
   assert.deepEqual(mtimes(dist), first);
 
+  // The page no longer shows the image: it goes with the deleted page.
   writeFiles(cwd, { 'docs/guide/install.md': '# Installation\n\nNew text.\n' });
   fs.rmSync(path.join(cwd, 'docs/guide/components.mdx'));
   const changed = run(['build', 'docs', '--out', 'dist'], { cwd });
-  assert.match(changed.stderr, /built 3 pages .*\(1 written, 2 unchanged, 1 removed\)/);
+  assert.match(changed.stderr, /built 3 pages .*\(1 written, 2 unchanged, 2 removed\)/);
   const after = mtimes(dist);
   assert.deepEqual(Object.keys(after), ['guide/index.jsx', 'guide/install.jsx', 'index.jsx', 'manifest.json']);
   assert.notEqual(after['guide/install.jsx'], first['guide/install.jsx']);

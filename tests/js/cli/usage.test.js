@@ -10,7 +10,7 @@ const { makeTree, run } = require('./helpers.js');
 test('--help prints usage on standard output and succeeds', () => {
   for (const args of [['--help'], ['-h'], ['build', '--help'], ['check', 'docs', '--help']]) {
     const result = run(args);
-    assert.equal(result.status, 0, args.join(' '));
+    assert.equal(result.status, 0, `${args.join(' ')}: ${result.stderr}`);
     assert.match(result.stdout, /^usage:\n {2}tavelle-mdx build <dir>/);
     assert.equal(result.stderr, '');
   }

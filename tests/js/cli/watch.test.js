@@ -55,13 +55,18 @@ test('check --watch follows edits, added and deleted pages and survives a syntax
 });
 
 test('build --watch rewrites, adds and removes modules and the manifest', async (t) => {
-  const cwd = makeTree(t, { 'docs/index.md': '# Home\n', 'docs/guide/a.md': '# A\n' });
+  const cwd = makeTree(t, { 'docs/index.md': '# Home\n', 'docs/guide/a.md': '# A\n\n![i](./i.png)\n', 'docs/guide/i.png': 'one' });
   const dist = path.join(cwd, 'dist');
   const watch = start(['build', 'docs', '--out', 'dist', '--watch', '-j', '2'], { cwd });
   t.after(() => watch.child.kill('SIGKILL'));
   await watch.waitFor((output) => output.includes('watching docs for changes'));
   const manifest = () => JSON.parse(fs.readFileSync(path.join(dist, 'manifest.json'), 'utf8')).pages.map((page) => page.title);
   assert.deepEqual(manifest(), ['A', 'Home']);
+  assert.equal(fs.readFileSync(path.join(dist, 'guide/i.png'), 'utf8'), 'one');
+
+  // A changed image is copied again.
+  await step(watch, () => writeFiles(cwd, { 'docs/guide/i.png': 'two' }), ['compiled 1 page']);
+  assert.equal(fs.readFileSync(path.join(dist, 'guide/i.png'), 'utf8'), 'two');
 
   await step(watch, () => writeFiles(cwd, { 'docs/guide/a.md': '# A again\n' }), ['compiled 1 page']);
   assert.match(fs.readFileSync(path.join(dist, 'guide/a.jsx'), 'utf8'), /A again/);
