@@ -7,7 +7,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { findPages, routeOf, moduleOf } = require('./tree.js');
+const { findPages, isFile, routeOf, moduleOf } = require('./tree.js');
 const { linkTarget, routeKey, fileBeside, isRelative } = require('./links.js');
 const { outputPath, writeIfChanged, removeOutput } = require('./output.js');
 
@@ -32,14 +32,6 @@ function statOf(abs) {
     return `${stat.ino}:${stat.size}:${stat.mtimeMs}`;
   } catch {
     return null;
-  }
-}
-
-function isFile(abs) {
-  try {
-    return fs.statSync(abs).isFile();
-  } catch {
-    return false;
   }
 }
 

@@ -79,4 +79,4 @@ function moduleOf(relative) {
   return `${stripPageExtension(relative)}.jsx`;
 }
 
-module.exports = { findPages, isPagePath, isSkippedDirectory, routeOf, moduleOf };
+module.exports = { findPages, isFile, routeOf, moduleOf };
