@@ -101,6 +101,8 @@ int run_hostile() {
       {"nested links", [](std::size_t n) { return repeat("[", n) + "a" + repeat("](b)", n); }},
       {"nested images", [](std::size_t n) { return repeat("![a", n / 3) + repeat("](b)", n / 3); }},
       {"emphasis nesting", [](std::size_t n) { return repeat("*a ", n) + repeat(" a*", n); }},
+      {"* and _ nesting", [](std::size_t n) { return repeat("*a _", n / 2) + "x" + repeat("_ a*", n / 2); }},
+      {"* and ~~ nesting", [](std::size_t n) { return repeat("*a ~~", n / 2) + "x" + repeat("~~ a*", n / 2); }},
       {"table: many columns", [](std::size_t n) { return table(n / 4, true); }},
       {"table: many rows", [](std::size_t n) { return table(n / 10, false); }},
       {"~ run", [](std::size_t n) { return repeat("~", n); }},

@@ -445,8 +445,10 @@ void InlineParser::remove_delimiter(int index) {
 }
 
 void InlineParser::process_emphasis(int bottom) {
-  // openers_bottom[marker][closer can open][closer length % 3]
+  // openers_bottom[marker][closer can open][closer length % 3]: below it, no
+  // opener for such a closer is left
   std::array<int, 3 * 2 * 3> openers_bottom;
+  std::size_t steps = 0;
   openers_bottom.fill(bottom);
   auto marker_index = [](char m) { return m == '*' ? 0 : m == '_' ? 1 : 2; };
   // first delimiter above the bottom
@@ -466,8 +468,13 @@ void InlineParser::process_emphasis(int bottom) {
     std::size_t key = static_cast<std::size_t>(marker_index(cd.marker) * 6 + (cd.can_open ? 3 : 0) + static_cast<int>(cd.length % 3));
     int opener = cd.previous;
     bool found = false;
-    while (opener >= 0 && opener != bottom && opener != openers_bottom[key]) {
+    // Delimiters are numbered in page order, so the search stops at the
+    // place of the lowest opener it may use even when the delimiter there
+    // has gone since.
+    const int limit = std::max(bottom, openers_bottom[key]);
+    while (opener > limit) {
       Delimiter& od = delims_[static_cast<std::size_t>(opener)];
+      ++steps;
       if (od.can_open && od.marker == cd.marker) {
         if (cd.marker == '~') {
           if (od.length == cd.length) {
@@ -535,6 +542,7 @@ void InlineParser::process_emphasis(int bottom) {
   }
   // everything above the bottom is plain text now
   while (last_delim_ >= 0 && last_delim_ != bottom) remove_delimiter(last_delim_);
+  if (c_.options->work != nullptr) c_.options->work->emphasis_steps += steps;
 }
 
 void InlineParser::open_bracket(bool image) {

@@ -60,12 +60,21 @@ struct EsmIncomplete {
 using EsmCheckResult = std::variant<EsmOk, EsmError, EsmIncomplete>;
 using EsmCheck = std::function<EsmCheckResult(std::string_view text)>;
 
+// Work done by one parse, counted for tests and benchmarks that check that
+// it grows in proportion to the page.
+struct ParseWork {
+  // delimiter runs passed over while looking for emphasis openers
+  std::size_t emphasis_steps = 0;
+};
+
 struct ParseOptions {
   Constructs constructs;
   // GFM strikethrough with a single tilde.
   bool single_tilde = false;
   // Called for every candidate ESM block; when empty, every block is ok.
   EsmCheck check_esm;
+  // When set, receives the work counts of each parse.
+  ParseWork* work = nullptr;
 };
 
 // A rejected page: what was found and expected, and where.

@@ -309,4 +309,36 @@ TEST(Hostile, OddInputNeverFails) {
   }
 }
 
+// The search for emphasis openers passes over each delimiter run a bounded
+// number of times, whatever mix of `*`, `_` and `~` runs the page holds: ten
+// times the page is at most twelve times the work (counted, not timed).
+TEST(Hostile, EmphasisOpenerSearchGrowsWithThePage) {
+  struct Shape {
+    const char* name;
+    std::string (*make)(std::size_t n);
+  };
+  const Shape shapes[] = {
+      {"*a _ … x … _ a*", [](std::size_t n) { return repeat("*a _", n) + "x" + repeat("_ a*", n); }},
+      {"_a * … x … * a_", [](std::size_t n) { return repeat("_a *", n) + "x" + repeat("* a_", n); }},
+      {"**a * … x … * a**", [](std::size_t n) { return repeat("**a *", n) + "x" + repeat("* a**", n); }},
+      {"*a ~~ … x … ~~ a*", [](std::size_t n) { return repeat("*a ~~", n) + "x" + repeat("~~ a*", n); }},
+      {"*a … a*", [](std::size_t n) { return repeat("*a ", n) + repeat(" a*", n); }},
+      {"*a**", [](std::size_t n) { return repeat("*a**", n); }},
+      {"a*_", [](std::size_t n) { return repeat("a*_", n); }},
+  };
+  ParseOptions options = gfm_options();
+  auto work = [&](const std::string& page) {
+    tavelle::markdown::ParseWork counted;
+    options.work = &counted;
+    auto result = tavelle::markdown::parse(page, options);
+    EXPECT_NE(std::get_if<tavelle::mdast::Document>(&result), nullptr);
+    return counted.emphasis_steps;
+  };
+  for (const Shape& shape : shapes) {
+    std::size_t small = work(shape.make(1000));
+    std::size_t large = work(shape.make(10000));
+    EXPECT_LE(large, 12 * small + 100) << shape.name << ": " << small << " then " << large;
+  }
+}
+
 }  // namespace
