@@ -1,6 +1,8 @@
 #include "binding/conversion.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -114,8 +116,24 @@ bool read_optional(napi_env env, napi_value object, const char* field, T& out, B
   return type == napi_undefined || convert(env, value, type, field, out, error);
 }
 
+bool is_ascii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool make_string(napi_env env, std::string_view text, napi_value& out, BindingError& error) {
-  napi_status status = napi_create_string_utf8(env, text.data(), text.size(), &out);
+  // ASCII reads the same as Latin-1, which the engine copies without
+  // decoding: the common case for code and HTML, created on the main thread.
+  napi_status status = is_ascii(text) ? napi_create_string_latin1(env, text.data(), text.size(), &out)
+                                      : napi_create_string_utf8(env, text.data(), text.size(), &out);
   if (status != napi_ok) return fail(error, status, "Failed to create a string value");
   return true;
 }
