@@ -180,8 +180,9 @@ Node* jsx_namespaced_or_identifier(ecmascript::Builder& builder, std::string_vie
 }  // namespace
 
 Node* createJsxElementName(ecmascript::Builder& builder, std::string_view name) {
+  // Most names have no dot: no parts to split.
+  if (name.find('.') == std::string_view::npos) return jsx_namespaced_or_identifier(builder, name);
   SplitName split = splitJsName(name);
-  if (!split.member) return jsx_namespaced_or_identifier(builder, name);
   Node* result = jsx_identifier(builder, split.parts[0]);
   for (std::size_t i = 1; i < split.parts.size(); ++i) {
     Node* member = builder.node(NodeKind::JSXMemberExpression);
