@@ -59,6 +59,12 @@ class Rewriter : public ecmascript::Walker {
     walk_jsx_contents(element);
   }
   void visit_JSXFragment(Node* fragment) override { walk_jsx_contents(fragment); }
+  // Text, and the `{"text"}` containers that the HTML tree's text becomes.
+  static bool holds_nothing_to_walk(const Node* child) {
+    return child->kind == NodeKind::JSXText ||
+           (child->kind == NodeKind::JSXExpressionContainer &&
+            (child->a->kind == NodeKind::Literal || child->a->kind == NodeKind::JSXEmptyExpression));
+  }
   // Walks what inside an element or fragment can hold a component name or a
   // scope: attribute values and children that are not plain strings. Names
   // and text hold neither, and most of a page's JSX is names and text.
@@ -73,7 +79,7 @@ class Rewriter : public ecmascript::Walker {
       }
     }
     for (Node* child : element->list) {
-      if (child->kind != NodeKind::JSXText) walk(child);
+      if (!holds_nothing_to_walk(child)) walk(child);
     }
   }
   void visit_SwitchStatement(Node* node) override {

@@ -120,6 +120,8 @@ std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
         if (child->kind == NodeKind::JSXText) {
           escape_marker_byte(child, b);
           if (child->kind != NodeKind::JSXText) push(child, depth);
+        } else if (child->kind == NodeKind::JSXExpressionContainer && child->a->kind == NodeKind::Literal) {
+          // `{"text"}`: the printer escapes string literals itself.
         } else if (depth >= kPieceDepth && is_jsx_container(child)) {
           Node* placeholder = b.jsx_text({});
           pieces.push_back({placeholder, child});
