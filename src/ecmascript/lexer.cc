@@ -22,8 +22,8 @@ struct AsciiTable {
     for (int c = 'a'; c <= 'z'; ++c) bits[c] = kIdStart | kIdPart;
     for (int c = 'A'; c <= 'Z'; ++c) bits[c] = kIdStart | kIdPart;
     for (int c = '0'; c <= '9'; ++c) bits[c] = kIdPart | kDigit;
-    bits['$'] = bits['_'] = kIdStart | kIdPart;
-    bits[' '] = bits['\t'] = bits['\v'] = bits['\f'] = kSpace;
+    for (unsigned char c : {'$', '_'}) bits[c] = kIdStart | kIdPart;
+    for (unsigned char c : {' ', '\t', '\v', '\f'}) bits[c] = kSpace;
   }
 };
 constexpr AsciiTable kAscii;

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "utils/stack_limit.h"
+
 namespace tavelle::ecmascript {
 
 namespace {
@@ -247,9 +249,7 @@ class Parser {
     ~DepthGuard() { --p.depth_; }
   };
   void check_depth() {
-    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (__builtin_expect(depth_ > kMaxNestingDepth || (stack_base_ > here && stack_base_ - here > kParserStackBudget), 0))
-      too_deep();
+    if (__builtin_expect(depth_ > kMaxNestingDepth || stack_limit_.reached(), 0)) too_deep();
   }
   [[noreturn]] void too_deep() {
     fail(tok().start, tok().end,
@@ -422,7 +422,7 @@ class Parser {
   std::vector<ClassPrivate> classes_;
   std::vector<Node*> scratch_;
   std::uint32_t depth_ = 0;
-  std::uintptr_t stack_base_ = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  StackLimit stack_limit_;
   bool no_in_ = false;
   bool strict_switched_ = false;
   bool list_item_ = false;
@@ -532,6 +532,7 @@ void Parser::declare_function(std::string_view name, std::uint32_t start, std::u
 
 void Parser::collect_bindings(Node* p, std::vector<Binding>& out) {
   if (p == nullptr) return;
+  DepthGuard guard(*this);
   switch (p->kind) {
     case NodeKind::Identifier:
       out.push_back({p->str, p->span.start - 1, p->span.end - 1});
@@ -1685,6 +1686,7 @@ Node* Parser::parse_arrow_from(std::uint32_t start, NodeList params, bool is_asy
 // ---- classes ------------------------------------------------------------------------
 
 Node* Parser::parse_class(std::uint32_t start, bool declaration, bool allow_anonymous) {
+  DepthGuard guard(*this);  // `class extends class extends ...` nests through the heritage
   Node* n = make(declaration ? NodeKind::ClassDeclaration : NodeKind::ClassExpression, start);
   next();
   ScopedValue<bool> strict(ctx_.strict, true);
@@ -1913,6 +1915,7 @@ void Parser::check_simple_target(Node* n, const char* what) {
 }
 
 Node* Parser::to_pattern(Node* n, bool binding) {
+  DepthGuard guard(*this);
   switch (n->kind) {
     case NodeKind::Identifier:
       if (binding) check_identifier(n->str, n->span.start - 1, n->span.end - 1, true);
@@ -2835,12 +2838,18 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
 // ---- JSX ------------------------------------------------------------------------------
 
 std::string Parser::jsx_name_text(const Node* n) const {
-  switch (n->kind) {
-    case NodeKind::JSXIdentifier: return std::string(n->str);
-    case NodeKind::JSXNamespacedName: return jsx_name_text(n->a) + ":" + jsx_name_text(n->b);
-    case NodeKind::JSXMemberExpression: return jsx_name_text(n->a) + "." + jsx_name_text(n->b);
-    default: return {};
+  // A member name nests to the left, one level per dot (a.b.c is (a.b).c),
+  // as deep as the chain is long: read it in a loop.
+  std::vector<std::string_view> properties;
+  for (; n->kind == NodeKind::JSXMemberExpression; n = n->a) properties.push_back(n->b->str);
+  std::string text;
+  if (n->kind == NodeKind::JSXIdentifier) {
+    text = n->str;
+  } else if (n->kind == NodeKind::JSXNamespacedName) {
+    text.append(n->a->str).append(":").append(n->b->str);
   }
+  for (auto property = properties.rbegin(); property != properties.rend(); ++property) text.append(".").append(*property);
+  return text;
 }
 
 bool Parser::same_jsx_name(const Node* a, const Node* b) const { return jsx_name_text(a) == jsx_name_text(b); }

@@ -33,13 +33,12 @@ struct ParseResult {
   bool ok() const { return root != nullptr && errors.empty(); }
 };
 
-// Nesting deeper than this is rejected with an error instead of risking the
-// stack: the parser may run on a thread-pool thread with a stack of about
-// 1 MiB. The depth counts syntactic nesting and the links of member, call
-// and operator chains (the tree depth the printer and walker recurse over);
-// the parser also stops when its own stack use passes the budget.
+// Nesting deeper than this is rejected with an error. The depth counts
+// syntactic nesting and the links of member, call and operator chains (the
+// tree depth the printer recurses over). The parser also stops, with the
+// same error, where the calling thread's stack would run out (see
+// utils/stack_limit.h), so no input overflows any stack of 64 KiB or more.
 inline constexpr std::uint32_t kMaxNestingDepth = 1000;
-inline constexpr std::uintptr_t kParserStackBudget = 384 * 1024;
 
 // Parses `source` (UTF-8). Nodes and decoded strings are allocated in
 // `arena`; views into `source` are kept, so the source must outlive the tree.

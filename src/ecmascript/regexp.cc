@@ -493,8 +493,10 @@ std::string check_regexp(std::string_view pattern, std::string_view flags) {
     if (seen[c]) return "Duplicate regular expression flag '" + std::string(1, f) + "'";
     seen[c] = true;
   }
-  if (seen['u'] && seen['v']) return "Regular expression flags 'u' and 'v' cannot be combined";
-  std::string problem = RegExpChecker(pattern, seen['u'] || seen['v'], seen['v']).check();
+  const bool unicode = seen[static_cast<unsigned char>('u')];
+  const bool sets = seen[static_cast<unsigned char>('v')];
+  if (unicode && sets) return "Regular expression flags 'u' and 'v' cannot be combined";
+  std::string problem = RegExpChecker(pattern, unicode || sets, sets).check();
   if (!problem.empty()) return "Invalid regular expression: /" + std::string(pattern.substr(0, 60)) + "/: " + problem;
   return {};
 }

@@ -193,38 +193,43 @@ constexpr int kFitting = 200;
 constexpr int kChainFitting = 990;
 #endif
 
+// Shapes of deep nesting: `open` × depth, `middle`, `close` × depth.
+struct DeepForm {
+  const char* open;
+  const char* middle;
+  const char* close;
+  const char* prefix = "";
+  const char* suffix = "";
+  bool chain = false;  // built in a loop: only the tree depth bounds it
+
+  std::string source(int depth) const { return prefix + nest(open, middle, close, depth) + suffix; }
+};
+const DeepForm kDeepForms[] = {
+    {"(", "a", ")"},
+    {"[", "a", "]"},
+    {"{a:", "1", "}", "x = "},
+    {"<a>", "", "</a>"},
+    {"() => ", "a", ""},
+    {"a = ", "b", ""},
+    {"- ", "a", ""},
+    {"{", "", "}"},
+    {"if (a) ", ";", ""},
+    {"a ? b : ", "c", ""},
+    {"`${", "a", "}`"},
+    {"function f() {", "", "}"},
+    {"x.y(", "a", ")"},
+    {"class extends ", "a", " {}", "x = "},
+    {"[", "a", "]", "", " = b"},  // a pattern read as an expression first
+    {"a.", "b", "", "", "", true},
+    {"a", "", "()", "", "", true},
+    {"", "<a", ".b", "", " />", true},  // a JSX member name a.b.b.b...
+};
+
 TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
-  struct Form {
-    const char* open;
-    const char* middle;
-    const char* close;
-  } forms[] = {
-      {"(", "a", ")"},
-      {"[", "a", "]"},
-      {"{a:", "1", "}"},
-      {"<a>", "", "</a>"},
-      {"() => ", "a", ""},
-      {"a = ", "b", ""},
-      {"- ", "a", ""},
-      {"{", "", "}"},
-      {"if (a) ", ";", ""},
-      {"a ? b : ", "c", ""},
-      {"`${", "a", "}`"},
-      {"function f() {", "", "}"},
-      {"x.y(", "a", ")"},
-      {"a.", "b", ""},
-      {"a", "", "()"},
-      {"", "<a", ".b"},  // a JSX member name a.b.b.b...
-  };
   on_small_stack([&] {
-    for (const Form& f : forms) {
-      // Chains are built in loops: only the tree depth bounds them.
-      bool chain = f.open == std::string("a.") || f.close == std::string("()") ||
-                   f.close == std::string(".b");
-      for (int depth : {100000, chain ? kChainFitting : kFitting}) {
-        std::string source = nest(f.open, f.middle, f.close, depth);
-        if (f.open == std::string("{a:")) source = "x = " + source;
-        if (f.middle == std::string("<a")) source += " />";
+    for (const DeepForm& f : kDeepForms) {
+      for (int depth : {100000, f.chain ? kChainFitting : kFitting}) {
+        std::string source = f.source(depth);
         memory::Arena arena;
         ParseResult result = parse(source, Goal::Module, arena);
         if (depth == 100000) {
@@ -235,7 +240,7 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
         } else {
           // Just below the limit the whole pipeline must fit the stack.
           ASSERT_TRUE(result.ok()) << f.open << ": " << result.errors[0].message;
-          std::string printed = print(result.root);
+          std::string printed = print(result.root).value();
           memory::Arena again;
           EXPECT_TRUE(parse(printed, Goal::Module, again).ok()) << f.open;
           Counter counter;
@@ -248,6 +253,26 @@ TEST(Parser, DeepNestingIsRejectedNotOverflowing) {
   });
 }
 
+// The smallest stack the module is meant for: however deep the input, the
+// parser stops with its error where the stack would run out, and what fits
+// prints on the same stack.
+TEST(Parser, DeepNestingOnA64KiBStackIsRejectedWhereTheStackEnds) {
+  testing::run_on_small_stack(
+      [] {
+        for (const DeepForm& f : kDeepForms) {
+          memory::Arena arena;
+          ParseResult deep = parse(f.source(100000), Goal::Module, arena);
+          ASSERT_FALSE(deep.errors.empty()) << f.open;
+          EXPECT_EQ(deep.errors[0].kind, ErrorKind::TooDeep) << f.open << ": " << deep.errors[0].message;
+          const std::string fitting = f.source(f.chain ? kChainFitting : 3);  // the tree keeps views into it
+          ParseResult shallow = parse(fitting, Goal::Module, arena);
+          ASSERT_TRUE(shallow.ok()) << f.open << ": " << shallow.errors[0].message;
+          EXPECT_TRUE(print(shallow.root).has_value()) << f.open;
+        }
+      },
+      64 * 1024);
+}
+
 TEST(Parser, LongOperatorChainsAreParsedAndPrinted) {
   // Operators of one level nest to the left, one tree level per operator;
   // such chains are read, printed and copied in loops, at any length.
@@ -258,7 +283,7 @@ TEST(Parser, LongOperatorChainsAreParsedAndPrinted) {
       memory::Arena arena;
       ParseResult result = parse(source, Goal::Module, arena);
       ASSERT_TRUE(result.ok()) << op << ": " << result.errors[0].message;
-      std::string printed = print(result.root);
+      std::string printed = print(result.root).value();
       EXPECT_EQ(printed, source + ";\n") << op;
       memory::Arena copy_arena;
       EXPECT_EQ(print(deep_copy(copy_arena, result.root)), printed) << op;
