@@ -67,7 +67,7 @@ void measure(const Input& input) {
   while (print_time < 1.0 || rounds < 3) {
     printed_size = 0;
     for (Node* tree : trees) {
-      if (tree != nullptr) printed_size += print(tree).size();
+      if (tree != nullptr) printed_size += print(tree).value_or("").size();
     }
     print_bytes += input.bytes;
     ++rounds;

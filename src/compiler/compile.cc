@@ -16,6 +16,7 @@
 #include "compiler/printer.h"
 #include "utils/quote.h"
 #include "compiler/script_utils.h"
+#include "ecmascript/printer.h"
 #include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
 #include "plugin_container/plugin_container.h"
@@ -144,7 +145,7 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   auto converted = hastToProgram(tree, filepath, location);
   if (auto* failure = std::get_if<Diagnostic>(&converted)) {
     diagnostics.push_back(std::move(*failure));
-    converted = hastToProgram(hast::make_root(), std::move(filepath), location);
+    converted = hastToProgram(hast::make_root(), filepath, location);
     if (auto* again = std::get_if<Diagnostic>(&converted)) {
       throw InternalError("internal error: the empty tree was rejected: " + again->reason);
     }
@@ -157,7 +158,17 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   ScriptCode out;
   out.exports = exportedNames(program.module);
   clock.lap(&StageTimings::script_passes);
-  out.code = printProgram(program);
+  std::optional<std::string> code = printProgram(program);
+  if (!code) {
+    // Too deep to print on this thread's stack: the page is rejected as a
+    // tree that hastToProgram rejects, and gets the code of an empty page.
+    Diagnostic too_deep;
+    too_deep.source = DiagnosticSource::expression;
+    too_deep.reason = std::string(ecmascript::kPrintTooDeepMessage);
+    diagnostics.push_back(std::move(too_deep));
+    return script_stages(hast::make_root(), std::move(filepath), development, location, clock, diagnostics);
+  }
+  out.code = std::move(*code);
   clock.lap(&StageTimings::print);
   return out;
 }

@@ -150,17 +150,18 @@ std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
   return pieces;
 }
 
-// The printed form of a JSX subtree as it stands among JSX children.
-std::string print_piece(Node* subtree, memory::Arena& arena) {
+// The printed form of a JSX subtree as it stands among JSX children;
+// nothing when it is too deep for the stack.
+std::optional<std::string> print_piece(Node* subtree, memory::Arena& arena) {
   ecmascript::Builder b(arena);
   Node* fragment = b.node(NodeKind::JSXFragment);
   fragment->a = b.node(NodeKind::JSXOpeningFragment);
   fragment->b = b.node(NodeKind::JSXClosingFragment);
   fragment->list.push_back(arena, subtree);
-  std::string text = ecmascript::print(fragment);
+  std::optional<std::string> text = ecmascript::print(fragment);
   // "<>" + piece + "</>"
-  if (text.size() >= 5 && text.compare(0, 2, "<>") == 0 && text.compare(text.size() - 3, 3, "</>") == 0) {
-    return text.substr(2, text.size() - 5);
+  if (text && text->size() >= 5 && text->compare(0, 2, "<>") == 0 && text->compare(text->size() - 3, 3, "</>") == 0) {
+    return text->substr(2, text->size() - 5);
   }
   return text;
 }
@@ -242,17 +243,22 @@ std::string valid_utf8(std::string text) {
 
 }  // namespace
 
-std::string printProgram(ScriptProgram& program) {
-  if (program.module == nullptr) return {};
+std::optional<std::string> printProgram(ScriptProgram& program) {
+  if (program.module == nullptr) return std::string();
   std::vector<Piece> pieces = cut_deep_jsx(program.module, program.arena);
-  std::string text = ecmascript::print(program.module);
+  std::optional<std::string> text = ecmascript::print(program.module);
+  if (!text) return std::nullopt;
   if (!pieces.empty()) {
     std::vector<std::string> printed;
     printed.reserve(pieces.size());
-    for (const Piece& piece : pieces) printed.push_back(print_piece(piece.subtree, program.arena));
-    text = splice(text, printed);
+    for (const Piece& piece : pieces) {
+      std::optional<std::string> piece_text = print_piece(piece.subtree, program.arena);
+      if (!piece_text) return std::nullopt;
+      printed.push_back(std::move(*piece_text));
+    }
+    *text = splice(*text, printed);
   }
-  return valid_utf8(std::move(text));
+  return valid_utf8(std::move(*text));
 }
 
 }  // namespace tavelle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "compiler/script_program.h"
@@ -10,6 +11,8 @@ namespace tavelle {
 // indentation, "\n" line endings, UTF-8 as is, strings quoted and escaped
 // from their values. The output does not depend on spans; printing leaves
 // them as they are, so what was printed can still be traced to the page.
-std::string printProgram(ScriptProgram& program);
+// Nothing when the module is nested too deeply to print on the calling
+// thread's stack (ecmascript::kPrintTooDeepMessage).
+std::optional<std::string> printProgram(ScriptProgram& program);
 
 }  // namespace tavelle

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "utils/stack_limit.h"
 
 namespace tavelle::ecmascript {
 
@@ -305,6 +308,10 @@ bool is_canonical_number(std::string_view text) {
   return back == text;
 }
 
+// Thrown where the thread's stack would run out; print() turns it into its
+// empty result.
+struct TooDeep {};
+
 class Printer {
  public:
   std::string out;
@@ -313,6 +320,11 @@ class Printer {
   void expression(const Node* n, int level, unsigned flags = 0);
 
  private:
+  // Every recursion of the printer passes through statement, expression,
+  // jsx or jsx_name, which check the stack first.
+  void check_stack() const {
+    if (__builtin_expect(stack_limit_.reached(), 0)) throw TooDeep{};
+  }
   void newline() {
     out += '\n';
     out.append(static_cast<std::size_t>(indent_) * 4, ' ');
@@ -334,12 +346,19 @@ class Printer {
   void module_name(const Node* n);
   void import_attributes(const Node* n);
   void literal(const Node* n, bool member_object);
+  static bool is_link(const Node* n) {
+    return n->kind == NodeKind::MemberExpression || n->kind == NodeKind::CallExpression ||
+           n->kind == NodeKind::TaggedTemplateExpression;
+  }
+  void link_object(const Node* n, unsigned left_flags);
+  void link_suffix(const Node* n);
   void jsx(const Node* n);
   void jsx_name(const Node* n);
   void jsx_child(const Node* n);
   void for_left(const Node* n);
 
   int indent_ = 0;
+  StackLimit stack_limit_;
 };
 
 void Printer::block_body(const NodeList& body) {
@@ -428,6 +447,7 @@ void Printer::for_left(const Node* n) {
 }
 
 void Printer::statement(const Node* n) {
+  check_stack();
   switch (n->kind) {
     case NodeKind::ExpressionStatement: {
       if (n->has(kDirective)) {
@@ -1017,6 +1037,7 @@ void Printer::literal(const Node* n, bool member_object) {
 }
 
 void Printer::expression(const Node* n, int level, unsigned flags) {
+  check_stack();
   int own = precedence_of(n);
   bool wrap = own < level;
   if ((flags & kNoIn) && n->kind == NodeKind::BinaryExpression && static_cast<BinaryOp>(n->op) == BinaryOp::In)
@@ -1211,46 +1232,28 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
       out += "...";
       expression(n->a, kAssign);
       break;
-    case NodeKind::MemberExpression: {
-      const Node* object = n->a;
-      bool chain_object = object->kind == NodeKind::ChainExpression;
-      if (object->kind == NodeKind::Literal && object->literal_type() == LiteralType::Number &&
-          precedence_of(object) == kPrimary) {
-        literal(object, true);
-      } else if (chain_object) {
-        out += '(';
-        expression(object, kLowest);
-        out += ')';
-      } else {
-        expression(object, kCall, left_flags & kNoCall);
+    case NodeKind::MemberExpression:
+    case NodeKind::CallExpression:
+    case NodeKind::TaggedTemplateExpression: {
+      // A chain such as a.b.c(d).e nests down its objects, one level per
+      // link: print them in a loop, not one call per link. The loop takes
+      // the objects that are links themselves and print without parentheses.
+      std::vector<const Node*> spine{n};
+      unsigned link_flags = left_flags;
+      for (const Node* object = n->a; is_link(object);) {
+        unsigned object_flags = spine.back()->kind == NodeKind::CallExpression ? 0 : link_flags & kNoCall;
+        if ((object_flags & kNoCall) && object->kind == NodeKind::CallExpression) break;
+        spine.push_back(object);
+        link_flags = object_flags;
+        object = object->a;
       }
-      if (n->has(kComputed)) {
-        out += n->has(kOptional) ? "?.[" : "[";
-        expression(n->b, kLowest);
-        out += ']';
-      } else {
-        out += n->has(kOptional) ? "?." : ".";
-        if (n->b->kind == NodeKind::PrivateIdentifier) out += '#';
-        out += n->b->str;
-      }
+      link_object(spine.back(), link_flags);
+      for (auto link = spine.rbegin(); link != spine.rend(); ++link) link_suffix(*link);
       break;
     }
     case NodeKind::ChainExpression:
       expression(n->a, kCall, left_flags);
       break;
-    case NodeKind::CallExpression: {
-      const Node* callee = n->a;
-      if (callee->kind == NodeKind::ChainExpression) {
-        out += '(';
-        expression(callee, kLowest);
-        out += ')';
-      } else {
-        expression(callee, kCall, 0);
-      }
-      if (n->has(kOptional)) out += "?.";
-      arguments(n->list);
-      break;
-    }
     case NodeKind::NewExpression:
       out += "new ";
       expression(n->a, kNew, kNoCall);
@@ -1273,16 +1276,6 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
     case NodeKind::TemplateLiteral:
       template_literal(n);
       break;
-    case NodeKind::TaggedTemplateExpression:
-      if (n->a->kind == NodeKind::ChainExpression) {
-        out += '(';
-        expression(n->a, kLowest);
-        out += ')';
-      } else {
-        expression(n->a, kCall, left_flags & kNoCall);
-      }
-      template_literal(n->b);
-      break;
     case NodeKind::JSXElement:
     case NodeKind::JSXFragment:
       jsx(n);
@@ -1295,7 +1288,49 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
   if (wrap) out += ')';
 }
 
+// The object (callee, tag) of a member, call or tagged template, printed
+// as it stands before the link's suffix.
+void Printer::link_object(const Node* n, unsigned left_flags) {
+  const Node* object = n->a;
+  if (object->kind == NodeKind::ChainExpression) {
+    out += '(';
+    expression(object, kLowest);
+    out += ')';
+  } else if (n->kind == NodeKind::MemberExpression && object->kind == NodeKind::Literal &&
+             object->literal_type() == LiteralType::Number && precedence_of(object) == kPrimary) {
+    literal(object, true);
+  } else if (n->kind == NodeKind::CallExpression) {
+    expression(object, kCall, 0);
+  } else {
+    expression(object, kCall, left_flags & kNoCall);
+  }
+}
+
+// What a link adds after its object: `.name`, `[key]`, the arguments or the template.
+void Printer::link_suffix(const Node* n) {
+  switch (n->kind) {
+    case NodeKind::MemberExpression:
+      if (n->has(kComputed)) {
+        out += n->has(kOptional) ? "?.[" : "[";
+        expression(n->b, kLowest);
+        out += ']';
+      } else {
+        out += n->has(kOptional) ? "?." : ".";
+        if (n->b->kind == NodeKind::PrivateIdentifier) out += '#';
+        out += n->b->str;
+      }
+      break;
+    case NodeKind::CallExpression:
+      if (n->has(kOptional)) out += "?.";
+      arguments(n->list);
+      break;
+    default:
+      template_literal(n->b);
+  }
+}
+
 void Printer::jsx_name(const Node* n) {
+  check_stack();
   switch (n->kind) {
     case NodeKind::JSXIdentifier:
       out += n->str;
@@ -1305,11 +1340,17 @@ void Printer::jsx_name(const Node* n) {
       out += ':';
       jsx_name(n->b);
       break;
-    case NodeKind::JSXMemberExpression:
-      jsx_name(n->a);
-      out += '.';
-      jsx_name(n->b);
+    case NodeKind::JSXMemberExpression: {
+      // a.b.c is (a.b).c: a chain nests to the left as deep as it is long.
+      std::vector<const Node*> properties;
+      for (; n->kind == NodeKind::JSXMemberExpression; n = n->a) properties.push_back(n->b);
+      jsx_name(n);
+      for (auto property = properties.rbegin(); property != properties.rend(); ++property) {
+        out += '.';
+        jsx_name(*property);
+      }
       break;
+    }
     default:
       expression(n, kMember);
   }
@@ -1339,6 +1380,7 @@ void Printer::jsx_child(const Node* c) {
 }
 
 void Printer::jsx(const Node* n) {
+  check_stack();
   if (n->kind == NodeKind::JSXFragment) {
     out += "<>";
     for (const Node* c : n->list) jsx_child(c);
@@ -1400,16 +1442,20 @@ void Printer::jsx(const Node* n) {
 
 }  // namespace
 
-std::string print(const Node* node) {
+std::optional<std::string> print(const Node* node) {
   Printer p;
-  if (node == nullptr) return {};
-  if (node->kind == NodeKind::Program) {
-    for (const Node* s : node->list) {
-      p.statement(s);
-      p.out += '\n';
+  if (node == nullptr) return std::string();
+  try {
+    if (node->kind == NodeKind::Program) {
+      for (const Node* s : node->list) {
+        p.statement(s);
+        p.out += '\n';
+      }
+    } else {
+      p.statement(node);
     }
-  } else {
-    p.statement(node);
+  } catch (const TooDeep&) {
+    return std::nullopt;
   }
   return std::move(p.out);
 }

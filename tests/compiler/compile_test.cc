@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "compiler/compile.h"
+#include "ecmascript/printer.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {
@@ -206,6 +208,79 @@ TEST(Driver, ReferencesPlaceLinksAndImagesAndListTheIds) {
   ASSERT_TRUE(plain.result);
   EXPECT_EQ(plain.result->code, result.code);
   EXPECT_EQ(plain.result->links, result.links);
+}
+
+}  // namespace
+}  // namespace tavelle
+
+namespace tavelle {
+namespace {
+
+// `before`, `open` × depth, `middle`, `close` × depth, `after`.
+std::string nested(std::string_view before, std::string_view open, std::string_view middle, std::string_view close,
+                   int depth, std::string_view after = "\n") {
+  std::string text(before);
+  for (int i = 0; i < depth; ++i) text += open;
+  text += middle;
+  for (int i = 0; i < depth; ++i) text += close;
+  text += after;
+  return text;
+}
+
+// Deep pages on the smallest stack the module is meant for. Every stage
+// either works in loops (the Markdown parser, the tree conversions and
+// passes, the YAML conversion) or stops where the stack would run out (the
+// ECMAScript parser and printer), so each compilation returns: with its
+// result, with a "too deep" message where a part had to be rejected, or,
+// for frontmatter, with its failure.
+TEST(Driver, DeepPagesCompileOnA64KiBStack) {
+  enum class Outcome { Compiled, TooDeep, FrontmatterFailure };
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* path;
+    Outcome outcome;
+  } cases[] = {
+      {"parentheses in an expression", nested("{", "(", "1", ")", 261, "}\n"), "page.mdx", Outcome::TooDeep},
+      {"brackets in an expression", nested("{", "[", "", "]", 264, "}\n"), "page.mdx", Outcome::TooDeep},
+      {"parentheses in an export", nested("export const a = ", "(", "1", ")", 259), "page.mdx", Outcome::TooDeep},
+      {"an attribute value", nested("<a b={", "[", "", "]", 20000, "} />\n"), "page.mdx", Outcome::TooDeep},
+      {"block quotes", nested("", "> ", "a", "", 20000), "page.md", Outcome::Compiled},
+      {"block quotes in MDX", nested("", "> ", "{[[1]]}", "", 20000), "page.mdx", Outcome::Compiled},
+      {"list items", nested("", "- ", "a", "", 20000), "page.md", Outcome::Compiled},
+      {"emphasis", nested("", "*a _", "x", "_ a*", 5000), "page.md", Outcome::Compiled},
+      {"JSX elements", nested("", "<a>", "", "</a>", 20000), "page.mdx", Outcome::Compiled},
+      {"YAML", nested("---\na: ", "[", "", "]", 20000, "\n---\n"), "page.md", Outcome::FrontmatterFailure},
+  };
+  testing::run_on_small_stack(
+      [&] {
+        for (const Case& c : cases) {
+          ::testing::internal::CaptureStderr();
+          CompileOutcome outcome = compileDocument({c.value, c.path, false, "."});
+          std::string messages = ::testing::internal::GetCapturedStderr();
+          const auto* failure = std::get_if<CompileFailure>(&outcome);
+          switch (c.outcome) {
+            case Outcome::Compiled:
+              EXPECT_EQ(failure, nullptr) << c.name;
+#ifdef TAVELLE_SANITIZE
+              // Sanitizer frames are several times larger: the printer may
+              // run out where it does not otherwise, and say so.
+              if (messages.find(ecmascript::kPrintTooDeepMessage) != std::string::npos) break;
+#endif
+              EXPECT_EQ(messages, "") << c.name;
+              break;
+            case Outcome::TooDeep:
+              EXPECT_EQ(failure, nullptr) << c.name;
+              EXPECT_NE(messages.find("Nesting too deep"), std::string::npos) << c.name << ": " << messages;
+              break;
+            case Outcome::FrontmatterFailure:
+              ASSERT_NE(failure, nullptr) << c.name;
+              EXPECT_NE(failure->message.find("nest deeper than"), std::string::npos) << c.name;
+              break;
+          }
+        }
+      },
+      64 * 1024);
 }
 
 }  // namespace

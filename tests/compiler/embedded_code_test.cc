@@ -121,7 +121,7 @@ TEST(ParseExpression, EmptyTrailingAndSpreadRules) {
       got += formatDiagnostic(*failure);
     } else {
       Node* e = std::get<Node*>(parsed);
-      got = e == nullptr ? "none" : ecmascript::print(e);
+      got = e == nullptr ? "none" : ecmascript::print(e).value();
     }
     EXPECT_EQ(got, c.result) << "text: " << c.text;
   }

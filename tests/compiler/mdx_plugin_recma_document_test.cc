@@ -54,12 +54,12 @@ TEST(WrapDocument, ContentIsUnwrappedOnlyForOneElement) {
   hast::Node one = hast::make_root({hast::make_separator(), hast::make_element("hr"), hast::make_separator()});
   auto program = std::get<ScriptProgram>(hastToProgram(one, std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
-  EXPECT_NE(printProgram(program).find("return <hr />;"), std::string::npos);
+  EXPECT_NE(printProgram(program).value().find("return <hr />;"), std::string::npos);
 
   hast::Node text = hast::make_root({hast::make_text("a")});
   program = std::get<ScriptProgram>(hastToProgram(text, std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
-  std::string code = printProgram(program);
+  std::string code = printProgram(program).value();
   EXPECT_NE(code.find("return <>{\"a\"}</>;"), std::string::npos);
   // Without a layout, MDXContent falls back to the content alone.
   EXPECT_NE(code.find("return MDXLayout ? <MDXLayout {...props}><_createMdxContent {...props} /></MDXLayout> : "
@@ -69,7 +69,7 @@ TEST(WrapDocument, ContentIsUnwrappedOnlyForOneElement) {
   // A program without a content statement still gets both functions.
   program = std::get<ScriptProgram>(hastToProgram(hast::make_doctype(), std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
-  EXPECT_EQ(printProgram(program).rfind("function _createMdxContent(props) {\n    return null;\n}\n", 0), 0u);
+  EXPECT_EQ(printProgram(program).value().rfind("function _createMdxContent(props) {\n    return null;\n}\n", 0), 0u);
 }
 
 TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {

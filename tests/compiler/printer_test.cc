@@ -59,9 +59,12 @@ TEST(PrintProgram, DeepEmbeddedCodeInsideDeepJsxNeedsNoDeepStack) {
   run_on_small_stack(
       [] {
         // As deep as the parser accepts, in content nested deeper than one
-        // printed piece.
+        // printed piece. Where the parser stops depends on where its frames
+        // stand on the stack: the compilation parses a little deeper down
+        // than this loop, so the depth found here may be a few levels too
+        // deep for it; the compilation then reports it, and the next one fits.
         std::string code;
-        for (int depth = 990; depth > 0; --depth) {
+        for (int depth = 990; depth > 0 && code.empty(); --depth) {
           std::string text(depth, '[');
           text += "<b />";
           text += std::string(depth, ']');
@@ -70,8 +73,9 @@ TEST(PrintProgram, DeepEmbeddedCodeInsideDeepJsxNeedsNoDeepStack) {
           if (std::holds_alternative<ecmascript::Node*>(parsed)) {
             hast::Node tree = testing::expr(text);
             for (int i = 0; i < 600; ++i) tree = testing::el("i", std::move(tree));
-            code = testing::compile_tree(testing::root(std::move(tree)), nullptr).code;
-            break;
+            testing::Compiled compiled = testing::compile_tree(testing::root(std::move(tree)), nullptr);
+            if (!compiled.failure) code = std::move(compiled.code);
+            else EXPECT_NE(compiled.failure->find("Nesting too deep"), std::string::npos) << *compiled.failure;
           }
         }
         EXPECT_NE(code.find("[[[[<_components.b />]]]]"), std::string::npos);

@@ -31,7 +31,7 @@ TEST(Builder, BuildsAndSplicesNodes) {
                            b.conditional(b.identifier("component"), b.string_literal("component"),
                                          b.string_literal("object")));
   program->list.push_back(arena, b.expression_statement(b.new_expression(b.identifier("Error"), {message})));
-  std::string printed = print(program);
+  std::string printed = print(program).value();
   EXPECT_EQ(printed,
             "import {useMDXComponents as _provideComponents} from \"@mdx-js/react\";\n"
             "function _createMdxContent(props) {\n"
@@ -55,7 +55,7 @@ TEST(DeepCopy, IsIndependentOfTheSourceAndArena) {
     memory::Arena arena;
     ParseResult result = parse(source, Goal::Module, arena);
     ASSERT_TRUE(result.ok());
-    printed = print(result.root);
+    printed = print(result.root).value();
     copy = deep_copy(copy_arena, result.root);
     source.assign(source.size(), '#');  // the copy must not read the source any more
   }

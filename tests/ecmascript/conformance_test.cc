@@ -53,7 +53,7 @@ bool parse_and_print(const std::string& source, Goal goal, std::string& printed,
     }
     return false;
   }
-  printed = print(result.root);
+  printed = print(result.root).value();
   return true;
 }
 
@@ -144,7 +144,7 @@ TEST(RealPrograms, ParseAndPrintToTheSameTree) {
     memory::Arena a1, a2;
     ParseResult original = parse(source, Goal::Script, a1);
     ASSERT_TRUE(original.ok()) << relative << ": " << original.errors[0].message;
-    std::string printed = print(original.root);
+    std::string printed = print(original.root).value();
     ParseResult again = parse(printed, Goal::Script, a2);
     ASSERT_TRUE(again.ok()) << relative << ": " << again.errors[0].message;
     EXPECT_EQ(testing::tree_difference(original.root, again.root), "") << relative;

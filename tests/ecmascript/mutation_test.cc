@@ -45,7 +45,7 @@ TEST(Mutation, AcceptedProgramsPrintStably) {
         ParseResult result = parse(source, goal, arena);
         if (!result.ok()) continue;
         ++accepted;
-        std::string printed = print(result.root);
+        std::string printed = print(result.root).value();
         memory::Arena again;
         ParseResult reparsed = parse(printed, goal, again);
         ASSERT_TRUE(reparsed.ok()) << "source: " << source << "\nprinted: " << printed << "\nerror: "

@@ -4,6 +4,7 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "support/small_stack.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -12,7 +13,7 @@ std::string reprint(const std::string& source, Goal goal = Goal::Module) {
   memory::Arena arena;
   ParseResult result = parse(source, goal, arena);
   if (!result.ok()) return "error: " + (result.errors.empty() ? std::string("?") : result.errors[0].message);
-  return print(result.root);
+  return print(result.root).value();
 }
 
 // Prints, parses the printed text again and checks that nothing moved.
@@ -60,7 +61,7 @@ TEST(Printer, JsxEntitiesAreDecodedAndBuiltTextIsEscaped) {
   Builder b(arena);
   Node* built = b.jsx_element(b.jsx_name("p"), {b.jsx_attribute("title", b.string_literal("say \"<&>\""))},
                               {b.jsx_text("1 < 2 & {x} > 0")}, false);
-  std::string printed = print(built);
+  std::string printed = print(built).value();
   EXPECT_EQ(printed, "<p title='say \"<&amp;>\"'>1 &lt; 2 &amp; &#123;x&#125; &gt; 0</p>");
   memory::Arena again;
   ParseResult reparsed = parse(printed, Goal::Expression, again);
@@ -192,6 +193,37 @@ TEST(Printer, TheFirstPrintIsTheStableForm) {
        "export {\"a\" as a} from \"m\";\nimport {\"b\" as b} from \"n\";\n"},
   };
   for (const Case& c : cases) expect_round_trip(c.source, c.printed);
+}
+
+TEST(Printer, TreesTooDeepForTheStackPrintNothing) {
+  // A built tree has no parser to bound its depth: the printer stops where
+  // the thread's stack would run out, on the smallest stack as on a larger one.
+  auto deep_trees = [](memory::Arena& arena, int depth, bool blocks) {
+    Builder b(arena);
+    Node* unary = b.identifier("a");
+    Node* array = b.identifier("a");
+    Node* element = b.jsx_text("a");
+    Node* block = b.expression_statement(b.identifier("a"));
+    for (int i = 0; i < depth; ++i) {
+      unary = b.unary(UnaryOp::Not, unary);
+      array = b.array({array});
+      element = b.jsx_element(b.jsx_name("a"), {}, {element}, false);
+      if (blocks) block = b.block({block});
+    }
+    std::vector<Node*> trees{unary, array, element};
+    if (blocks) trees.push_back(block);
+    return trees;
+  };
+  auto check = [&](int too_deep, bool blocks) {
+    memory::Arena arena;
+    for (Node* tree : deep_trees(arena, too_deep, blocks))
+      EXPECT_FALSE(print(tree).has_value()) << node_kind_name(tree->kind);
+    for (Node* tree : deep_trees(arena, 5, blocks)) EXPECT_TRUE(print(tree).has_value()) << node_kind_name(tree->kind);
+  };
+  // Not nested blocks on the larger stack: their indentation grows with the
+  // depth, so the text printed before the stack runs out is quadratic in it.
+  testing::run_on_small_stack([&] { check(200000, false); }, 1024 * 1024);
+  testing::run_on_small_stack([&] { check(100000, true); }, 64 * 1024);
 }
 
 TEST(Printer, ScriptOnlyForms) {

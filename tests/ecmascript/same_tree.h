@@ -20,7 +20,7 @@ inline std::string key_name(const Node* key) {
   // A number key names the property spelled as JavaScript prints the number.
   if (key->kind == NodeKind::Literal && key->literal_type() == LiteralType::Number) {
     if (std::isinf(key->num)) return key->num > 0 ? "Infinity" : "-Infinity";
-    return print(key);
+    return print(key).value();
   }
   return {};
 }

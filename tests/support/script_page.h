@@ -145,7 +145,7 @@ inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index,
 inline std::string converted_code(const hast::Node& tree, const LocationIndex* index = nullptr) {
   auto converted = hastToProgram(tree, std::nullopt, index);
   if (auto* failure = std::get_if<Diagnostic>(&converted)) return "failure: " + formatDiagnostic(*failure);
-  return printProgram(std::get<ScriptProgram>(converted));
+  return printProgram(std::get<ScriptProgram>(converted)).value();
 }
 
 }  // namespace tavelle::testing

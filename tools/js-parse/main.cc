@@ -67,9 +67,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (print_it) {
-    std::string text = print(result.root);
-    if (goal == Goal::Expression) text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::optional<std::string> text = print(result.root);
+    if (!text) {
+      std::fprintf(stderr, "%s: %.*s\n", path, static_cast<int>(kPrintTooDeepMessage.size()), kPrintTooDeepMessage.data());
+      return 1;
+    }
+    if (goal == Goal::Expression) *text += '\n';
+    std::fwrite(text->data(), 1, text->size(), stdout);
   }
   return 0;
 }
