@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "ecmascript/printer.h"
 #include "support/small_stack.h"
 
 namespace tavelle {
@@ -255,27 +254,26 @@ TEST(Driver, DeepPagesCompileOnA64KiBStack) {
   testing::run_on_small_stack(
       [&] {
         for (const Case& c : cases) {
-          ::testing::internal::CaptureStderr();
           CompileOutcome outcome = compileDocument({c.value, c.path, false, "."});
-          std::string messages = ::testing::internal::GetCapturedStderr();
-          const auto* failure = std::get_if<CompileFailure>(&outcome);
+          std::string reasons;
+          for (const Diagnostic& d : outcome.diagnostics) reasons += d.reason + "\n";
           switch (c.outcome) {
             case Outcome::Compiled:
-              EXPECT_EQ(failure, nullptr) << c.name;
+              EXPECT_TRUE(outcome.result) << c.name;
 #ifdef TAVELLE_SANITIZE
-              // Sanitizer frames are several times larger: the printer may
-              // run out where it does not otherwise, and say so.
-              if (messages.find(ecmascript::kPrintTooDeepMessage) != std::string::npos) break;
+              // Sanitizer frames are several times larger: the parser or the
+              // printer may run out where they do not otherwise, and say so.
+              if (reasons.find("Nesting too deep") != std::string::npos) break;
 #endif
-              EXPECT_EQ(messages, "") << c.name;
+              EXPECT_EQ(reasons.substr(0, 300), "") << c.name;
               break;
             case Outcome::TooDeep:
-              EXPECT_EQ(failure, nullptr) << c.name;
-              EXPECT_NE(messages.find("Nesting too deep"), std::string::npos) << c.name << ": " << messages;
+              EXPECT_TRUE(outcome.result) << c.name;
+              EXPECT_NE(reasons.find("Nesting too deep"), std::string::npos) << c.name << ": " << reasons.substr(0, 300);
               break;
             case Outcome::FrontmatterFailure:
-              ASSERT_NE(failure, nullptr) << c.name;
-              EXPECT_NE(failure->message.find("nest deeper than"), std::string::npos) << c.name;
+              EXPECT_FALSE(outcome.result) << c.name;
+              EXPECT_NE(reasons.find("nest deeper than"), std::string::npos) << c.name << ": " << reasons.substr(0, 300);
               break;
           }
         }

@@ -57,3 +57,36 @@ for (const [name, value] of Object.entries(pages)) {
     });
   }
 }
+
+// A process whose main thread has a small stack (`ulimit -s 256`): deep
+// embedded code is rejected with the parser's message where the stack would
+// run out, on the JavaScript thread as on the thread pool, and the process
+// lives on.
+test('deep embedded code on a 256 KiB main stack is rejected, not a crash', () => {
+  const { spawnSync } = require('node:child_process');
+  const path = require('node:path');
+  const child = `
+    const { compile, compileSync } = require(${JSON.stringify(path.join(__dirname, '..', '..', 'index.js'))});
+    const pages = [
+      '{' + '('.repeat(261) + '1' + ')'.repeat(261) + '}\\n',
+      '{' + '['.repeat(264) + ']'.repeat(264) + '}\\n',
+      'export const a = ' + '('.repeat(259) + '1' + ')'.repeat(259) + '\\n',
+      '{' + '['.repeat(5000) + ']'.repeat(5000) + '}\\n',
+    ];
+    (async () => {
+      for (const value of pages) {
+        const options = { value, filepath: 'page.mdx', development: false, root: '/' };
+        compileSync(options);
+        await compile(options);
+      }
+      process.stdout.write('done');
+    })();
+  `;
+  const run = spawnSync('/bin/sh', ['-c', 'ulimit -s 256 && exec "$0" -e "$1"', process.execPath, child], {
+    encoding: 'utf8',
+  });
+  assert.equal(run.signal, null, `ended by ${run.signal}`);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout, 'done');
+  assert.match(run.stderr, /Nesting too deep/);
+});
