@@ -9,6 +9,7 @@ const SCHEME = /^[a-zA-Z][a-zA-Z0-9+.-]*:/;
 const PAGE_SUFFIXES = ['.md', '.mdx', '.html'];
 
 function decode(text) {
+  if (!text.includes('%')) return text;
   try {
     return decodeURIComponent(text);
   } catch {

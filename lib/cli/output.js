@@ -21,6 +21,15 @@ function outputPath(out, relative) {
   return target;
 }
 
+// Directories made (or found) by this thread: most pages share theirs.
+const made = new Set();
+
+function makeDirectory(dir) {
+  if (made.has(dir)) return;
+  fs.mkdirSync(dir, { recursive: true });
+  made.add(dir);
+}
+
 // Writes `content` (a string or a Buffer) to `target` unless it already
 // holds exactly that. Returns "written" or "unchanged".
 function writeIfChanged(target, content) {
@@ -31,10 +40,19 @@ function writeIfChanged(target, content) {
   } catch (error) {
     if (error.code !== 'ENOENT' && error.code !== 'EISDIR') throw error;
   }
-  fs.mkdirSync(path.dirname(target), { recursive: true });
+  const dir = path.dirname(target);
+  makeDirectory(dir);
   const temporary = `${target}.${process.pid}-${threadId}.tmp`;
   try {
-    fs.writeFileSync(temporary, content);
+    try {
+      fs.writeFileSync(temporary, content);
+    } catch (error) {
+      // The directory was removed since (its last page went away).
+      if (error.code !== 'ENOENT') throw error;
+      made.delete(dir);
+      makeDirectory(dir);
+      fs.writeFileSync(temporary, content);
+    }
     fs.renameSync(temporary, target);
   } catch (error) {
     fs.rmSync(temporary, { force: true });

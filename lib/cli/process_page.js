@@ -11,11 +11,12 @@ const fs = require('node:fs');
 const { compilePage, fatal } = require('./compiler.js');
 const path = require('node:path');
 const { outputPath, writeIfChanged } = require('./output.js');
-const { fileBeside, isRelative } = require('./links.js');
+const { fileBeside, isRelative, linkTarget } = require('./links.js');
 
 // job: { rel, abs, file, route, module (null: do not write) }
 // context: { root, development, tree (absolute), out (absolute, or null:
-//   nothing is written), manifest (whether the manifest entry is wanted) }
+//   nothing is written), manifest (whether the manifest entry is wanted),
+//   watching }
 function processPage(job, context) {
   let value;
   try {
@@ -23,7 +24,8 @@ function processPage(job, context) {
   } catch (error) {
     return record(job, null, fatal(`cannot read the page: ${error.message}`));
   }
-  const hash = crypto.createHash('sha1').update(value).digest('base64');
+  // When watching, the hash tells an edit from a file touched but unchanged.
+  const hash = context.watching ? crypto.createHash('sha1').update(value).digest('base64') : null;
   let page;
   try {
     page = compilePage({ value, filepath: job.file, development: context.development, root: context.root });
@@ -49,7 +51,7 @@ function record(job, hash, { result, messages, references }, context) {
     images: [],
   };
   if (result === null) return out;
-  Object.assign(out, referencesOf(references, result));
+  Object.assign(out, referencesOf(job, references, result));
   if (!context.manifest) return out;
   let frontmatter;
   try {
@@ -111,12 +113,20 @@ function localAssets(job, images, context, messages) {
   return assets;
 }
 
-// Each link as written (`url`) and as rewritten (`href`, from `links`).
-function referencesOf({ ids, links, images }, result) {
+// Each link as written (`url`), what it points at (`target`, read from the
+// rewritten href of `links`) and, for a relative link, the file it names
+// (`beside`): read here, on the worker threads, so that the main thread
+// only looks them up.
+function referencesOf(job, { ids, links, images }, result) {
   const place = ({ line, column }) => ({ line: line ?? null, column: column ?? null });
   return {
     ids,
-    links: links.map((link, i) => ({ url: link.url, href: result.links[i], ...place(link) })),
+    links: links.map((link, i) => ({
+      url: link.url,
+      target: linkTarget({ url: link.url, href: result.links[i] }),
+      beside: isRelative(link.url) ? fileBeside(job.abs, link.url) : null,
+      ...place(link),
+    })),
     images: images.map((image) => ({ src: image.src, ...place(image) })),
   };
 }

@@ -8,7 +8,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { findPages, isFile, routeOf, moduleOf } = require('./tree.js');
-const { linkTarget, routeKey, fileBeside, isRelative } = require('./links.js');
+const { routeKey, fileBeside, isRelative } = require('./links.js');
 const { outputPath, writeIfChanged, removeOutput } = require('./output.js');
 
 const MANIFEST = 'manifest.json';
@@ -85,6 +85,7 @@ class Site {
       tree: this.dirAbs,
       out: this.outAbs,
       manifest: this.outAbs !== null,
+      watching: this.watching,
     };
   }
 
@@ -210,7 +211,7 @@ class Site {
         `the page ${first.file} has the same route ${page.route}; only that page is built`);
     }
     for (const link of page.fatal ? [] : page.links) {
-      const target = linkTarget(link);
+      const { target } = link;
       if (target === null) continue;
       const written = JSON.stringify(link.url);
       if (target.kind === 'self') {
@@ -220,8 +221,8 @@ class Site {
         continue;
       }
       if (target.kind === 'file') {
-        if (isRelative(link.url) && !useFile(fileBeside(page.abs, link.url))) {
-          report(link, 'missing-file', `no file ${this.shown(fileBeside(page.abs, link.url))} (link ${written})`);
+        if (link.beside !== null && !useFile(link.beside)) {
+          report(link, 'missing-file', `no file ${this.shown(link.beside)} (link ${written})`);
         }
         continue;
       }
@@ -231,7 +232,7 @@ class Site {
       if (!rels) {
         // A relative link to a file beside the page that is no page (a
         // LICENSE, say) is fine; so is a page of the root outside the tree.
-        const found = (isRelative(link.url) && useFile(fileBeside(page.abs, link.url))) ||
+        const found = (link.beside !== null && useFile(link.beside)) ||
           (!this.inTree(target.key) && this.pageFiles(target.key).some(useFile));
         if (!found) {
           report(link, 'missing-page', `no page has the route ${target.route} (link ${written})`);

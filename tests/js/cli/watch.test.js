@@ -79,6 +79,10 @@ test('build --watch rewrites, adds and removes modules and the manifest', async 
   assert.deepEqual(fs.readdirSync(dist).sort(), ['index.jsx', 'manifest.json']);
   assert.deepEqual(manifest(), ['Home']);
 
+  // A page in the directory again: its output directory is made again.
+  await step(watch, () => writeFiles(cwd, { 'docs/guide/c.md': '# C\n' }), ['compiled 1 page']);
+  assert.match(fs.readFileSync(path.join(dist, 'guide/c.jsx'), 'utf8'), /"C"/);
+
   watch.child.kill('SIGINT');
   assert.equal((await watch.exited).status, 0);
 });
