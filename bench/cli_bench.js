@@ -134,38 +134,30 @@ function main() {
     const bytes = generateTree(tree, opts.pages);
     const pages = opts.pages + 1;
     console.log(`tree: ${pages} pages, ${(bytes / 1e6).toFixed(1)} MB, ${CORES} cores; load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
-    console.log(`median of ${opts.repeat} runs, wall time of the whole command (start-up included)\n`);
-    console.log('| command | jobs | time (s) | pages/s | vs -j 1 |');
-    console.log('|---|---:|---:|---:|---:|');
+    console.log(`median of ${opts.repeat} runs; wall: the whole command, start-up included; run: the time the command reports\n`);
+    console.log('| command | jobs | wall (s) | run (s) | pages/s (run) | vs -j 1 |');
+    console.log('|---|---:|---:|---:|---:|---:|');
+    // Runs a command `repeat` times; prints one row of medians.
     let single = null;
-    for (const jobs of opts.jobs) {
-      const times = [];
+    const row = (label, jobs, args, before = () => {}) => {
+      const walls = [];
+      const runs = [];
       for (let r = 0; r < opts.repeat; r++) {
-        fs.rmSync(out, { recursive: true, force: true });
-        times.push(timeCommand([BIN, 'build', tree, '--out', out, '-j', String(jobs)]).seconds);
+        before();
+        const run = timeCommand(args);
+        walls.push(run.seconds);
+        runs.push(Number(/ in ([\d.]+) s \(/.exec(run.stderr)?.[1] ?? NaN));
       }
-      const seconds = median(times);
-      if (jobs === 1) single = seconds;
-      const ratio = single ? (single / seconds).toFixed(2) : '';
-      console.log(`| build (all written) | ${jobs} | ${seconds.toFixed(2)} | ${Math.round(pages / seconds)} | ${ratio} |`);
-    }
-    {
-      const times = [];
-      for (let r = 0; r < opts.repeat; r++) times.push(timeCommand([BIN, 'build', tree, '--out', out]).seconds);
-      const seconds = median(times);
-      console.log(`| build (nothing changed) | ${CORES} | ${seconds.toFixed(2)} | ${Math.round(pages / seconds)} | |`);
-    }
-    for (const jobs of [...new Set([8, CORES])]) {
-      const times = [];
-      let problems = 0;
-      for (let r = 0; r < opts.repeat; r++) {
-        const run = timeCommand([BIN, 'check', tree, '-j', String(jobs), '--json']);
-        times.push(run.seconds);
-        problems = JSON.parse(run.stdout).length;
-      }
-      const seconds = median(times);
-      console.log(`| check (${problems} problems) | ${jobs} | ${seconds.toFixed(2)} | ${Math.round(pages / seconds)} | |`);
-    }
+      const wall = median(walls);
+      const seconds = median(runs);
+      if (label.startsWith('build (all') && jobs === 1) single = seconds;
+      const ratio = label.startsWith('build (all') && single ? (single / seconds).toFixed(2) : '';
+      console.log(`| ${label} | ${jobs} | ${wall.toFixed(2)} | ${seconds.toFixed(2)} | ${Math.round(pages / seconds)} | ${ratio} |`);
+    };
+    const clean = () => fs.rmSync(out, { recursive: true, force: true });
+    for (const jobs of opts.jobs) row('build (all written)', jobs, [BIN, 'build', tree, '--out', out, '-j', String(jobs)], clean);
+    row('build (nothing changed)', CORES, [BIN, 'build', tree, '--out', out]);
+    for (const jobs of [...new Set([1, 8, CORES])]) row('check', jobs, [BIN, 'check', tree, '-j', String(jobs)]);
     const files = listPages(tree);
     let poolSingle = null;
     for (const jobs of opts.jobs) {
@@ -177,7 +169,7 @@ function main() {
       const seconds = median(times);
       if (jobs === 1) poolSingle = seconds;
       const ratio = poolSingle ? (poolSingle / seconds).toFixed(2) : '';
-      console.log(`| compile() on the thread pool, compilations only | ${jobs} | ${seconds.toFixed(2)} | ${Math.round(files.length / seconds)} | ${ratio} |`);
+      console.log(`| compile() on the thread pool, compilations only | ${jobs} | | ${seconds.toFixed(2)} | ${Math.round(files.length / seconds)} | ${ratio} |`);
     }
     console.log(`\nload average after: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
   } finally {
