@@ -154,9 +154,10 @@ class Site {
     this.forgetReferences(page);
   }
 
+  // Takes in a page's record; returns the page.
   apply(record) {
     const page = this.pages.get(record.rel);
-    if (!page) return;
+    if (!page) return null;
     page.compiled = true;
     page.hash = record.hash;
     page.messages = record.messages;
@@ -169,13 +170,14 @@ class Site {
         page.entry = previous.entry;
         page.outputs = previous.outputs;
       }
-      return;
+      return page;
     }
     page.entry = record.entry;
     page.outputs = record.outputs;
     page.ids = new Set(record.ids);
     page.links = record.links;
     page.images = record.images;
+    return page;
   }
 
   forgetReferences(page) {
@@ -186,8 +188,10 @@ class Site {
   }
 
   // The checks across pages for one page: its links and images against the
-  // other pages and the files beside it.
-  check(page, fileExists) {
+  // other pages and the files beside it. With `deferred`, a fragment of a
+  // page not compiled yet is left for `checkDeferred`, so that pages can be
+  // checked while others still compile.
+  check(page, fileExists, deferred = null) {
     this.forgetReferences(page);
     const problems = [];
     const report = (link, rule, message) =>
@@ -241,11 +245,12 @@ class Site {
       }
       if (target.fragment === null) continue;
       const candidates = [...rels].map((rel) => this.pages.get(rel));
-      if (candidates.every((other) => other.fatal)) continue;
-      if (!candidates.some((other) => other.ids.has(target.fragment))) {
-        report(link, 'missing-anchor',
-          `${target.route} has no heading with the id ${JSON.stringify(target.fragment)} (link ${written})`);
+      if (deferred !== null && candidates.some((other) => !other.compiled)) {
+        deferred.push({ page, link, candidates });
+        continue;
       }
+      const problem = this.fragmentProblem(page, link, candidates);
+      if (problem !== null) problems.push(problem);
     }
     for (const image of page.fatal ? [] : page.images) {
       if (!isRelative(image.src)) continue;
@@ -255,6 +260,29 @@ class Site {
       }
     }
     page.crossProblems = problems;
+  }
+
+  // The problem of a link whose fragment names no id of the pages with the
+  // target route, or null.
+  fragmentProblem(page, link, candidates) {
+    const { fragment, route } = link.target;
+    if (candidates.every((other) => other.fatal) || candidates.some((other) => other.ids.has(fragment))) return null;
+    return {
+      file: page.file,
+      line: link.line,
+      column: link.column,
+      severity: this.linkSeverity,
+      message: `${route} has no heading with the id ${JSON.stringify(fragment)} (link ${JSON.stringify(link.url)})`,
+      source: 'links',
+      rule: 'missing-anchor',
+    };
+  }
+
+  checkDeferred(deferred) {
+    for (const { page, link, candidates } of deferred) {
+      const problem = this.fragmentProblem(page, link, candidates);
+      if (problem !== null) page.crossProblems.push(problem);
+    }
   }
 
   inTree(key) {
@@ -345,18 +373,21 @@ class Site {
     const { pages, directories } = findPages(this.dirAbs, this.skippedDirectories());
     this.directories = directories;
     for (const rel of pages) this.addPage(this.newPage(rel, this.watching));
-    await this.compile([...this.pages.values()], pool, progress);
+    // Each page is checked as it arrives, while the others compile.
     const exists = this.fileCache();
-    for (const page of this.pages.values()) this.check(page, exists);
+    const deferred = [];
+    await this.compile([...this.pages.values()], pool, progress, (page) => this.check(page, exists, deferred));
+    this.checkDeferred(deferred);
     const removed = this.outAbs === null ? 0 : this.writeManifest();
     return { pages: this.pages.size, ...this.writeCounts(this.pages.values()), removed };
   }
 
-  async compile(pages, pool, progress) {
+  async compile(pages, pool, progress, compiled = () => {}) {
     let done = 0;
     progress(0, pages.length);
     await pool.run(pages.map((page) => this.jobOf(page)), (record) => {
-      this.apply(record);
+      const page = this.apply(record);
+      if (page) compiled(page);
       progress(++done, pages.length);
     });
   }
