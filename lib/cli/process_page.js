@@ -51,7 +51,7 @@ function record(job, hash, { result, messages, references }, context) {
     images: [],
   };
   if (result === null) return out;
-  Object.assign(out, referencesOf(job, references, result));
+  Object.assign(out, referencesOf(references, result));
   if (!context.manifest) return out;
   let frontmatter;
   try {
@@ -113,20 +113,22 @@ function localAssets(job, images, context, messages) {
   return assets;
 }
 
-// Each link as written (`url`), what it points at (`target`, read from the
-// rewritten href of `links`) and, for a relative link, the file it names
-// (`beside`): read here, on the worker threads, so that the main thread
-// only looks them up.
-function referencesOf(job, { ids, links, images }, result) {
+// Each link as written (`url`) and what it points at (`target`, read from
+// the rewritten href of `links`), read here on the worker threads so that
+// the main thread only looks them up. Links the checks leave alone are
+// dropped, and so are the links the compiler made itself without a place
+// (heading anchors, footnote references), which point at ids it made.
+function referencesOf({ ids, links, images }, result) {
   const place = ({ line, column }) => ({ line: line ?? null, column: column ?? null });
+  const checked = [];
+  links.forEach((link, i) => {
+    const target = linkTarget({ url: link.url, href: result.links[i] });
+    if (target === null || (target.kind === 'self' && link.line === undefined)) return;
+    checked.push({ url: link.url, target, ...place(link) });
+  });
   return {
     ids,
-    links: links.map((link, i) => ({
-      url: link.url,
-      target: linkTarget({ url: link.url, href: result.links[i] }),
-      beside: isRelative(link.url) ? fileBeside(job.abs, link.url) : null,
-      ...place(link),
-    })),
+    links: checked,
     images: images.map((image) => ({ src: image.src, ...place(image) })),
   };
 }

@@ -204,9 +204,12 @@ class Site {
         source: 'links',
         rule,
       });
+    // What a page uses is indexed only when watching: updates look it up.
     const useFile = (abs) => {
-      page.files.add(abs);
-      addTo(this.fileRefs, abs, page.rel);
+      if (this.watching) {
+        page.files.add(abs);
+        addTo(this.fileRefs, abs, page.rel);
+      }
       return fileExists(abs);
     };
     if (!this.isBuilt(page)) {
@@ -224,19 +227,25 @@ class Site {
         }
         continue;
       }
+      // The file a relative link names beside the page, when it matters.
+      const beside = () => (isRelative(link.url) ? fileBeside(page.abs, link.url) : null);
       if (target.kind === 'file') {
-        if (link.beside !== null && !useFile(link.beside)) {
-          report(link, 'missing-file', `no file ${this.shown(link.beside)} (link ${written})`);
+        const file = beside();
+        if (file !== null && !useFile(file)) {
+          report(link, 'missing-file', `no file ${this.shown(file)} (link ${written})`);
         }
         continue;
       }
-      page.targets.add(target.key);
-      addTo(this.backlinks, target.key, page.rel);
+      if (this.watching) {
+        page.targets.add(target.key);
+        addTo(this.backlinks, target.key, page.rel);
+      }
       const rels = this.byKey.get(target.key);
       if (!rels) {
         // A relative link to a file beside the page that is no page (a
         // LICENSE, say) is fine; so is a page of the root outside the tree.
-        const found = (link.beside !== null && useFile(link.beside)) ||
+        const file = beside();
+        const found = (file !== null && useFile(file)) ||
           (!this.inTree(target.key) && this.pageFiles(target.key).some(useFile));
         if (!found) {
           report(link, 'missing-page', `no page has the route ${target.route} (link ${written})`);
