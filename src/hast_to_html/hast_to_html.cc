@@ -1,6 +1,7 @@
 #include "hast_to_html/hast_to_html.h"
 
-#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -8,40 +9,50 @@ namespace tavelle {
 
 namespace {
 
-// Appends `value` with each byte marked in `special` replaced by its
-// character reference; the runs between them are copied whole.
-using ByteSet = std::array<bool, 256>;
+// Appends `value` with each of the bytes `Special...` replaced by its
+// character reference; the runs between them are copied whole, and found
+// eight bytes at a time.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-constexpr ByteSet byte_set(std::string_view bytes) {
-  ByteSet set{};
-  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
-  return set;
+// Nonzero when some byte of `word` equals `byte`.
+constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighs;
 }
 
-constexpr ByteSet kTextSpecial = byte_set("&<>");
-constexpr ByteSet kAttributeSpecial = byte_set("&\"");
-
-void append_escaped(std::string& out, std::string_view value, const ByteSet& special) {
+template <char... Special>
+void append_escaped(std::string& out, std::string_view value) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (!special[static_cast<unsigned char>(value[i])]) continue;
-    out.append(value, run, i - run);
-    switch (value[i]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    if (i + 8 <= value.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, value.data() + i, 8);
+      if ((has_byte(word, static_cast<unsigned char>(Special)) | ...) == 0) {
+        i += 8;
+        continue;
+      }
     }
-    run = i + 1;
+    const char c = value[i];
+    if (((c == Special) || ...)) {
+      out.append(value, run, i - run);
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+      }
+      run = i + 1;
+    }
+    ++i;
   }
   out.append(value, run, value.size() - run);
 }
 
-void append_text(std::string& out, std::string_view value) { append_escaped(out, value, kTextSpecial); }
+void append_text(std::string& out, std::string_view value) { append_escaped<'&', '<', '>'>(out, value); }
 
-void append_attribute_value(std::string& out, std::string_view value) {
-  append_escaped(out, value, kAttributeSpecial);
-}
+void append_attribute_value(std::string& out, std::string_view value) { append_escaped<'&', '"'>(out, value); }
 
 void append_start_tag(std::string& out, const hast::Node& element) {
   out += '<';
