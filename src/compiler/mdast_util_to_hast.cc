@@ -10,10 +10,9 @@ namespace tavelle {
 namespace to_hast {
 
 ConversionResult ConversionResult::node(hast::Node node) {
-  ConversionResult r;
-  r.kind = Kind::Node;
-  r.single = std::move(node);
-  return r;
+  // Constructed in place: a move assignment of a node is the careful kind,
+  // for a source that may lie inside the target.
+  return ConversionResult{Kind::Node, std::move(node), {}};
 }
 
 ConversionResult ConversionResult::fragment(std::vector<hast::Node> nodes) {
