@@ -105,13 +105,6 @@ void set_spans(Node* root, SourceSpan span) {
   for_each_node(root, [&](Node* n) { n->span = span; });
 }
 
-Node* Builder::node(NodeKind kind, SourceSpan span) {
-  Node* n = arena_.make<Node>();
-  n->kind = kind;
-  n->span = span;
-  return n;
-}
-
 NodeList Builder::list(std::initializer_list<Node*> items) {
   NodeList result;
   for (Node* item : items) result.push_back(arena_, item);

@@ -321,7 +321,13 @@ class Builder {
   explicit Builder(memory::Arena& arena) : arena_(arena) {}
   memory::Arena& arena() { return arena_; }
 
-  Node* node(NodeKind kind, SourceSpan span = {});
+  // Inline: every node of a page's program is made here.
+  Node* node(NodeKind kind, SourceSpan span = {}) {
+    Node* n = arena_.make<Node>();
+    n->kind = kind;
+    n->span = span;
+    return n;
+  }
   NodeList list(std::initializer_list<Node*> items);
 
   Node* identifier(std::string_view name);
