@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest
   nodejs npm
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
+  chromium
 )
 
 missing=()

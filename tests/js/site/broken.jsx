@@ -1,0 +1,2 @@
+import Bad from './broken/bad.mdx';
+export default Bad;

@@ -1,0 +1,3 @@
+export function Note({ kind, children }) {
+  return <aside className={`note note-${kind}`}>{children}</aside>;
+}
