@@ -6,7 +6,7 @@
 // or list "tavelle-mdx/mdx" in the `types` of tsconfig.json.
 
 declare module '*.mdx' {
-  import type { ComponentType } from 'react';
+  import type { ComponentType, ReactElement } from 'react';
 
   /** One table-of-contents entry: a heading of depth 2 to 4. */
   export interface TocItem {
@@ -23,7 +23,7 @@ declare module '*.mdx' {
   }
 
   /** The page, as a component. */
-  const MDXContent: (props: MDXProps) => JSX.Element;
+  const MDXContent: (props: MDXProps) => ReactElement;
   export default MDXContent;
 
   /** The page's YAML frontmatter, parsed ({} when there is none), unless the page exports its own. */
