@@ -37,11 +37,12 @@ async function timed(t, name, build) {
 }
 
 // Each bundler: `bundle(entry, dir)` builds `entry` for the server into
-// `dir` and gives the path of the module to load; a failed build throws.
+// `dir` and gives the path of the module to load and the texts of the
+// build's warnings; a failed build throws.
 const bundlers = {
   async esbuild(entry, dir) {
     const esbuild = require('esbuild');
-    await esbuild.build({
+    const result = await esbuild.build({
       entryPoints: [entry],
       outdir: dir,
       bundle: true,
@@ -54,10 +55,12 @@ const bundlers = {
       logLevel: 'silent',
       plugins: [esbuildPlugin({ root: docs })],
     });
-    return path.join(dir, path.basename(entry, '.jsx') + '.mjs');
+    const warnings = result.warnings.map((w) => `${w.location.file}:${w.location.line}:${w.location.column}: ${w.text}`);
+    return { file: path.join(dir, path.basename(entry, '.jsx') + '.mjs'), warnings };
   },
   async vite(entry, dir) {
     const { build } = await import('vite');
+    const warnings = [];
     await build({
       configFile: false,
       root: site,
@@ -65,9 +68,9 @@ const bundlers = {
       plugins: [rollupPlugin({ root: docs })],
       ssr: { external, noExternal: [] },
       build: { ssr: entry, outDir: dir, emptyOutDir: true, minify: false, ssrEmitAssets: true, assetsInlineLimit: 0,
-        rollupOptions: { output: { entryFileNames: '[name].mjs' } } },
+        rollupOptions: { output: { entryFileNames: '[name].mjs' }, onwarn: (w) => warnings.push(warningText(w)) } },
     });
-    return path.join(dir, path.basename(entry, '.jsx') + '.mjs');
+    return { file: path.join(dir, path.basename(entry, '.jsx') + '.mjs'), warnings };
   },
   async rollup(entry, dir) {
     const { rollup } = await import('rollup');
@@ -81,13 +84,19 @@ const bundlers = {
         return `export default import.meta.ROLLUP_FILE_URL_${ref};`;
       },
     };
-    const bundle = await rollup({ input: entry, external, plugins: [rollupPlugin({ root: docs }), images], onwarn() {} });
+    const warnings = [];
+    const bundle = await rollup({
+      input: entry,
+      external,
+      plugins: [rollupPlugin({ root: docs }), images],
+      onwarn: (w) => warnings.push(warningText(w)),
+    });
     try {
       await bundle.write({ dir, format: 'es', entryFileNames: '[name].mjs' });
     } finally {
       await bundle.close();
     }
-    return path.join(dir, path.basename(entry, '.jsx') + '.mjs');
+    return { file: path.join(dir, path.basename(entry, '.jsx') + '.mjs'), warnings };
   },
   async webpack(entry, dir) {
     const webpack = require('webpack');
@@ -114,9 +123,13 @@ const bundlers = {
       webpack(config, (error, result) => (error ? reject(error) : resolve(result))),
     );
     if (stats.hasErrors()) throw new Error(stats.toString({ all: false, errors: true, colors: false }));
-    return path.join(dir, 'main.js');
+    return { file: path.join(dir, 'main.js'), warnings: stats.compilation.warnings.map((w) => w.message) };
   },
 };
+
+function warningText(w) {
+  return w.loc ? `${w.loc.file}:${w.loc.line}:${w.loc.column}: ${w.message}` : w.message;
+}
 
 async function load(file) {
   return file.endsWith('.js') ? require(file) : import(pathToFileURL(file).href);
@@ -139,8 +152,14 @@ function errorText(error) {
 for (const [name, bundle] of Object.entries(bundlers)) {
   test(`${name}: the pages bundle, render and carry their exports`, async (t) => {
     const dir = path.join(out, name);
-    const file = await timed(t, name, () => bundle(path.join(site, 'server.jsx'), dir));
+    const { file, warnings } = await timed(t, name, () => bundle(path.join(site, 'server.jsx'), dir));
     const { pages } = await load(file);
+
+    // The link that climbs out of the docs tree is the build's one warning,
+    // placed at the link (line 9, column 43 counted from 1).
+    assert.equal(warnings.length, 1, warnings.join('\n'));
+    assert.match(warnings[0], /The link is invalid: \.\.\/\.\.\/outside\.md because the target path is out of the root dir/);
+    assert.match(warnings[0], /intro\.mdx:9:(42|43)\b/);
 
     const index = render(pages.index.default);
     assert.match(index, /<h1 id="welcome">Welcome<a class="header-anchor" aria-hidden="true" href="#welcome">#<\/a><\/h1>/);
