@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler/script_utils.h"
+#include "ecmascript/module_scope.h"
 #include "ecmascript/parser.h"
 
 namespace tavelle {
@@ -178,6 +179,19 @@ std::variant<std::vector<Node*>, Diagnostic> parseEsmToItems(memory::Arena& aren
   if (parsed.failure) return place_failure(DiagnosticSource::esm, std::move(*parsed.failure), offset_map, location);
   mapSpansToPage(parsed.module, offset_map);
   return std::vector<Node*>(parsed.module->list.begin(), parsed.module->list.end());
+}
+
+std::optional<Diagnostic> checkEsmModule(const std::vector<Node*>& items, const LocationIndex* location) {
+  std::vector<ecmascript::SyntaxError> errors = ecmascript::check_module_items(items);
+  if (errors.empty()) return std::nullopt;
+  const ecmascript::SyntaxError& first = errors.front();
+  Diagnostic diagnostic;
+  diagnostic.source = DiagnosticSource::esm;
+  diagnostic.reason = "Could not parse esm with " + std::string(kParserName) + ": " + first.message;
+  if (location != nullptr && first.start != 0) {
+    if (auto point = location->point(first.start - 1)) diagnostic.start = DiagnosticPoint{point->line, point->column, point->offset};
+  }
+  return diagnostic;
 }
 
 std::variant<Node*, Diagnostic> parseExpressionToTree(memory::Arena& arena, std::string_view value,

@@ -48,9 +48,17 @@ enum class ExpressionKind : std::uint8_t { expression, attributeSpread, attribut
 
 // The module items of one ESM block, their spans placed in the page, or the
 // fault with its place in the page. Nodes and their strings live in `arena`.
+// A block is checked on its own here; checkEsmModule checks the blocks of a
+// page together.
 std::variant<std::vector<ecmascript::Node*>, Diagnostic> parseEsmToItems(memory::Arena& arena, std::string_view value,
                                                                          const hast::OffsetMap& offset_map,
                                                                          const LocationIndex* location);
+
+// The items of all ESM blocks of a page (page spans, in page order) as the
+// one module they become: no name declared or exported twice across blocks,
+// no `export {x}` of a name that no block declares or imports. The first
+// fault, placed in the page like a fault of one block, or nothing.
+std::optional<Diagnostic> checkEsmModule(const std::vector<ecmascript::Node*>& items, const LocationIndex* location);
 
 // One embedded expression with page spans, or the fault. A null expression
 // means that the braces held only white space and comments (kind

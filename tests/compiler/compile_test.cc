@@ -130,6 +130,49 @@ TEST(Driver, ProblemsComeBackAsPlacedDiagnostics) {
   }
 }
 
+// The ESM blocks of a page become one module: what a bundler would reject
+// in it (a name declared or exported twice across blocks, an export of a
+// name no block declares) fails the page like an ESM syntax error, placed at
+// the second declaration or the export; the code is then the empty page's.
+TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
+  struct Case {
+    const char* value;
+    const char* message;  // placed reason, or "" for a valid module
+  } cases[] = {
+      {"export const a = 1\n\nexport const a = 1\n", "3:14: Identifier 'a' has already been declared"},
+      {"import a from 'a'\n\n# T\n\nexport function a() {}\n", "5:17: Identifier 'a' has already been declared"},
+      {"import {a} from 'a'\n\nimport {b as a} from 'b'\n", "3:14: Identifier 'a' has already been declared"},
+      {"export const {a, b: [c]} = d\n\nexport let c = 1\n", "3:12: Identifier 'c' has already been declared"},
+      {"export {Home as der}\n", "1:9: Export 'Home' is not defined"},
+      {"export const a = 1\n\nexport {a as b}\n\nexport {a as b}\n", "5:14: Duplicate export of 'b'"},
+      {"export const a = 1\n\nexport {a}\n", "3:9: Duplicate export of 'a'"},
+      // Valid: a re-export from a source, an import exported again, a
+      // declaration in a later block, the layout (which stops being an export).
+      {"export {Home as der} from './home'\n", ""},
+      {"import {a} from 'a'\n\nexport {a}\n", ""},
+      {"export {f as g}\n\nexport function f() {}\n", ""},
+      {"export {Layout as default}\n", ""},
+  };
+  const std::string empty_page = compileDocument({"", "a.mdx", false, "/"}).result.value().code;
+  for (const Case& c : cases) {
+    CompileOutcome outcome = compileDocument({c.value, "a.mdx", false, "/"});
+    ASSERT_TRUE(outcome.result) << c.value;
+    if (*c.message == '\0') {
+      EXPECT_TRUE(outcome.diagnostics.empty()) << c.value << ": " << outcome.diagnostics[0].reason;
+      EXPECT_NE(outcome.result->code, empty_page) << c.value;
+      continue;
+    }
+    ASSERT_EQ(outcome.diagnostics.size(), 1u) << c.value;
+    const Diagnostic& d = outcome.diagnostics[0];
+    EXPECT_EQ(d.source, DiagnosticSource::esm) << c.value;
+    ASSERT_TRUE(d.start) << c.value;
+    std::string expected = c.message;
+    expected.insert(expected.find(": ") + 2, "Could not parse esm with tavelle-es: ");
+    EXPECT_EQ(std::to_string(d.start->line) + ":" + std::to_string(d.start->column) + ": " + d.reason, expected);
+    EXPECT_EQ(outcome.result->code, empty_page) << c.value;
+  }
+}
+
 TEST(Driver, ProblemsOfOnePageComeInTheOrderFound) {
   CompileOutcome outcome = compileDocument({"[a](../../a.md)\n\n{1 +}\n\n[b](../../b.md)\n", "docs/a.mdx", false, "docs"});
   ASSERT_TRUE(outcome.result);

@@ -33,8 +33,8 @@ TEST(WrapDocument, EveryDefaultExportFormBecomesTheLayout) {
       {{"export default class {}"}, "const MDXLayout = class {};\n"},
       {{"export default (a, b)"}, "const MDXLayout = (a, b);\n"},
       {{"export {Wide as default} from './wide'"}, "import {Wide as MDXLayout} from \"./wide\";\n"},
-      {{"export const a = 1", "export {a, b as default}"},
-       "export const a = 1;\nexport {a};\nconst MDXLayout = b;\n"},
+      {{"export const a = 1", "export {a as c, b as default}"},
+       "export const a = 1;\nexport {a as c};\nconst MDXLayout = b;\n"},
       // Whatever exports the name "default" is the layout, or the module
       // would have two default exports.
       {{"export {\"x\" as default} from './x'"}, "import {\"x\" as MDXLayout} from \"./x\";\n"},
