@@ -158,16 +158,15 @@ void Rewriter::jsx_element(Node* element) {
     if (isIdentifierName(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
-        auto member = [&] {
-          Node* m = b_.node(NodeKind::JSXMemberExpression);
-          m->a = b_.node(NodeKind::JSXIdentifier);
-          m->a->str = "_components";
-          m->b = b_.node(NodeKind::JSXIdentifier);
-          m->b->str = name->str;
-          return m;
-        };
-        opening->a = member();
-        if (element->b != nullptr) element->b->a = member();
+        // One member node serves the opening and the closing element: the
+        // tree is not edited after this pass, only printed.
+        Node* member = b_.node(NodeKind::JSXMemberExpression);
+        member->a = b_.node(NodeKind::JSXIdentifier);
+        member->a->str = "_components";
+        member->b = b_.node(NodeKind::JSXIdentifier);
+        member->b->str = name->str;
+        opening->a = member;
+        if (element->b != nullptr) element->b->a = member;
       }
       return;
     }
