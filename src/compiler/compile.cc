@@ -139,10 +139,14 @@ struct ScriptCode {
 
 // The script stages of one compilation, timed on the driver's clock. Their
 // rejections go to `diagnostics`; a broken invariant is thrown.
+// With `release`, the caller's tree (`tree` itself) is freed once the script
+// program has been made from it.
 ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
-                          const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics) {
+                          const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics,
+                          hast::Node* release = nullptr) {
   const MdxOptions mdx_options{std::string(kProviderImportSource), development};
   auto converted = hastToProgram(tree, filepath, location);
+  if (release != nullptr) *release = hast::make_root();
   if (auto* failure = std::get_if<Diagnostic>(&converted)) {
     diagnostics.push_back(std::move(*failure));
     converted = hastToProgram(hast::make_root(), filepath, location);
@@ -214,6 +218,9 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   clock.lap(&StageTimings::mdast_passes);
 
   hast::Node tree = mdast_util_to_hast(document.root);
+  // The HTML tree holds copies of what it needs: the syntax tree goes now,
+  // so the two are never both alive beside the script tree.
+  document = mdast::Document{};
   clock.lap(&StageTimings::to_hast);
   plugin_header_anchor(tree);
   plugin_container(tree);
@@ -225,7 +232,8 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.html = to_html(tree);
   clock.lap(&StageTimings::to_html);
 
-  ScriptCode script = script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics);
+  ScriptCode script =
+      script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics, &tree);
   result.code = std::move(script.code);
   result.exports = std::move(script.exports);
   outcome.result = std::move(result);
