@@ -7,6 +7,13 @@
 
 namespace tavelle::json {
 
+Value::Value() = default;
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
 double Value::number() const { return std::strtod(text.c_str(), nullptr); }
 
 const Value* Value::find(std::string_view key) const {

@@ -17,6 +17,14 @@
 namespace tavelle::json {
 
 struct Value {
+  // Defined where Value is complete: the member list holds pairs of it.
+  Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
+
   enum class Kind { Null, Boolean, Number, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
