@@ -222,7 +222,7 @@ bool make_boolean(napi_env env, bool flag, napi_value& out, BindingError& error)
 
 // Sets `line`, `column` and `offset` (with `prefix` "end": `endLine`, …) from a
 // point, or to undefined when there is none.
-bool set_point(napi_env env, napi_value object, const std::optional<DiagnosticPoint>& point, bool end,
+bool set_point(napi_env env, napi_value object, const std::optional<Point>& point, bool end,
                BindingError& error) {
   const char* names[3] = {"line", "column", "offset"};
   if (end) names[0] = "endLine", names[1] = "endColumn", names[2] = "endOffset";

@@ -107,11 +107,11 @@ Diagnostic fatal(DiagnosticSource source, std::string reason) {
 }
 
 // The page point of a line and column (counted from 1), when the page has it.
-std::optional<DiagnosticPoint> page_point(const LocationIndex& location, std::size_t line, std::size_t column) {
+std::optional<Point> page_point(const LocationIndex& location, std::size_t line, std::size_t column) {
   const std::vector<std::size_t>& entries = location.entries();
   if (line == 0 || column == 0 || line > entries.size()) return std::nullopt;
   const std::size_t line_start = line == 1 ? 0 : entries[line - 2];
-  return DiagnosticPoint{line, column, line_start + column - 1};
+  return Point{line, column, line_start + column - 1};
 }
 
 // Adds the time since the last lap to one stage's total, when timing.
@@ -186,12 +186,12 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   const markdown::ParseOptions parse = parse_options(is_mdx_path(filepath));
   const LocationIndex location(value);
 
-  markdown::ParseResult parsed = markdown::parse(value, parse);
+  markdown::ParseResult parsed = markdown::parse(value, parse, &location);
   if (auto* error = std::get_if<markdown::ParseError>(&parsed)) {
     Diagnostic diagnostic;
     diagnostic.source = error->esm ? DiagnosticSource::esm : DiagnosticSource::markdown;
     diagnostic.reason = std::move(error->message);
-    diagnostic.start = DiagnosticPoint{error->point.line, error->point.column, error->point.offset};
+    diagnostic.start = error->point;
     diagnostics.push_back(std::move(diagnostic));
     parsed = markdown::parse({}, parse);
     if (auto* again = std::get_if<markdown::ParseError>(&parsed)) {

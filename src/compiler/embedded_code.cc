@@ -54,10 +54,10 @@ std::optional<std::size_t> relativeToAbsolute(const hast::OffsetMap& map, std::s
   // The pairs are ordered, so the last one not above `relative` is found by
   // bisection (spans of a long ESM block are mapped one by one).
   auto after = std::upper_bound(map.begin(), map.end(), relative,
-                                [](std::size_t value, const auto& pair) { return value < pair.first; });
+                                [](std::size_t value, const OffsetPair& pair) { return value < pair.value_offset; });
   if (after == map.begin()) return std::nullopt;
-  const auto& found = *(after - 1);
-  return relative + found.second - found.first;
+  const OffsetPair& found = *(after - 1);
+  return relative + found.page_offset - found.value_offset;
 }
 
 std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size_t relative,
@@ -65,9 +65,7 @@ std::optional<hast::Point> relativeToPoint(const hast::OffsetMap& map, std::size
   if (location == nullptr) return std::nullopt;
   std::optional<std::size_t> absolute = relativeToAbsolute(map, relative);
   if (!absolute) return std::nullopt;
-  std::optional<LocationPoint> point = location->point(*absolute);
-  if (!point) return std::nullopt;
-  return hast::Point{point->line, point->column, point->offset};
+  return location->point(*absolute);
 }
 
 
@@ -155,7 +153,7 @@ Diagnostic place_failure(DiagnosticSource source, EmbeddedFailure failure, const
   diagnostic.source = source;
   diagnostic.reason = std::move(failure.message);
   if (auto point = relativeToPoint(offset_map, failure.offset, location)) {
-    diagnostic.start = DiagnosticPoint{point->line, point->column, point->offset};
+    diagnostic.start = *point;
   }
   return diagnostic;
 }

@@ -34,12 +34,7 @@ namespace {
 
 using hast::PropertyValue;
 
-hast::OffsetMap copy_offset_map(mdast::OffsetMap map) {
-  hast::OffsetMap out;
-  out.reserve(map.size());
-  for (const mdast::OffsetPair& pair : map) out.emplace_back(pair.value_offset, pair.page_offset);
-  return out;
-}
+hast::OffsetMap copy_offset_map(mdast::OffsetMap map) { return hast::OffsetMap(map.begin(), map.end()); }
 
 std::vector<hast::JsxAttribute> copy_attributes(std::span<const mdast::JsxAttribute> attributes) {
   std::vector<hast::JsxAttribute> out;

@@ -13,21 +13,6 @@ using ecmascript::Builder;
 using ecmascript::Node;
 using ecmascript::NodeKind;
 
-std::optional<hast::Point> point_of(std::uint32_t offset_plus_one, const LocationIndex* location) {
-  if (offset_plus_one == 0 || location == nullptr) return std::nullopt;
-  std::optional<LocationPoint> point = location->point(offset_plus_one - 1);
-  if (!point) return std::nullopt;
-  return hast::Point{point->line, point->column, point->offset};
-}
-
-std::optional<hast::Position> position_of(const ecmascript::SourceSpan& span, const LocationIndex* location) {
-  if (span.start == 0 || span.end == 0) return std::nullopt;
-  auto start = point_of(span.start, location);
-  auto end = point_of(span.end, location);
-  if (!start || !end) return std::nullopt;
-  return hast::Position{*start, *end};
-}
-
 class Wrapper {
  public:
   Wrapper(ScriptProgram& program, const LocationIndex* location)
@@ -52,12 +37,6 @@ class Wrapper {
   bool content_ = false;
 };
 
-std::optional<DiagnosticPoint> diagnostic_point(std::uint32_t offset_plus_one, const LocationIndex* location) {
-  auto point = point_of(offset_plus_one, location);
-  if (!point) return std::nullopt;
-  return DiagnosticPoint{point->line, point->column, point->offset};
-}
-
 // The second layout is reported at the node that declares it.
 std::optional<Diagnostic> Wrapper::checkSingleLayout(const ecmascript::SourceSpan& at) {
   if (!layout_) return std::nullopt;
@@ -66,14 +45,14 @@ std::optional<Diagnostic> Wrapper::checkSingleLayout(const ecmascript::SourceSpa
   diagnostic.reason = "Cannot specify multiple layouts (previous: ";
   diagnostic.reason += layout_position_ ? positionToString(*layout_position_) : "0:0";
   diagnostic.reason += ")";
-  diagnostic.start = diagnostic_point(at.start, location_);
-  if (diagnostic.start && at.end != 0) diagnostic.end = diagnostic_point(at.end, location_);
+  diagnostic.start = spanPoint(at.start, location_);
+  if (diagnostic.start && at.end != 0) diagnostic.end = spanPoint(at.end, location_);
   return diagnostic;
 }
 
 void Wrapper::note_layout(const ecmascript::SourceSpan& span) {
   layout_ = true;
-  layout_position_ = position_of(span, location_);
+  layout_position_ = spanPosition(span, location_);
 }
 
 Node* Wrapper::buildLayoutConstant(Node* expression) {

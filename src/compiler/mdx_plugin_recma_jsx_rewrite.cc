@@ -133,14 +133,6 @@ void Rewriter::leave_scope(Scope& scope) {
   if (scope.owner != nullptr && scope.owner->kind != NodeKind::Program) rewrite_function(scope.owner, *record);
 }
 
-std::optional<hast::Position> span_position(const ecmascript::SourceSpan& span, const LocationIndex* location) {
-  if (location == nullptr || span.start == 0 || span.end == 0) return std::nullopt;
-  auto start = location->point(span.start - 1);
-  auto end = location->point(span.end - 1);
-  if (!start || !end) return std::nullopt;
-  return hast::Position{{start->line, start->column, start->offset}, {end->line, end->column, end->offset}};
-}
-
 void Rewriter::add_tag(FunctionRecord& record, std::string_view tag) {
   if (record.tag_set.count(tag) != 0) return;
   tag = b_.arena().copy(tag);
@@ -191,7 +183,7 @@ void Rewriter::jsx_element(Node* element) {
     // `_components.`; it goes through an alias like an authored one.
     if (!element->has(ecmascript::kAuthoredJsx) && isIdentifierName(parts[0])) parts = {"_components", parts[0]};
   } else if (!is_bound(parts[0])) {
-    std::optional<hast::Position> position = span_position(element->span, location_);
+    std::optional<hast::Position> position = spanPosition(element->span, location_);
     for (std::size_t i = 1; i <= parts.size(); ++i) {
       std::string prefix = join(parts, i);
       const bool full = i == parts.size();

@@ -78,6 +78,18 @@ std::string positionToString(const hast::Position& position) {
          std::to_string(position.end.line) + ":" + std::to_string(position.end.column);
 }
 
+std::optional<Point> spanPoint(std::uint32_t offset_plus_one, const LocationIndex* location) {
+  if (offset_plus_one == 0 || location == nullptr) return std::nullopt;
+  return location->point(offset_plus_one - 1);
+}
+
+std::optional<Position> spanPosition(const ecmascript::SourceSpan& span, const LocationIndex* location) {
+  std::optional<Point> start = spanPoint(span.start, location);
+  std::optional<Point> end = spanPoint(span.end, location);
+  if (!start || !end) return std::nullopt;
+  return Position{*start, *end};
+}
+
 namespace {
 
 bool lower(char c) { return c >= 'a' && c <= 'z'; }

@@ -2,14 +2,16 @@
 
 // Pure helpers over names and messages shared by the script stages.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ecmascript/ast.h"
 #include "hast/hast.h"
 #include "utils/diagnostic.h"
-#include "ecmascript/ast.h"
+#include "utils/location_index.h"
 
 namespace tavelle {
 
@@ -36,6 +38,13 @@ std::string formatDiagnostic(const Diagnostic& diagnostic);
 
 // "startLine:startColumn-endLine:endColumn".
 std::string positionToString(const hast::Position& position);
+
+// The page point of a span offset (a byte offset plus one); none for 0 or
+// without an index.
+std::optional<Point> spanPoint(std::uint32_t offset_plus_one, const LocationIndex* location);
+
+// The page position of a span; none when either end has no point.
+std::optional<Position> spanPosition(const ecmascript::SourceSpan& span, const LocationIndex* location);
 
 // The JSX attribute name of a hast property name ("dataFootnoteRef" →
 // "data-footnote-ref", "ariaDescribedBy" → "aria-describedby", …).

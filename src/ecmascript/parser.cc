@@ -3055,26 +3055,6 @@ Node* Parser::parse_jsx_element(std::uint32_t start, bool in_children) {
 
 }  // namespace
 
-LineColumn line_column(std::string_view source, std::uint32_t offset) {
-  LineColumn lc;
-  std::uint32_t line_start = 0;
-  for (std::uint32_t i = 0; i < offset && i < source.size(); ++i) {
-    char c = source[i];
-    if (c == '\n' || (c == '\r' && !(i + 1 < source.size() && source[i + 1] == '\n'))) {
-      ++lc.line;
-      line_start = i + 1;
-    } else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < source.size() &&
-               static_cast<unsigned char>(source[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(source[i + 2]) == 0xA8 || static_cast<unsigned char>(source[i + 2]) == 0xA9)) {
-      ++lc.line;
-      line_start = i + 3;
-      i += 2;
-    }
-  }
-  lc.column = offset - line_start + 1;
-  return lc;
-}
-
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena) {
   ParseResult result;
   if (source.size() >= 0x7FFFFFF0u) {

@@ -47,11 +47,4 @@ inline constexpr std::uint32_t kMaxNestingDepth = 1000;
 // offsets plus one.
 ParseResult parse(std::string_view source, Goal goal, memory::Arena& arena);
 
-// One-based line and column of a byte offset (columns count bytes).
-struct LineColumn {
-  std::uint32_t line = 1;
-  std::uint32_t column = 1;
-};
-LineColumn line_column(std::string_view source, std::uint32_t offset);
-
 }  // namespace tavelle::ecmascript

@@ -14,21 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "utils/location_index.h"
+
 namespace tavelle::hast {
 
-struct Point {
-  std::size_t line = 1;    // 1-based
-  std::size_t column = 1;  // 1-based
-  std::size_t offset = 0;  // 0-based byte offset into the page source
-};
+// Places in the page, the types every stage shares.
+using tavelle::OffsetPair;
+using tavelle::Point;
+using tavelle::Position;
 
-struct Position {
-  Point start;
-  Point end;
-};
-
-// (offset within an embedded value, offset within the page source).
-using OffsetMap = std::vector<std::pair<std::size_t, std::size_t>>;
+// The offset map of an embedded value.
+using OffsetMap = std::vector<OffsetPair>;
 
 struct PropertyValue {
   enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };

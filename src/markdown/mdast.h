@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "memory/arena.h"
+#include "utils/location_index.h"
 
 namespace tavelle::mdast {
 
@@ -70,25 +71,12 @@ enum class NodeType : std::uint8_t {
 // The mdast `type` string of a node kind ("root", "mdxJsxFlowElement", …).
 std::string_view type_name(NodeType type);
 
-struct Point {
-  std::size_t line = 1;    // 1-based
-  std::size_t column = 1;  // 1-based, in bytes
-  std::size_t offset = 0;  // 0-based byte offset into the source
-};
+// Places in the page, the types every stage shares.
+using tavelle::OffsetPair;
+using tavelle::Point;
+using tavelle::Position;
 
-struct Position {
-  Point start;
-  Point end;
-};
-
-// Maps offsets in an embedded `value` back to the page: pairs of
-// (offset in value, offset in page), ordered by both members. An offset o of
-// the value lies at page offset o + (page - value) of the last pair whose
-// value offset is not greater than o.
-struct OffsetPair {
-  std::size_t value_offset;
-  std::size_t page_offset;
-};
+// The offset map of an embedded `value`, in the document's arena.
 using OffsetMap = std::span<const OffsetPair>;
 
 enum class ReferenceType : std::uint8_t { Shortcut, Collapsed, Full };

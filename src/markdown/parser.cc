@@ -1,6 +1,7 @@
 #include "markdown/parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "markdown/internal.h"
@@ -12,17 +13,16 @@ void run_block_parser(detail::ParseContext& context);
 namespace {
 
 // Fills line and column of every point from its offset.
-void fill_points(std::string_view source, mdast::Node* root) {
-  std::vector<std::size_t> line_starts{0};
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    char ch = source[i];
-    if (ch == '\n' || (ch == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))) line_starts.push_back(i + 1);
-  }
+void fill_points(const LocationIndex& location, mdast::Node* root) {
   auto fill = [&](mdast::Point& point) {
-    std::size_t line = static_cast<std::size_t>(std::upper_bound(line_starts.begin(), line_starts.end(), point.offset) -
-                                                line_starts.begin());
-    point.line = line;
-    point.column = point.offset - line_starts[line - 1] + 1;
+    if (std::optional<Point> found = location.point(point.offset)) {
+      point = *found;
+      return;
+    }
+    // No point lies past the end of the page; one that did keeps to the last line.
+    const Point last = *location.point(location.entries().back() - 1);
+    point.line = last.line;
+    point.column = last.column + (point.offset - last.offset);
   };
   std::vector<mdast::Node*> stack{root};
   while (!stack.empty()) {
@@ -44,28 +44,18 @@ void fill_points(std::string_view source, mdast::Node* root) {
 
 }  // namespace
 
-ParseResult parse(std::string_view source, const ParseOptions& options) {
+ParseResult parse(std::string_view source, const ParseOptions& options, const LocationIndex* location) {
   mdast::Document document;
   detail::ParseContext context{source, &options, &document, {}, {}, {}};
   run_block_parser(context);
+  std::optional<LocationIndex> own;
+  if (location == nullptr) location = &own.emplace(source);
   if (context.error) {
     ParseError error = std::move(*context.error);
-    if (error.point.offset > source.size()) error.point.offset = source.size();
-    mdast::Point& point = error.point;
-    point.line = 1;
-    point.column = 1;
-    for (std::size_t i = 0; i < point.offset; ++i) {
-      char ch = source[i];
-      if (ch == '\n' || (ch == '\r' && (i + 1 >= source.size() || source[i + 1] != '\n'))) {
-        ++point.line;
-        point.column = 1;
-      } else {
-        ++point.column;
-      }
-    }
+    error.point = *location->point(std::min(error.point.offset, source.size()));
     return error;
   }
-  fill_points(source, document.root);
+  fill_points(*location, document.root);
   return document;
 }
 

@@ -88,7 +88,9 @@ struct ParseError {
 using ParseResult = std::variant<mdast::Document, ParseError>;
 
 // Parses `source` into an mdast document. The returned tree holds views of
-// `source`, which must outlive it.
-ParseResult parse(std::string_view source, const ParseOptions& options);
+// `source`, which must outlive it. Lines and columns come from `location`,
+// the page's line index, when one is given (it must index `source`);
+// otherwise the parser builds its own.
+ParseResult parse(std::string_view source, const ParseOptions& options, const LocationIndex* location = nullptr);
 
 }  // namespace tavelle::markdown

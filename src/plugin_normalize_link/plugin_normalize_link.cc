@@ -164,8 +164,8 @@ class LinkNormalizer {
       diagnostic.reason = std::move(*warning);
       if (node.position) {
         const hast::Position& place = *node.position;
-        diagnostic.start = DiagnosticPoint{place.start.line, place.start.column, place.start.offset};
-        diagnostic.end = DiagnosticPoint{place.end.line, place.end.column, place.end.offset};
+        diagnostic.start = place.start;
+        diagnostic.end = place.end;
       }
       warnings.push_back(std::move(diagnostic));
     }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "utils/location_index.h"
+
 namespace tavelle {
 
 // A problem that a compilation met in a page, as data: the stages return
@@ -24,20 +26,13 @@ enum class DiagnosticSource : std::uint8_t {
   internal,     // a broken invariant or exhausted memory
 };
 
-// A place in the page: 1-based line and column (in bytes), 0-based offset.
-struct DiagnosticPoint {
-  std::size_t line = 1;
-  std::size_t column = 1;
-  std::size_t offset = 0;
-};
-
 struct Diagnostic {
   Severity severity = Severity::error;
   DiagnosticSource source = DiagnosticSource::markdown;
   // What went wrong, without a place in front of it.
   std::string reason;
-  std::optional<DiagnosticPoint> start;
-  std::optional<DiagnosticPoint> end;
+  std::optional<Point> start;
+  std::optional<Point> end;
   // The compilation stopped here: there is no result.
   bool fatal = false;
 };

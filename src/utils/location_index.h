@@ -1,26 +1,50 @@
 #pragma once
 
+// Places in a page: the one point, position and offset-map pair type of
+// every stage (the Markdown tree, the HTML tree, messages), and the line
+// index that turns byte offsets into points.
+
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace tavelle {
 
-struct LocationPoint {
+struct Point {
   std::size_t line = 1;    // 1-based
   std::size_t column = 1;  // 1-based, in bytes
-  std::size_t offset = 0;  // byte offset
+  std::size_t offset = 0;  // 0-based byte offset into the page source
 };
 
-// Line-start table over a page source: maps byte offsets to line and column.
-// A line ending is "\n", "\r\n" (one ending) or a lone "\r".
+struct Position {
+  Point start;
+  Point end;
+};
+
+// Maps offsets in an embedded value (an MDX expression, an ESM block) back
+// to the page: pairs of (offset in value, offset in page), ordered by both
+// members. An offset o of the value lies at page offset o + (page - value)
+// of the last pair whose value offset is not greater than o.
+struct OffsetPair {
+  std::size_t value_offset;
+  std::size_t page_offset;
+
+  bool operator==(const OffsetPair&) const = default;
+};
+
+// What ends a line: in a page "\n", "\r\n" (one ending) or a lone "\r";
+// ECMAScript source also ends lines at U+2028 and U+2029.
+enum class LineEndings : std::uint8_t { Page, Ecmascript };
+
+// Line-start table over a source, built once: maps byte offsets to points.
 class LocationIndex {
  public:
-  explicit LocationIndex(std::string_view source);
+  explicit LocationIndex(std::string_view source, LineEndings endings = LineEndings::Page);
 
   // The point of a byte offset; none at or beyond one past the last byte.
-  std::optional<LocationPoint> point(std::size_t offset) const;
+  std::optional<Point> point(std::size_t offset) const;
 
   // One entry per line ending, the offset just past it, then length + 1.
   const std::vector<std::size_t>& entries() const { return entries_; }

@@ -16,6 +16,7 @@
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
 #include "same_tree.h"
+#include "utils/location_index.h"
 
 namespace tavelle::ecmascript {
 namespace {
@@ -48,8 +49,9 @@ bool parse_and_print(const std::string& source, Goal goal, std::string& printed,
   ParseResult result = parse(source, goal, arena);
   if (!result.ok()) {
     if (error != nullptr && !result.errors.empty()) {
-      LineColumn lc = line_column(source, result.errors[0].start - 1);
-      *error = std::to_string(lc.line) + ":" + std::to_string(lc.column) + ": " + result.errors[0].message;
+      const Point at =
+          LocationIndex(source, LineEndings::Ecmascript).point(result.errors[0].start - 1).value_or(Point{});
+      *error = std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + result.errors[0].message;
     }
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "utils/location_index.h"
 #include "ecmascript/walker.h"
 #include "support/small_stack.h"
 
@@ -16,8 +17,8 @@ std::string first_error(const std::string& source, Goal goal = Goal::Module) {
   ParseResult result = parse(source, goal, arena);
   if (result.errors.empty()) return result.root != nullptr ? "ok" : "failed without an error";
   const SyntaxError& e = result.errors.front();
-  LineColumn lc = line_column(source, e.start - 1);
-  return std::to_string(lc.line) + ":" + std::to_string(lc.column) + ": " + e.message;
+  const Point at = LocationIndex(source, LineEndings::Ecmascript).point(e.start - 1).value_or(Point{});
+  return std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + e.message;
 }
 
 TEST(Parser, ReportsErrorsWithPositions) {

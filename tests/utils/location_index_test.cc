@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "utils/location_index.h"
@@ -31,6 +32,24 @@ TEST(LocationIndex, EmptySourceHasOnlyOffsetZero) {
   ASSERT_TRUE(index.point(0));
   EXPECT_EQ(index.point(0)->line, 1u);
   EXPECT_FALSE(index.point(1));
+}
+
+TEST(LocationIndex, EcmascriptSourceAlsoEndsLinesAtTheUnicodeSeparators) {
+  // a U+2028 b U+2029 c \n d: one line in a page apart from the line feed.
+  const std::string source = "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\nd";
+  struct Case {
+    LineEndings endings;
+    std::size_t offset, line, column;
+  } cases[] = {
+      {LineEndings::Ecmascript, 4, 2, 1}, {LineEndings::Ecmascript, 8, 3, 1}, {LineEndings::Ecmascript, 10, 4, 1},
+      {LineEndings::Page, 4, 1, 5},       {LineEndings::Page, 8, 1, 9},       {LineEndings::Page, 10, 2, 1},
+  };
+  for (const Case& c : cases) {
+    auto point = LocationIndex(source, c.endings).point(c.offset);
+    ASSERT_TRUE(point) << c.offset;
+    EXPECT_EQ(point->line, c.line) << c.offset;
+    EXPECT_EQ(point->column, c.column) << c.offset;
+  }
 }
 
 }  // namespace

@@ -10,8 +10,12 @@
 
 #include "ecmascript/parser.h"
 #include "ecmascript/printer.h"
+#include "utils/location_index.h"
 
 using namespace tavelle::ecmascript;
+using tavelle::LineEndings;
+using tavelle::LocationIndex;
+using tavelle::Point;
 
 int main(int argc, char** argv) {
   Goal goal = Goal::Module;
@@ -62,8 +66,9 @@ int main(int argc, char** argv) {
   }
   if (!result.errors.empty() || result.root == nullptr) {
     const SyntaxError& e = result.errors.empty() ? SyntaxError{1, 1, "Parse failed"} : result.errors.front();
-    LineColumn lc = line_column(source, e.start > 0 ? e.start - 1 : 0);
-    std::fprintf(stderr, "%s:%u:%u: %s\n", path, lc.line, lc.column, e.message.c_str());
+    const Point at =
+        LocationIndex(source, LineEndings::Ecmascript).point(e.start > 0 ? e.start - 1 : 0).value_or(Point{});
+    std::fprintf(stderr, "%s:%zu:%zu: %s\n", path, at.line, at.column, e.message.c_str());
     return 1;
   }
   if (print_it) {
