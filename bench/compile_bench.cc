@@ -16,7 +16,7 @@
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
 // median over the runs. Without files it reads the page fixtures
-// (pages-*.jsonl) of the shared fixture directory beside the project.
+// (pages-*.jsonl) of the shared fixture directory (TAVELLE_FIXTURES_DIR).
 //
 // cmark-gfm is linked into this benchmark only, never into the module.
 
@@ -422,7 +422,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::filesystem::path dir = std::filesystem::path(TAVELLE_SOURCE_DIR) / ".." / "shared" / "fixtures" / "mdast";
+    std::filesystem::path dir = std::filesystem::path(TAVELLE_FIXTURES_DIR) / "mdast";
     for (const char* name : {"pages-vue.jsonl", "pages-mdxdocs.jsonl"}) files.push_back((dir / name).string());
   }
   std::vector<Corpus> corpora;

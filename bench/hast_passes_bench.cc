@@ -22,7 +22,7 @@
 int main(int argc, char** argv) {
   using namespace tavelle;
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
-  const std::string dir = std::string(TAVELLE_SOURCE_DIR) + "/../shared/fixtures/mdast/";
+  const std::string dir = std::string(TAVELLE_FIXTURES_DIR) + "/mdast/";
   std::vector<std::unique_ptr<mdast::Document>> pages;
   std::size_t source_bytes = 0;
   for (const char* file : {"pages-mdxdocs.jsonl", "pages-vue.jsonl"}) {

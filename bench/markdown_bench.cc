@@ -190,7 +190,7 @@ void run_speed() {
   std::vector<Corpus> corpora;
   corpora.push_back({"commonmark text", read_file(root + "/node_modules/commonmark-spec/spec.txt")});
   for (const char* file : {"pages-vue.jsonl", "pages-mdxdocs.jsonl"}) {
-    std::ifstream in(root + "/../shared/fixtures/mdast/" + file);
+    std::ifstream in(std::string(TAVELLE_FIXTURES_DIR) + "/mdast/" + file);
     std::string line, all;
     while (std::getline(in, line)) {
       auto value = tavelle::json::parse(line);

@@ -6,30 +6,30 @@
 namespace tavelle::ecmascript {
 
 const char* node_kind_name(NodeKind kind) {
-  static const char* const names[] = {
+  static const char* const kNames[] = {
 #define TAVELLE_ES_NAME(name) #name,
       TAVELLE_ES_NODE_KINDS(TAVELLE_ES_NAME)
 #undef TAVELLE_ES_NAME
   };
-  return names[static_cast<int>(kind)];
+  return kNames[static_cast<int>(kind)];
 }
 
 const char* unary_op_text(UnaryOp op) {
-  static const char* const texts[] = {"-", "+", "!", "~", "typeof", "void", "delete"};
-  return texts[static_cast<int>(op)];
+  static const char* const kTexts[] = {"-", "+", "!", "~", "typeof", "void", "delete"};
+  return kTexts[static_cast<int>(op)];
 }
 
 const char* binary_op_text(BinaryOp op) {
-  static const char* const texts[] = {"||", "&&", "??", "|",  "^",  "&",   "==", "!=", "===",
+  static const char* const kTexts[] = {"||", "&&", "??", "|",  "^",  "&",   "==", "!=", "===",
                                       "!==", "<", ">",  "<=", ">=", "instanceof", "in", "<<",
                                       ">>", ">>>", "+", "-",  "*",  "/",   "%",  "**"};
-  return texts[static_cast<int>(op)];
+  return kTexts[static_cast<int>(op)];
 }
 
 const char* assign_op_text(AssignOp op) {
-  static const char* const texts[] = {"=",   "+=", "-=", "*=", "/=", "%=",  "**=", "<<=",
+  static const char* const kTexts[] = {"=",   "+=", "-=", "*=", "/=", "%=",  "**=", "<<=",
                                       ">>=", ">>>=", "|=", "^=", "&=", "||=", "&&=", "?\?="};
-  return texts[static_cast<int>(op)];
+  return kTexts[static_cast<int>(op)];
 }
 
 void NodeList::push_back(memory::Arena& arena, Node* node) { insert(arena, size, node); }

@@ -421,8 +421,8 @@ bool ends_with_open_if(const Node* n) {
 }
 
 void Printer::variable_declaration(const Node* n, unsigned flags) {
-  static const char* const kinds[] = {"var", "let", "const", "using", "await using"};
-  out += kinds[n->op];
+  static const char* const kKinds[] = {"var", "let", "const", "using", "await using"};
+  out += kKinds[n->op];
   out += ' ';
   for (std::uint32_t i = 0; i < n->list.size; ++i) {
     if (i > 0) out += ", ";

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
 #include "support/fixture_tree.h"
+#include "support/fixtures.h"
 #include "support/json_reader.h"
 #include "utils/internal_error.h"
 
@@ -53,15 +53,11 @@ struct ExpectedLinks {
 };
 
 TEST(FixtureTrees, ConvertAndReportTheirLinks) {
-  const std::string dir = std::string(TAVELLE_SOURCE_DIR) + "/../shared/fixtures/mdast/";
   const char* files[] = {"commonmark.jsonl", "gfm-spec.jsonl", "gfm-ext.jsonl", "gfm-regression.jsonl",
                          "site.jsonl",       "pages-mdxdocs.jsonl", "pages-vue.jsonl"};
   std::size_t trees = 0;
   for (const char* file : files) {
-    std::ifstream in(dir + file);
-    if (!in) GTEST_SKIP() << "fixtures not found at " << dir;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : testing::fixture_records(file)) {
       const std::optional<json::Value> record = json::parse(line);
       ASSERT_TRUE(record) << file << ": a line that is not JSON";
       const json::Value* tree = record->find("mdast");

@@ -13,6 +13,7 @@
 #include "compiler/compile.h"
 #include "markdown/parser.h"
 #include "reference_html.h"
+#include "support/fixtures.h"
 #include "support/json_reader.h"
 #include "support/mdast_json.h"
 
@@ -161,12 +162,8 @@ FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
                               const tavelle::markdown::EsmCheck& esm = nullptr, std::string_view prefix = "",
                               std::vector<std::string>* wrong_maps = nullptr) {
   FixtureCount count;
-  std::ifstream in(source_dir() + "/../shared/fixtures/mdast/" + file);
-  if (!in) in.open("/work/shared/fixtures/mdast/" + file);
-  std::string line;
   std::string out;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
+  for (const std::string& line : tavelle::testing::fixture_records(file)) {
     auto value = tavelle::json::parse(line);
     if (!value) continue;
     const Value* m = value->find("mode");

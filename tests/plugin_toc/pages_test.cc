@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "plugin_frontmatter/plugin_frontmatter.h"
 #include "plugin_toc/plugin_toc.h"
 #include "support/fixture_tree.h"
+#include "support/fixtures.h"
 
 namespace tavelle {
 namespace {
@@ -26,9 +25,7 @@ struct Page {
 
 std::vector<Page> load(const std::string& file) {
   std::vector<Page> pages;
-  std::ifstream in(std::filesystem::path(TAVELLE_SOURCE_DIR) / "../shared/fixtures/mdast" / file);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : testing::fixture_records(file)) {
     auto json = json::parse(line);
     EXPECT_TRUE(json.has_value()) << file;
     if (!json) continue;
@@ -84,7 +81,6 @@ TEST(FixturePages, EveryPageGoesThroughTheMarkdownTreePasses) {
       }
     }
   }
-  if (pages == 0) GTEST_SKIP() << "the shared fixtures are not there";
   EXPECT_GT(entries, 500u);
   EXPECT_GE(with_frontmatter, 29u);
 }
@@ -93,7 +89,6 @@ TEST(FixturePages, ExactResultsOfSelectedPages) {
   std::map<std::string, Value> trees;
   for (const char* file : {"pages-vue.jsonl", "site.jsonl"})
     for (Page& page : load(file)) trees.emplace(page.name, std::move(page.mdast));
-  if (trees.empty()) GTEST_SKIP() << "the shared fixtures are not there";
 
   auto toc_of = [&](const std::string& name) {
     std::vector<std::string> out;
