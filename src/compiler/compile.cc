@@ -204,7 +204,6 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   CompileResult result;
   TocOutput toc = plugin_toc(document.root);
   result.title = std::move(toc.title);
-  result.toc = std::move(toc.toc);
 
   auto frontmatter = plugin_frontmatter(document.root);
   if (auto* failure = std::get_if<FrontmatterError>(&frontmatter)) {
@@ -222,7 +221,9 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   // so the two are never both alive beside the script tree.
   document = mdast::Document{};
   clock.lap(&StageTimings::to_hast);
-  plugin_header_anchor(tree);
+  // The entries link to the ids the anchor pass gives their headings.
+  useHeadingIds(toc, plugin_header_anchor(tree));
+  result.toc = std::move(toc.toc);
   plugin_container(tree);
   external_links(tree);
   NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "slugger/slugger.h"
 #include "utils/custom_id.h"
@@ -16,7 +17,8 @@ bool is_heading(const hast::Node& node) {
          node.tag_name[1] <= '6';
 }
 
-void anchor_heading(hast::Node& heading, Slugger& slugger) {
+// Anchors one heading and returns its id.
+std::string anchor_heading(hast::Node& heading, Slugger& slugger) {
   std::string text;
   std::string custom_id;
   std::optional<std::size_t> id_expression;
@@ -48,7 +50,7 @@ void anchor_heading(hast::Node& heading, Slugger& slugger) {
   }
   if (id_expression) heading.children.erase(heading.children.begin() + static_cast<std::ptrdiff_t>(*id_expression));
 
-  const std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : custom_id;
+  std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : std::move(custom_id);
   heading.add_property("id", hast::PropertyValue::of_string(id));
 
   hast::Node anchor = hast::make_element("a");
@@ -59,15 +61,18 @@ void anchor_heading(hast::Node& heading, Slugger& slugger) {
   anchor.add_property("href", hast::PropertyValue::of_string(std::move(href)));
   anchor.children.push_back(hast::make_text("#"));
   heading.children.push_back(std::move(anchor));
+  return id;
 }
 
 }  // namespace
 
-void plugin_header_anchor(hast::Node& tree) {
-  if (tree.kind != hast::Kind::Root) return;
+std::vector<std::string> plugin_header_anchor(hast::Node& tree) {
+  std::vector<std::string> ids;
+  if (tree.kind != hast::Kind::Root) return ids;
   Slugger slugger;
   for (hast::Node& child : tree.children)
-    if (is_heading(child)) anchor_heading(child, slugger);
+    if (is_heading(child)) ids.push_back(anchor_heading(child, slugger));
+  return ids;
 }
 
 }  // namespace tavelle

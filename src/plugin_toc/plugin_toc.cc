@@ -1,7 +1,7 @@
 #include "plugin_toc/plugin_toc.h"
 
-#include "slugger/slugger.h"
 #include "utils/custom_id.h"
+#include "utils/internal_error.h"
 
 namespace tavelle {
 
@@ -66,19 +66,28 @@ HeadingText headingText(const mdast::Node* heading) {
 TocOutput plugin_toc(const mdast::Node* tree) {
   TocOutput output;
   if (tree == nullptr || tree->type != mdast::NodeType::Root) return output;
-  Slugger slugger;
+  std::size_t heading_index = 0;
   for (const mdast::Node* child : mdast::children(tree)) {
     if (child->type != mdast::NodeType::Heading) continue;
     HeadingText heading = headingText(child);
     if (child->depth == 1) output.title = heading.text;
-    // Every heading without a custom id uses up its slug, whatever its depth,
-    // so that later headings number the same way as their anchors.
-    std::string id = heading.custom_id.empty() ? slugger.slug(heading.text) : std::move(heading.custom_id);
     if (child->depth >= 2 && child->depth <= 4) {
-      output.toc.push_back(TocItem{std::move(heading.text), std::move(id), child->depth});
+      output.toc.push_back(TocItem{std::move(heading.text), {}, child->depth});
+      output.headings.push_back(heading_index);
     }
+    ++heading_index;
   }
   return output;
+}
+
+void useHeadingIds(TocOutput& output, const std::vector<std::string>& ids) {
+  for (std::size_t i = 0; i < output.toc.size(); ++i) {
+    const std::size_t heading = output.headings[i];
+    // The conversion turns every top-level heading into a top-level heading
+    // element, so the anchor pass has given each an id.
+    if (heading >= ids.size()) unreachable("a table-of-contents entry without its heading's id");
+    output.toc[i].id = ids[heading];
+  }
 }
 
 }  // namespace tavelle

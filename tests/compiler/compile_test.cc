@@ -54,6 +54,48 @@ TEST(Driver, EveryFieldIsFilledForAnEmptyPage) {
   }
 }
 
+// Each toc entry links to its heading: its id is the id the heading gets in
+// the page. Each page's last heading is the entry shown.
+TEST(Driver, TocEntriesLinkToTheAnchorsOfTheirHeadings) {
+  struct Case {
+    const char* page;
+    const char* toc_text;
+    const char* md_id;   // toc id and anchor id in Markdown
+    const char* mdx_id;  // and in MDX
+    const char* mdx_text = nullptr;  // when MDX reads other text
+  } cases[] = {
+      // The toc text keeps the markers; the anchor leaves emphasis out.
+      {"## Use **bold** and *it*", "Use **bold** and *it*", "use--and", "use--and"},
+      // Text in Markdown, an expression in MDX: the custom id either way.
+      {"## Setup {#custom}", "Setup", "custom", "custom"},
+      {"## The `code` part", "The `code` part", "the-code-part", "the-code-part"},
+      {"## [Link](./x.md) here", "Link here", "link-here", "link-here"},
+      // The depth-1 heading has used up "intro".
+      {"# Intro\n\n## Intro", "Intro", "intro-1", "intro-1"},
+      {"# Intro {#start}\n\n## Intro", "Intro", "intro", "intro"},
+      // A custom id is not recorded; the entry's own slug numbers on.
+      {"## Setup\n\n## Setup {#setup}\n\n## Setup", "Setup", "setup-1", "setup-1"},
+      // In MDX the braces hold an expression, which is no part of the text.
+      {"## Sum {1 + 1}", "Sum {1 + 1}", "sum-1--1", "sum", "Sum"},
+      {"Two\\\nlines\n---", "Twolines", "twolines", "twolines"},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"a.md", "a.mdx"}) {
+      const bool mdx = is_mdx_path(path);
+      const std::string id = mdx ? c.mdx_id : c.md_id;
+      CompileOutcome outcome = compileDocument({c.page, path, false, "/"});
+      ASSERT_TRUE(outcome.result) << path << " " << c.page;
+      const CompileResult& result = *outcome.result;
+      ASSERT_FALSE(result.toc.empty()) << path << " " << c.page;
+      EXPECT_EQ(result.toc.back().text, mdx && c.mdx_text ? c.mdx_text : c.toc_text) << path << " " << c.page;
+      EXPECT_EQ(result.toc.back().id, id) << path << " " << c.page;
+      const std::string heading = result.html.substr(result.html.rfind("<h2"));
+      EXPECT_TRUE(heading.starts_with("<h2 id=\"" + id + "\">")) << path << " " << heading;
+      EXPECT_NE(heading.find("href=\"#" + id + "\""), std::string::npos) << path << " " << heading;
+    }
+  }
+}
+
 // The construct switches of the two modes, seen through whole compilations.
 TEST(Driver, ConstructsOfEachModeEndToEnd) {
   struct Case {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/mdast_util_to_hast.h"
+#include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_toc/plugin_toc.h"
 #include "support/mdast_builder.h"
 
@@ -101,9 +103,18 @@ std::vector<Entry> entries(const TocOutput& output) {
   return out;
 }
 
+// The table of contents of a page, its ids taken from the anchors that the
+// heading anchor pass gives the page's headings.
+TocOutput page_toc(const mdast::Node* tree) {
+  TocOutput output = plugin_toc(tree);
+  hast::Node page = mdast_util_to_hast(tree);
+  useHeadingIds(output, plugin_header_anchor(page));
+  return output;
+}
+
 TEST(PluginToc, TitleIsTheLastTopLevelDepthOneHeading) {
   MdastBuilder b;
-  TocOutput out = plugin_toc(b.root({b.heading(1, "First"), b.heading(2, "Intro"), b.heading(1, "Second"),
+  TocOutput out = page_toc(b.root({b.heading(1, "First"), b.heading(2, "Intro"), b.heading(1, "Second"),
                                      b.node(NodeType::Blockquote, {b.heading(1, "Quoted")}),
                                      b.node(NodeType::MdxJsxFlowElement, {b.heading(1, "In JSX")})}));
   EXPECT_EQ(out.title, "Second");
@@ -114,7 +125,7 @@ TEST(PluginToc, EveryTopLevelHeadingUsesUpItsSlug) {
   MdastBuilder b;
   mdast::Node* image_only = b.heading(2, {b.node(NodeType::Image)});
   mdast::Node* image_again = b.heading(3, {b.node(NodeType::Image)});
-  TocOutput out = plugin_toc(b.root({
+  TocOutput out = page_toc(b.root({
       b.heading(1, "Intro"),          // uses intro
       b.heading(2, "Intro"),          // intro-1
       b.heading(5, "Deep"),           // uses deep, no entry
@@ -142,16 +153,26 @@ TEST(PluginToc, EveryTopLevelHeadingUsesUpItsSlug) {
                               {"Nested", "nested", 2},
                               {"", "", 2},
                               {"", "-1", 3},
-                              {"Use **bold** and *it*", "use-bold-and-it", 2},
+                              // The anchor's text leaves emphasis out.
+                              {"Use **bold** and *it*", "use--and", 2},
                           }));
 }
 
-TEST(PluginToc, MdxCustomIdExpressionIsIgnored) {
-  // In MDX "## Setup {#install}" holds an expression, not text.
+TEST(PluginToc, MdxCustomIdExpressionGivesTheId) {
+  // In MDX "## Setup {#install}" holds an expression, not text: it is no
+  // part of the entry's text, and the heading's anchor takes its id.
   MdastBuilder b;
   TocOutput out =
-      plugin_toc(b.root({b.heading(2, {b.text("Setup "), b.literal(NodeType::MdxTextExpression, "#install")})}));
-  EXPECT_EQ(entries(out), (std::vector<Entry>{{"Setup", "setup", 2}}));
+      page_toc(b.root({b.heading(2, {b.text("Setup "), b.literal(NodeType::MdxTextExpression, "#install")})}));
+  EXPECT_EQ(entries(out), (std::vector<Entry>{{"Setup", "install", 2}}));
+}
+
+TEST(PluginToc, EntriesTakeTheIdsOfTheirHeadings) {
+  MdastBuilder b;
+  TocOutput out = plugin_toc(b.root({b.heading(1, "A"), b.heading(2, "B"), b.heading(5, "C"), b.heading(3, "D")}));
+  EXPECT_EQ(out.headings, (std::vector<std::size_t>{1, 3}));
+  useHeadingIds(out, {"a", "b", "c", "d"});
+  EXPECT_EQ(entries(out), (std::vector<Entry>{{"B", "b", 2}, {"D", "d", 3}}));
 }
 
 TEST(PluginToc, PagesWithoutHeadingsAndOtherTops) {
