@@ -4,6 +4,7 @@
 
 #include "support/hast_build.h"
 #include "support/hast_dump.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {
@@ -47,6 +48,35 @@ TEST(Hast, ChildrenAndPropertyAccess) {
   EXPECT_EQ(t("x").children_list(), nullptr);
   EXPECT_EQ(hast::make_mdxjs_esm("e").children_list(), nullptr);
   EXPECT_FALSE(hast::make_separator().position);
+}
+
+TEST(Hast, ForEachVisitsInDocumentOrder) {
+  // Pre-order; a visitor returning false skips the children; children a
+  // visitor adds are visited next.
+  hast::Node tree = root(el("a", t("1"), el("b", t("2"))), el("skip", t("hidden")), el("grow"), t("3"));
+  std::string order;
+  hast::for_each(tree, [&](hast::Node& node) {
+    order += node.kind == hast::Kind::Text ? node.value : node.kind == hast::Kind::Root ? "root" : node.tag_name;
+    order += ' ';
+    if (hast::is_element(node, "grow")) node.children.push_back(t("new"));
+    return !hast::is_element(node, "skip");
+  });
+  EXPECT_EQ(order, "root a 1 b 2 skip grow new 3 ");
+
+  std::size_t texts = 0;
+  const hast::Node& read_only = tree;
+  hast::for_each(read_only, [&](const hast::Node& node) { texts += node.kind == hast::Kind::Text; });
+  EXPECT_EQ(texts, 5u);
+}
+
+TEST(Hast, ForEachNeedsNoDeepStack) {
+  run_on_small_stack([] {
+    hast::Node tree = t("x");
+    for (int i = 0; i < 100000; ++i) tree = el("div", std::move(tree));
+    std::size_t visited = 0;
+    hast::for_each(tree, [&](const hast::Node&) { ++visited; });
+    EXPECT_EQ(visited, 100001u);
+  });
 }
 
 }  // namespace
