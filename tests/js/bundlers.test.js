@@ -166,7 +166,7 @@ for (const [name, bundle] of Object.entries(bundlers)) {
     assert.match(index, /<a href="\/guide\/intro#usage">guide<\/a>/);
     assert.match(index, /<a href="\/guide\/own">/);
     assert.match(index, /<table><thead><tr><th[^>]*>Feature<\/th>/);
-    assert.match(index, /Before you start/);
+    assert.match(index, /<div class="tavelle-directive tip"><div class="tavelle-directive-title">Before you start<\/div><div class="tavelle-directive-content"><p>Node\.js 18 or later\.\s*<\/p><\/div><\/div>/);
     // The image is the bundler's: a file it wrote, under the URL it chose.
     const src = /<img src="([^"]+)" alt="Logo"\/>/.exec(index)?.[1];
     assert.ok(src && src !== './logo.png', index);
