@@ -12,10 +12,13 @@
 //   import mdx from 'tavelle-mdx/rollup';
 //   export default { input: 'site.jsx', plugins: [mdx()] };
 //
-// Under Vite (Rolldown) the page is handed on as a JSX module, which the
-// bundler lowers with the project's JSX settings.
+// Under Vite, a built page is handed on as a JSX module, which the bundler
+// lowers with the project's JSX settings; the dev server gets it lowered by
+// Vite's own transform.
 
 const path = require('node:path');
+const { createRequire } = require('node:module');
+const { pathToFileURL } = require('node:url');
 const { createFilter, stripQuery, compileModule, utf16Column, lineText } = require('./shared.js');
 
 /**
@@ -23,10 +26,24 @@ const { createFilter, stripQuery, compileModule, utf16Column, lineText } = requi
  *          exclude?: RegExp | ((file: string) => boolean) | Array<RegExp | ((file: string) => boolean)>,
  *          root?: string, development?: boolean}} [options]
  */
+// Vite's JSX transform (`transformWithOxc`), from the Vite that runs the
+// project, with the project's `oxc` settings.
+async function loadViteTransform(config) {
+  const fromProject = createRequire(path.join(config.root, 'package.json'));
+  const vite = await import(pathToFileURL(fromProject.resolve('vite')).href);
+  const { include, exclude, jsxInject, jsxRefreshInclude, jsxRefreshExclude, ...settings } = config.oxc || {};
+  const jsx = settings.jsx ?? { runtime: 'automatic', importSource: 'react' };
+  return (code, file) =>
+    vite.transformWithOxc(code, file, { ...settings, jsx, lang: 'jsx', sourcemap: true }, undefined, config);
+}
+
 function tavelleMdx(options = {}) {
   const accept = createFilter(options.include, options.exclude);
   let root = options.root === undefined ? undefined : path.resolve(options.root);
   let development = options.development;
+  // Under Vite: its resolved config, and its own JSX transform once needed.
+  let viteConfig;
+  let viteTransform;
 
   // The bundler writes the file and the place in front of the message.
   const report = (value, m) => {
@@ -55,6 +72,7 @@ function tavelleMdx(options = {}) {
     configResolved(config) {
       if (root === undefined) root = config.root;
       if (development === undefined) development = !config.isProduction;
+      viteConfig = config;
     },
     async transform(value, id) {
       const file = stripQuery(id);
@@ -65,6 +83,14 @@ function tavelleMdx(options = {}) {
       });
       for (const m of out.warnings) this.warn(report(value, m));
       if (out.errors.length > 0) this.error(report(value, out.errors[0]));
+      // Vite's dev server transforms modules one by one and lowers JSX by
+      // file name only: the page is lowered here with Vite's own transform
+      // and JSX settings. Bundled, the module type tells the bundler.
+      if (viteConfig && this.environment && this.environment.config.isBundled === false) {
+        viteTransform ??= loadViteTransform(viteConfig);
+        const lowered = await (await viteTransform)(out.code, file);
+        return { code: lowered.code, map: lowered.map };
+      }
       return { code: out.code, map: null, moduleType: 'jsx' };
     },
   };

@@ -97,10 +97,10 @@ after(async () => {
   await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
 });
 
-test('every example page hydrates cleanly and its table of contents lands on its headings', async (t) => {
-  t.diagnostic(`vite client build: ${site.clientMs} ms, server build: ${site.serverMs} ms`);
-  const base = `http://127.0.0.1:${server.address().port}`;
-  for (const name of site.names) {
+// Opens every page at `urlOf(name)` and checks its hydration and its table
+// of contents.
+async function checkPages(urlOf, names, tocOf) {
+  for (const name of names) {
     const page = await browser.newPage();
     const problems = [];
     page.on('console', (m) => {
@@ -108,12 +108,15 @@ test('every example page hydrates cleanly and its table of contents lands on its
     });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('response', (r) => r.status() >= 400 && problems.push(`${r.status()}: ${r.url()}`));
-    await page.goto(`${base}/${name}.html`);
-    await page.waitForSelector('html[data-hydrated="yes"]', { timeout: 15000 });
+    await page.goto(urlOf(name));
+    const hydrated = await page
+      .waitForSelector('html[data-hydrated="yes"]', { timeout: 15000 })
+      .then(() => true, () => false);
     assert.deepEqual(problems, [], name);
+    assert.ok(hydrated, `${name}: no hydration`);
     assert.ok(await page.$('main table, main h1'), name);
 
-    const toc = site.tocOf(name);
+    const toc = tocOf(name);
     const links = await page.$$eval('nav.toc a', (as) => as.map((a) => a.getAttribute('href')));
     assert.deepEqual(links, toc.map((item) => `#${item.id}`), name);
     for (const item of toc) {
@@ -122,5 +125,49 @@ test('every example page hydrates cleanly and its table of contents lands on its
       assert.equal(target, item.id, `${name}: ${item.id}`);
     }
     await page.close();
+  }
+}
+
+test('every example page hydrates cleanly and its table of contents lands on its headings', async (t) => {
+  t.diagnostic(`vite client build: ${site.clientMs} ms, server build: ${site.serverMs} ms`);
+  const base = `http://127.0.0.1:${server.address().port}`;
+  await checkPages((name) => `${base}/${name}.html`, site.names, site.tocOf);
+});
+
+test('the same from the Vite dev server, rendered on request', async () => {
+  const { createServer } = await import('vite');
+  // Pages at /page/NAME: rendered by the server entry, hydrated by the
+  // client entry, both through the dev server's module pipeline.
+  const pages = {
+    name: 'pages',
+    configureServer(dev) {
+      dev.middlewares.use(async (request, response, next) => {
+        const match = /^\/page\/(\w+)$/.exec(request.url);
+        if (!match) return next();
+        try {
+          const entry = await dev.ssrLoadModule('/server.jsx');
+          const template = await dev.transformIndexHtml(request.url, fs.readFileSync(path.join(app, 'index.html'), 'utf8'));
+          const html = template.replace('__PAGE__', match[1]).replace('<!--app-->', entry.render(match[1]));
+          response.writeHead(200, { 'content-type': 'text/html' }).end(html);
+        } catch (error) {
+          next(error);
+        }
+      });
+    },
+  };
+  const dev = await createServer({
+    configFile: false,
+    root: app,
+    logLevel: 'silent',
+    plugins: [mdx({ root: path.join(repo, 'examples') }), pages],
+    server: { host: '127.0.0.1', port: 0, strictPort: false },
+  });
+  await dev.listen();
+  try {
+    const base = dev.resolvedUrls.local[0].replace(/\/$/, '');
+    const entry = await dev.ssrLoadModule('/server.jsx');
+    await checkPages((name) => `${base}/page/${name}`, entry.names, entry.tocOf);
+  } finally {
+    await dev.close();
   }
 });

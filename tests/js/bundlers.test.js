@@ -200,3 +200,31 @@ for (const [name, bundle] of Object.entries(bundlers)) {
     assert.match(text, /broken[/\\]bad\.mdx:5:[78]\b/, text);
   });
 }
+
+// Vite's dev server runs plugins module by module, not as a bundle: the
+// pages load through it, and a broken page is an error at its place.
+test('vite dev server: the pages load, and a syntax error is placed', async (t) => {
+  const { createServer } = await import('vite');
+  const start = Date.now();
+  const server = await createServer({
+    configFile: false,
+    root: site,
+    logLevel: 'silent',
+    plugins: [rollupPlugin({ root: docs })],
+    server: { middlewareMode: true, hmr: false, ws: false },
+    appType: 'custom',
+  });
+  try {
+    const { pages } = await server.ssrLoadModule('/server.jsx');
+    t.diagnostic(`vite dev server load: ${Date.now() - start} ms`);
+    assert.match(render(pages.intro.default), /<aside class="note note-info">Pages use <strong>components<\/strong>\.<\/aside>/);
+    assert.equal(pages.own.title, 'Own exports');
+    const client = await server.transformRequest('/docs/index.md');
+    assert.doesNotMatch(client.code, /<_components\./);
+    const error = await server.ssrLoadModule('/broken.jsx').then(() => assert.fail('it loaded'), (e) => e);
+    assert.match(errorText(error), /Unexpected character `d`/);
+    assert.match(errorText(error), /broken[/\\]bad\.mdx:5:[78]\b/);
+  } finally {
+    await server.close();
+  }
+});
