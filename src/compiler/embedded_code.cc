@@ -187,7 +187,7 @@ std::optional<Diagnostic> checkEsmModule(const std::vector<Node*>& items, const 
   diagnostic.source = DiagnosticSource::esm;
   diagnostic.reason = "Could not parse esm with " + std::string(kParserName) + ": " + first.message;
   if (location != nullptr && first.start != 0) {
-    if (auto point = location->point(first.start - 1)) diagnostic.start = DiagnosticPoint{point->line, point->column, point->offset};
+    if (auto point = location->point(first.start - 1)) diagnostic.start = *point;
   }
   return diagnostic;
 }
