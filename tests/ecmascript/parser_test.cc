@@ -189,9 +189,11 @@ struct Counter : Walker {
 #ifdef TAVELLE_SANITIZE
 constexpr int kFitting = 50;
 constexpr int kChainFitting = 300;
+constexpr int kFittingOn64KiB = 1;
 #else
 constexpr int kFitting = 200;
 constexpr int kChainFitting = 990;
+constexpr int kFittingOn64KiB = 3;
 #endif
 
 // Shapes of deep nesting: `open` × depth, `middle`, `close` × depth.
@@ -265,10 +267,17 @@ TEST(Parser, DeepNestingOnA64KiBStackIsRejectedWhereTheStackEnds) {
           ParseResult deep = parse(f.source(100000), Goal::Module, arena);
           ASSERT_FALSE(deep.errors.empty()) << f.open;
           EXPECT_EQ(deep.errors[0].kind, ErrorKind::TooDeep) << f.open << ": " << deep.errors[0].message;
-          const std::string fitting = f.source(f.chain ? kChainFitting : 3);  // the tree keeps views into it
+          const std::string fitting = f.source(f.chain ? kChainFitting : kFittingOn64KiB);  // the tree keeps views into it
           ParseResult shallow = parse(fitting, Goal::Module, arena);
           ASSERT_TRUE(shallow.ok()) << f.open << ": " << shallow.errors[0].message;
           EXPECT_TRUE(print(shallow.root).has_value()) << f.open;
+        }
+        // The regular expression checker reads groups and classes in loops.
+        for (const char* pattern : {"(", "(?:", "[["}) {
+          const std::string close = pattern[0] == '[' ? "]]" : ")";
+          const std::string source = "x = /" + nest(pattern, "a", close, 100000) + (pattern[0] == '[' ? "/v" : "/u");
+          memory::Arena arena;
+          EXPECT_TRUE(parse(source, Goal::Module, arena).ok()) << pattern;
         }
       },
       64 * 1024);
