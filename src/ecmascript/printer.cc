@@ -359,6 +359,7 @@ class Printer {
 
   int indent_ = 0;
   StackLimit stack_limit_;
+  std::vector<const Node*> links_;  // the member and call chains being printed, outermost first
 };
 
 void Printer::block_body(const NodeList& body) {
@@ -1237,18 +1238,22 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
     case NodeKind::TaggedTemplateExpression: {
       // A chain such as a.b.c(d).e nests down its objects, one level per
       // link: print them in a loop, not one call per link. The loop takes
-      // the objects that are links themselves and print without parentheses.
-      std::vector<const Node*> spine{n};
+      // the objects that are links themselves and print without parentheses,
+      // on `links_` above what enclosing chains keep there.
+      const std::size_t base = links_.size();
+      links_.push_back(n);
       unsigned link_flags = left_flags;
       for (const Node* object = n->a; is_link(object);) {
-        unsigned object_flags = spine.back()->kind == NodeKind::CallExpression ? 0 : link_flags & kNoCall;
+        unsigned object_flags = links_.back()->kind == NodeKind::CallExpression ? 0 : link_flags & kNoCall;
         if ((object_flags & kNoCall) && object->kind == NodeKind::CallExpression) break;
-        spine.push_back(object);
+        links_.push_back(object);
         link_flags = object_flags;
         object = object->a;
       }
-      link_object(spine.back(), link_flags);
-      for (auto link = spine.rbegin(); link != spine.rend(); ++link) link_suffix(*link);
+      link_object(links_.back(), link_flags);
+      // A suffix may hold chains of its own: they push above and pop back.
+      for (std::size_t top = links_.size(); top-- > base;) link_suffix(links_[top]);
+      links_.resize(base);
       break;
     }
     case NodeKind::ChainExpression:
