@@ -73,6 +73,7 @@ void measure(const Input& input) {
     ++rounds;
     print_time = seconds_since(start);
   }
+  if (printed_size == 0 && !trees.empty()) ok = false;  // nothing printed: a tree was too deep or missing
   std::printf("%-48s %9.2f MB  parse %8.1f MB/s  print %8.1f MB/s%s\n", input.name.c_str(), input.bytes / 1e6,
               parse_bytes / 1e6 / parse_time, print_bytes / 1e6 / print_time, ok ? "" : "  (some inputs rejected)");
 }
