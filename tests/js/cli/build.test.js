@@ -134,3 +134,19 @@ test('--root: routes and links are taken from the root, modules from the tree', 
     'site/docs/guide/a.md:3:31: warning: no page has the route /other (link "../../other.md")',
   ]);
 });
+
+test('an image outside the tree is neither copied nor written outside the output', (t) => {
+  const cwd = makeTree(t, {
+    'site/docs/a.md': '# A\n\n![up](../../secret.png) ![side](../other/b.png)\n',
+    'site/other/b.png': PNG,
+    'secret.png': PNG,
+  });
+  const result = run(['build', 'site/docs', '--root', 'site', '--out', 'dist'], { cwd });
+  assert.equal(result.status, 0, result.stderr);
+  assert.deepEqual(result.stderr.trim().split('\n').slice(0, -1), [
+    'site/docs/a.md:3:1: warning: the image ../../secret.png lies outside the tree and is not copied to the output',
+    'site/docs/a.md:3:25: warning: the image ../other/b.png lies outside the tree and is not copied to the output',
+  ]);
+  assert.deepEqual(outputFiles(path.join(cwd, 'dist')), ['a.jsx', 'manifest.json']);
+  assert.deepEqual(fs.readdirSync(cwd).sort(), ['dist', 'secret.png', 'site']);
+});
