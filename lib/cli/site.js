@@ -41,7 +41,7 @@ function posixRelative(base, abs) {
 }
 
 class Site {
-  // options: { dir, root, out (null for check), development, strict }
+  // options: { dir, root, out (null for check), development, strict, watch }
   //   dir, root and out as the user wrote them.
   constructor({ dir, root, out, development, strict, watch = false }) {
     // When watching, each page's file identity is noted before it is read,
@@ -163,15 +163,9 @@ class Site {
     page.messages = record.messages;
     page.fatal = record.fatal;
     page.written = record.written;
-    if (record.fatal) {
-      // A page that could not be compiled keeps what it had.
-      const previous = this.previousEntries.get(page.rel);
-      if (page.entry === null && previous) {
-        page.entry = previous.entry;
-        page.outputs = previous.outputs;
-      }
-      return page;
-    }
+    // A page that could not be compiled keeps what it had (see also
+    // keepPreviousBuild).
+    if (record.fatal) return page;
     page.entry = record.entry;
     page.outputs = record.outputs;
     page.ids = new Set(record.ids);
@@ -350,6 +344,18 @@ class Site {
     this.lastOutputs = new Map([...this.previousEntries].map(([rel, { outputs }]) => [rel, outputs]));
   }
 
+  // A page that could not be compiled keeps its entry and files of the
+  // last build.
+  keepPreviousBuild() {
+    for (const page of this.pages.values()) {
+      const previous = this.previousEntries.get(page.rel);
+      if (page.fatal && page.entry === null && previous) {
+        page.entry = previous.entry;
+        page.outputs = previous.outputs;
+      }
+    }
+  }
+
   // Writes the manifest and removes the files of the last build that no
   // page makes any more. Returns the number of files removed.
   writeManifest() {
@@ -378,14 +384,17 @@ class Site {
   // Compiles and checks the whole tree. progress(done, total) is called as
   // pages complete.
   async full(pool, progress = () => {}) {
-    this.readPreviousManifest();
     const { pages, directories } = findPages(this.dirAbs, this.skippedDirectories());
     this.directories = directories;
     for (const rel of pages) this.addPage(this.newPage(rel, this.watching));
-    // Each page is checked as it arrives, while the others compile.
+    // Each page is checked as it arrives, while the others compile; the
+    // last build's manifest is read while the first batches compile.
     const exists = this.fileCache();
     const deferred = [];
-    await this.compile([...this.pages.values()], pool, progress, (page) => this.check(page, exists, deferred));
+    const compiling = this.compile([...this.pages.values()], pool, progress, (page) => this.check(page, exists, deferred));
+    this.readPreviousManifest();
+    await compiling;
+    this.keepPreviousBuild();
     this.checkDeferred(deferred);
     const removed = this.outAbs === null ? 0 : this.writeManifest();
     return { pages: this.pages.size, ...this.writeCounts(this.pages.values()), removed };

@@ -150,3 +150,18 @@ test('an image outside the tree is neither copied nor written outside the output
   assert.deepEqual(outputFiles(path.join(cwd, 'dist')), ['a.jsx', 'manifest.json']);
   assert.deepEqual(fs.readdirSync(cwd).sort(), ['dist', 'secret.png', 'site']);
 });
+
+test('a page that cannot be compiled keeps its module and entry of the last build', (t) => {
+  for (const jobs of ['1', '2']) {
+    const cwd = makeTree(t, { 'docs/a.md': '# A\n', 'docs/b.md': '# B\n' });
+    assert.equal(run(['build', 'docs', '--out', 'dist', '-j', jobs], { cwd }).status, 0);
+    const module = fs.readFileSync(path.join(cwd, 'dist/a.jsx'), 'utf8');
+    writeFiles(cwd, { 'docs/a.md': '---\ntitle: x\nbad: [\n---\n# A\n' });
+    const result = run(['build', 'docs', '--out', 'dist', '-j', jobs], { cwd });
+    assert.equal(result.status, 1, jobs);
+    assert.match(result.stderr, /^docs\/a\.md:4:1: error: /m, jobs);
+    assert.equal(fs.readFileSync(path.join(cwd, 'dist/a.jsx'), 'utf8'), module, jobs);
+    const manifest = JSON.parse(fs.readFileSync(path.join(cwd, 'dist/manifest.json'), 'utf8'));
+    assert.deepEqual(manifest.pages.map((page) => page.title), ['A', 'B'], jobs);
+  }
+});
