@@ -330,6 +330,54 @@ std::string token_text(fy_token* token) {
   return text == nullptr ? std::string() : std::string(text, length);
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_break(char c) { return c == '\n' || c == '\r'; }
+
+// The value of a single-quoted scalar, decoded from its source text (between
+// the quotes): '' is one quote, and line breaks fold as in any flow scalar.
+// The reader's own text for these scalars is not used: libfyaml 0.7 gets
+// adjacent '' escapes wrong ('x''''y' reads as "x'''") and does not free the
+// buffer it formats them in.
+std::string single_quoted_text(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  for (std::size_t i = 0; i < body.size();) {
+    char c = body[i];
+    if (c == '\'') {
+      out += '\'';
+      i += 2;  // the reader ends the scalar only at a quote that is not doubled
+    } else if (is_break(c)) {
+      // Folding: the blanks around the break go; one break is a space, and
+      // each further (empty) line is a line feed.
+      while (!out.empty() && is_blank(out.back())) out.pop_back();
+      std::size_t empty_lines = 0;
+      for (;;) {
+        i += body.compare(i, 2, "\r\n") == 0 ? 2 : 1;
+        while (i < body.size() && is_blank(body[i])) ++i;
+        if (i == body.size() || !is_break(body[i])) break;
+        ++empty_lines;
+      }
+      if (empty_lines == 0) out += ' ';
+      else out.append(empty_lines, '\n');
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The text of a scalar event's value.
+std::string scalar_text(std::string_view yaml, fy_token* token) {
+  if (fy_token_scalar_style(token) == FYSS_SINGLE_QUOTED) {
+    const fy_mark* start = fy_token_start_mark(token);
+    const fy_mark* end = fy_token_end_mark(token);
+    if (start != nullptr && end != nullptr && start->input_pos <= end->input_pos && end->input_pos <= yaml.size())
+      return single_quoted_text(yaml.substr(start->input_pos, end->input_pos - start->input_pos));
+  }
+  return token_text(token);
+}
+
 class Composer {
  public:
   explicit Composer(std::string_view yaml) : yaml_(yaml) {
@@ -434,7 +482,7 @@ std::optional<YamlError> Composer::handle(fy_event* event) {
       return attach(found->second, true, mark);
     }
     case FYET_SCALAR: {
-      std::string text = token_text(event->scalar.value);
+      std::string text = scalar_text(yaml_, event->scalar.value);
       std::string tag = token_text(event->scalar.tag);
       auto resolved = resolve_scalar(text, event->scalar.tag ? tag.c_str() : nullptr,
                                      fy_token_scalar_style(event->scalar.value) == FYSS_PLAIN);

@@ -294,6 +294,15 @@ TEST(Driver, ReferencesPlaceLinksAndImagesAndListTheIds) {
   EXPECT_EQ(plain.result->links, result.links);
 }
 
+// A page whose frontmatter holds doubled quotes, whole through the compile;
+// the sanitizer build's LeakSanitizer fails it if any of it leaks.
+TEST(Driver, FrontmatterWithDoubledQuotes) {
+  CompileOutcome outcome = compileDocument({"---\na: 'x''''''''''y'\n---\n\n# T\n", "a.md", false, "/"});
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->frontmatter, R"({"a":"x'''''y"})");
+  EXPECT_EQ(outcome.result->title, "T");
+}
+
 }  // namespace
 }  // namespace tavelle
 

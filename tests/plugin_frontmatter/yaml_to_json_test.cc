@@ -45,6 +45,23 @@ TEST(YamlToJson, CompactJsonInDocumentOrder) {
   });
 }
 
+// Single-quoted scalars: '' is a quote however many follow each other, and
+// line breaks fold. Run under LeakSanitizer, this also pins that reading them
+// allocates nothing that outlives the conversion.
+TEST(YamlToJson, SingleQuotedScalars) {
+  expect_all({
+      {"''''''''''''", R"("'''''")"},
+      {"a: 'x''''''''''y'", R"({"a":"x'''''y"})"},
+      {"'x''''y'", R"("x''y")"},
+      {"'''' : ''''''", R"({"'":"''"})"},
+      {"['', '''', 'a''b''c']", R"(["","'","a'b'c"])"},
+      {"'a  \n   b\n\n  \n c'", R"("a b\n\nc")"},
+      {"'a\r\n\r\n  b'''", R"("a\nb'")"},
+      {"'  lead''\t\n  trail  '", R"("  lead' trail  ")"},
+      {"k: 'é''ü'", R"({"k":"é'ü"})"},
+  });
+}
+
 TEST(YamlToJson, CoreSchemaForPlainScalarsOnly) {
   expect_all({
       {"[null, Null, NULL, ~, ]", "[null,null,null,null]"},
