@@ -12,6 +12,7 @@ packages=(
   nodejs npm
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
   chromium
+  clang libclang-rt-14-dev
 )
 
 missing=()

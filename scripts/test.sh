@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: the C++ tests (CTest), the
-# C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# the JavaScript tests of the addon (node:test).
+# C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# concurrency test under ThreadSanitizer, a short run of every fuzz target,
+# and the JavaScript tests of the addon (node:test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -19,6 +20,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVELLE_SANITIZ
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== Concurrency test with ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELLE_TSAN=ON \
+  -DTAVELLE_ADDON=OFF -DTAVELLE_BENCH=OFF >/dev/null
+cmake --build build-tsan --target compiler_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R '^Concurrency\.'
+
+echo "== Fuzz smoke"
+bash scripts/fuzz.sh --smoke 25
 
 echo "== JavaScript tests"
 node --test --test-reporter=spec tests/js/
