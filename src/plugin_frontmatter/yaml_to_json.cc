@@ -298,6 +298,41 @@ std::optional<YamlError> check_characters(std::string_view text) {
   return std::nullopt;
 }
 
+// Text that libfyaml 0.7 cannot read safely, refused before it sees it. A
+// tab between an implicit key's ':' and a block indicator ('-', '?' or ':')
+// on the same line, in a document with explicit keys ('? a:\t-'), makes its
+// scanner free a simple key twice and corrupt its heap. Such text is never
+// valid YAML outside a quoted or block scalar (a block collection cannot
+// start on the line of its key, and tabs cannot indent), so refusing it
+// loses nothing in practice.
+bool is_blank_or_end(std::string_view text, std::size_t i) {
+  return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
+}
+
+std::optional<YamlError> check_reader_hazards(std::string_view text) {
+  bool explicit_key = false;
+  for (std::size_t i = 0; i < text.size() && !explicit_key; ++i)
+    explicit_key = text[i] == '?' && is_blank_or_end(text, i + 1);
+  if (!explicit_key) return std::nullopt;
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+      continue;
+    }
+    if (text[i] != ':') continue;
+    std::size_t j = i + 1;
+    bool tab = false;
+    for (; j < text.size() && (text[j] == ' ' || text[j] == '\t'); ++j) tab = tab || text[j] == '\t';
+    if (tab && j < text.size() && (text[j] == '-' || text[j] == '?' || text[j] == ':') && is_blank_or_end(text, j + 1)) {
+      return YamlError{"found a tab before a block entry at line " + std::to_string(line) + ", column " +
+                       std::to_string(j - line_start + 1) + "; tabs cannot indent block collections"};
+    }
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // The composed document: nodes in a flat list; aliases share their anchored
 // node, so the graph is a DAG that the writer expands.
@@ -637,6 +672,7 @@ std::variant<std::string, YamlError> write_json(const std::vector<Node>& nodes, 
 
 std::variant<std::string, YamlError> yaml_to_json(std::string_view yaml) {
   if (auto error = check_characters(yaml)) return std::move(*error);
+  if (auto error = check_reader_hazards(yaml)) return std::move(*error);
   Composer composer(yaml);
   if (auto error = composer.compose()) return std::move(*error);
   if (!composer.root()) return std::string("{}");

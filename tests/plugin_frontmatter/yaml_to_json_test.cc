@@ -158,6 +158,20 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
   EXPECT_EQ(convert("a: \"\t\u00a0\U0001F389\u0085\""), "{\"a\":\"\\t\u00a0\U0001F389\u0085\"}");
 }
 
+// Shapes that corrupt libfyaml 0.7's heap are refused before it reads them;
+// nearby valid text still converts.
+TEST(YamlToJson, TextTheReaderMishandlesIsRefused) {
+  for (const char* yaml : {"? -:\t-", "? a:\t-", "? \"a\": \t?", "k:\n  ? a: b\n    c:\t:", "? [a]:\t- x"}) {
+    EXPECT_TRUE(convert(yaml).starts_with("error: found a tab before a block entry at line")) << yaml << convert(yaml);
+  }
+  EXPECT_EQ(convert("? a:\t-"), "error: found a tab before a block entry at line 1, column 6; tabs cannot indent block collections");
+  expect_all({
+      {"? a:\t-1", "error: a mapping key that is a sequence or a mapping cannot be a JSON member name, at line 1, column 3"},
+      {"a:\t-x\nb: \"c:\t- d\"", R"({"a":"-x","b":"c:\t- d"})"},
+      {"? a\n: b", R"({"a":"b"})"},
+  });
+}
+
 // Runs `body` on a thread with a 1 MiB stack, the size of a thread-pool
 // thread's.
 void on_small_stack(std::function<void()> body) { testing::run_on_small_stack(body, std::size_t{1} << 20); }
