@@ -2,7 +2,9 @@
 
 #include <libfyaml.h>
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "unicode/unicode.h"
 #include "utils/json_string.h"
 
 namespace tavelle {
@@ -298,36 +301,49 @@ std::optional<YamlError> check_characters(std::string_view text) {
   return std::nullopt;
 }
 
-// Text that libfyaml 0.7 cannot read safely, refused before it sees it. A
-// tab between an implicit key's ':' and a block indicator ('-', '?' or ':')
-// on the same line, in a document with explicit keys ('? a:\t-'), makes its
-// scanner free a simple key twice and corrupt its heap. Such text is never
-// valid YAML outside a quoted or block scalar (a block collection cannot
-// start on the line of its key, and tabs cannot indent), so refusing it
-// loses nothing in practice.
+// Text that libfyaml 0.7 cannot read safely, refused before it sees it.
+// Inside an explicit key ('? ' and the lines indented under it), a ':'
+// followed by blanks with a tab and then '?', ':', '|', '>' or a '-' entry
+// ('? a:\t-', '? b: \t:c') makes its scanner free a simple key twice and
+// corrupt the heap. The ':' there makes the key a mapping, which no JSON
+// member name can hold, so such text is refused either way.
 bool is_blank_or_end(std::string_view text, std::size_t i) {
   return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
 }
 
+// Whether a tab-separated value after the ':' at `colon` starts with one of
+// the indicators that the reader mishandles.
+bool tab_before_indicator(std::string_view line, std::size_t colon) {
+  std::size_t j = colon + 1;
+  bool tab = false;
+  for (; j < line.size() && (line[j] == ' ' || line[j] == '\t'); ++j) tab = tab || line[j] == '\t';
+  if (!tab || j == colon + 1 || j == line.size()) return false;
+  char c = line[j];
+  return c == '?' || c == ':' || c == '|' || c == '>' || (c == '-' && is_blank_or_end(line, j + 1));
+}
+
 std::optional<YamlError> check_reader_hazards(std::string_view text) {
-  bool explicit_key = false;
-  for (std::size_t i = 0; i < text.size() && !explicit_key; ++i)
-    explicit_key = text[i] == '?' && is_blank_or_end(text, i + 1);
-  if (!explicit_key) return std::nullopt;
-  std::size_t line = 1, line_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-      continue;
-    }
-    if (text[i] != ':') continue;
-    std::size_t j = i + 1;
-    bool tab = false;
-    for (; j < text.size() && (text[j] == ' ' || text[j] == '\t'); ++j) tab = tab || text[j] == '\t';
-    if (tab && j < text.size() && (text[j] == '-' || text[j] == '?' || text[j] == ':') && is_blank_or_end(text, j + 1)) {
-      return YamlError{"found a tab before a block entry at line " + std::to_string(line) + ", column " +
-                       std::to_string(j - line_start + 1) + "; tabs cannot indent block collections"};
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t key_column = kNone;  // column of the open explicit key's '?'
+  std::size_t line_number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == kNone) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    ++line_number;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+
+    std::size_t content = line.find_first_not_of(" \t");
+    if (content == kNone || line[content] == '#') continue;  // blank or a comment
+    if (key_column != kNone && line.find_first_not_of(' ') <= key_column) key_column = kNone;
+    for (std::size_t i = content; i < line.size(); ++i) {
+      if (line[i] == '?' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') && is_blank_or_end(line, i + 1)) {
+        if (key_column == kNone) key_column = i;
+      } else if (line[i] == ':' && key_column != kNone && tab_before_indicator(line, i)) {
+        return YamlError{"found a tab before an indicator inside an explicit key at line " +
+                         std::to_string(line_number) + ", column " + std::to_string(i + 2) +
+                         "; tabs cannot indent block collections"};
+      }
     }
   }
   return std::nullopt;
@@ -358,57 +374,152 @@ std::string mark_text(const fy_mark* mark) {
   return "line " + std::to_string(mark->line + 1) + ", column " + std::to_string(mark->column + 1);
 }
 
+// A token's text, read chunk by chunk: fy_token_get_text of libfyaml 0.7
+// formats escaped scalars into a buffer that it never frees.
 std::string token_text(fy_token* token) {
   if (token == nullptr) return {};
-  std::size_t length = 0;
-  const char* text = fy_token_get_text(token, &length);
-  return text == nullptr ? std::string() : std::string(text, length);
+  std::string text;
+  fy_token_iter* iter = fy_token_iter_create(token);
+  if (iter == nullptr) throw std::bad_alloc();
+  const fy_iter_chunk* chunk = nullptr;
+  int error = 0;
+  while ((chunk = fy_token_iter_chunk_next(iter, chunk, &error)) != nullptr) text.append(chunk->str, chunk->len);
+  fy_token_iter_destroy(iter);
+  return text;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_break(char c) { return c == '\n' || c == '\r'; }
 
-// The value of a single-quoted scalar, decoded from its source text (between
-// the quotes): '' is one quote, and line breaks fold as in any flow scalar.
-// The reader's own text for these scalars is not used: libfyaml 0.7 gets
-// adjacent '' escapes wrong ('x''''y' reads as "x'''") and does not free the
-// buffer it formats them in.
-std::string single_quoted_text(std::string_view body) {
-  std::string out;
-  out.reserve(body.size());
-  for (std::size_t i = 0; i < body.size();) {
-    char c = body[i];
-    if (c == '\'') {
-      out += '\'';
-      i += 2;  // the reader ends the scalar only at a quote that is not doubled
-    } else if (is_break(c)) {
-      // Folding: the blanks around the break go; one break is a space, and
-      // each further (empty) line is a line feed.
-      while (!out.empty() && is_blank(out.back())) out.pop_back();
-      std::size_t empty_lines = 0;
-      for (;;) {
-        i += body.compare(i, 2, "\r\n") == 0 ? 2 : 1;
-        while (i < body.size() && is_blank(body[i])) ++i;
-        if (i == body.size() || !is_break(body[i])) break;
-        ++empty_lines;
+// The value of a quoted scalar, decoded from its source text between the
+// quotes. libfyaml 0.7 gets some of these wrong ('x''''y' reads as "x'''",
+// "a\\<line break> b" as "a\ "), so they are decoded here; the reader has
+// already checked the syntax, escapes included.
+//
+// Single quotes: '' is a quote. Double quotes: backslash escapes, and a
+// backslash before a line break joins the lines. In both, unescaped line
+// breaks fold: the blanks around a break go, one break is a space and each
+// further (empty) line a line feed.
+class QuotedScalar {
+ public:
+  QuotedScalar(std::string_view body, bool double_quoted) : body_(body), double_quoted_(double_quoted) {}
+
+  std::string decode() {
+    out_.reserve(body_.size());
+    while (i_ < body_.size()) {
+      char c = body_[i_];
+      if (!double_quoted_ && c == '\'') {
+        out_ += '\'';
+        i_ += 2;
+        kept_ = out_.size();
+      } else if (double_quoted_ && c == '\\' && i_ + 1 < body_.size()) {
+        escape();
+      } else if (is_break(c)) {
+        fold();
+      } else {
+        out_ += c;
+        ++i_;
+        if (!is_blank(c)) kept_ = out_.size();
       }
-      if (empty_lines == 0) out += ' ';
-      else out.append(empty_lines, '\n');
-    } else {
-      out += c;
-      ++i;
     }
+    return std::move(out_);
   }
-  return out;
-}
+
+ private:
+  // Past the line break at i_ and the blanks after it.
+  void skip_break() {
+    i_ += body_.compare(i_, 2, "\r\n") == 0 ? 2 : 1;
+    while (i_ < body_.size() && is_blank(body_[i_])) ++i_;
+  }
+  // Line feeds for the empty lines that follow, with their blanks.
+  std::size_t skip_empty_lines() {
+    std::size_t lines = 0;
+    for (; i_ < body_.size() && is_break(body_[i_]); ++lines) skip_break();
+    return lines;
+  }
+
+  void fold() {
+    out_.resize(std::max(kept_, out_.find_last_not_of(" \t") + 1));  // literal blanks before the break
+    skip_break();
+    std::size_t empty = skip_empty_lines();
+    if (empty == 0) out_ += ' ';
+    else out_.append(empty, '\n');
+    kept_ = out_.size();
+  }
+
+  void escape() {
+    char e = body_[i_ + 1];
+    if (is_break(e)) {
+      ++i_;
+      skip_break();
+      out_.append(skip_empty_lines(), '\n');
+      kept_ = out_.size();
+      return;
+    }
+    i_ += 2;
+    switch (e) {
+      case '0': out_ += '\0'; break;
+      case 'a': out_ += '\a'; break;
+      case 'b': out_ += '\b'; break;
+      case 't': case '\t': out_ += '\t'; break;
+      case 'n': out_ += '\n'; break;
+      case 'v': out_ += '\v'; break;
+      case 'f': out_ += '\f'; break;
+      case 'r': out_ += '\r'; break;
+      case 'e': out_ += '\x1b'; break;
+      case 'N': unicode::append_utf8(out_, 0x85); break;
+      case '_': unicode::append_utf8(out_, 0xA0); break;
+      case 'L': unicode::append_utf8(out_, 0x2028); break;
+      case 'P': unicode::append_utf8(out_, 0x2029); break;
+      case 'x': code_point(2); break;
+      case 'u': code_point(4); break;
+      case 'U': code_point(8); break;
+      default: out_ += e; break;  // ' ', '"', '/', '\\'
+    }
+    kept_ = out_.size();
+  }
+
+  char32_t hex(std::size_t digits) {
+    char32_t value = 0;
+    for (std::size_t k = 0; k < digits && i_ < body_.size() && is_hex(body_[i_]); ++k, ++i_)
+      value = value * 16 + static_cast<char32_t>(hex_value(body_[i_]));
+    return value;
+  }
+
+  // \x, \u or \U with its digits; a \u pair of surrogates is one character.
+  void code_point(std::size_t digits) {
+    char32_t c = hex(digits);
+    if (digits == 4 && c >= 0xD800 && c <= 0xDBFF && body_.compare(i_, 2, "\\u") == 0) {
+      std::size_t at = i_;
+      i_ += 2;
+      char32_t low = hex(4);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      } else {
+        i_ = at;
+      }
+    }
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    unicode::append_utf8(out_, c);
+  }
+
+  std::string_view body_;
+  bool double_quoted_;
+  std::size_t i_ = 0;
+  std::string out_;
+  std::size_t kept_ = 0;  // out_ up to here stays at a fold; blanks after it are the source's own
+};
 
 // The text of a scalar event's value.
 std::string scalar_text(std::string_view yaml, fy_token* token) {
-  if (fy_token_scalar_style(token) == FYSS_SINGLE_QUOTED) {
+  enum fy_scalar_style style = fy_token_scalar_style(token);
+  if (style == FYSS_SINGLE_QUOTED || style == FYSS_DOUBLE_QUOTED) {
     const fy_mark* start = fy_token_start_mark(token);
     const fy_mark* end = fy_token_end_mark(token);
-    if (start != nullptr && end != nullptr && start->input_pos <= end->input_pos && end->input_pos <= yaml.size())
-      return single_quoted_text(yaml.substr(start->input_pos, end->input_pos - start->input_pos));
+    if (start != nullptr && end != nullptr && start->input_pos <= end->input_pos && end->input_pos <= yaml.size()) {
+      std::string_view body = yaml.substr(start->input_pos, end->input_pos - start->input_pos);
+      return QuotedScalar(body, style == FYSS_DOUBLE_QUOTED).decode();
+    }
   }
   return token_text(token);
 }

@@ -45,10 +45,12 @@ TEST(YamlToJson, CompactJsonInDocumentOrder) {
   });
 }
 
-// Single-quoted scalars: '' is a quote however many follow each other, and
-// line breaks fold. Run under LeakSanitizer, this also pins that reading them
-// allocates nothing that outlives the conversion.
-TEST(YamlToJson, SingleQuotedScalars) {
+// Quoted scalars with many escapes: in single quotes '' is a quote however
+// many follow each other; in double quotes every escape decodes, and a
+// backslash joins lines; line breaks fold. Run under LeakSanitizer,
+// this also pins that reading them allocates nothing that outlives the
+// conversion.
+TEST(YamlToJson, QuotedScalarsWithManyEscapes) {
   expect_all({
       {"''''''''''''", R"("'''''")"},
       {"a: 'x''''''''''y'", R"({"a":"x'''''y"})"},
@@ -59,6 +61,12 @@ TEST(YamlToJson, SingleQuotedScalars) {
       {"'a\r\n\r\n  b'''", R"("a\nb'")"},
       {"'  lead''\t\n  trail  '", R"("  lead' trail  ")"},
       {"k: 'é''ü'", R"({"k":"é'ü"})"},
+      // Escaped line breaks between escapes.
+      {"\"\\\\\\\n'\\\\L\\\\\\\\\\\\\\\\\\\\\\\n\"", R"("\\'\\L\\\\\\\\\\")"},
+      {"\"a\\\\\\\n b\"", R"("a\\b")"},
+      {"\"a\\\n\n\n  b \\t \n c\"", R"("a\n\nb \t c")"},
+      {"\"\\x41\\u00e9\\U0001F600\\ud83d\\ude00\\N\\_\\L\\P\\e\\0\\/\\ \\\"\"",
+       "\"A\u00e9\U0001F600\U0001F600\u0085\u00a0\u2028\u2029\\u001b\\u0000/ \\\"\""},
   });
 }
 
@@ -161,14 +169,19 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
 // Shapes that corrupt libfyaml 0.7's heap are refused before it reads them;
 // nearby valid text still converts.
 TEST(YamlToJson, TextTheReaderMishandlesIsRefused) {
-  for (const char* yaml : {"? -:\t-", "? a:\t-", "? \"a\": \t?", "k:\n  ? a: b\n    c:\t:", "? [a]:\t- x"}) {
-    EXPECT_TRUE(convert(yaml).starts_with("error: found a tab before a block entry at line")) << yaml << convert(yaml);
+  for (const char* yaml : {"? -:\t-", "? a:\t?x", "? \"a\": \t:", "k:\n  ? a: b\n    c:\t|", "?\n \ta:\t>",
+                           "n: : ? :a -??:\t:2", "? [a]:\t- x"}) {
+    EXPECT_TRUE(convert(yaml).starts_with("error: found a tab before an indicator inside an explicit key at line"))
+        << yaml << convert(yaml);
   }
-  EXPECT_EQ(convert("? a:\t-"), "error: found a tab before a block entry at line 1, column 6; tabs cannot indent block collections");
+  EXPECT_EQ(convert("? a:\t-"),
+            "error: found a tab before an indicator inside an explicit key at line 1, column 5; tabs cannot indent "
+            "block collections");
   expect_all({
       {"? a:\t-1", "error: a mapping key that is a sequence or a mapping cannot be a JSON member name, at line 1, column 3"},
-      {"a:\t-x\nb: \"c:\t- d\"", R"({"a":"-x","b":"c:\t- d"})"},
-      {"? a\n: b", R"({"a":"b"})"},
+      {"a:\t-x\nb: \"c:\t- d\"\nc:\t|\n  e", R"({"a":"-x","b":"c:\t- d","c":"e\n"})"},
+      {"q: Why ? Yes\nr:\t>\n  s", R"({"q":"Why ? Yes","r":"s\n"})"},
+      {"? a\n: b\nc:\t:d", R"({"a":"b","c":":d"})"},
   });
 }
 
