@@ -7,9 +7,6 @@
 // N is the size of the small page (default 100000). The exit status is 1 when
 // a shape is superlinear or slower than 1 MB/s.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +43,8 @@ std::string numbered(std::string_view before, std::string_view after, std::size_
 }
 
 std::string table(std::size_t columns, std::size_t rows) {
-  std::string out = "|" + repeat(" a |", columns) + "\n|" + repeat("---|", columns) + "\n";
-  const std::string row = "|" + repeat(" b |", columns) + "\n";
+  std::string out = std::string("|") + repeat(" a |", columns) + "\n|" + repeat("---|", columns) + "\n";
+  const std::string row = std::string("|") + repeat(" b |", columns) + "\n";
   for (std::size_t r = 0; r < rows; ++r) out += row;
   return out;
 }
@@ -97,26 +94,26 @@ const std::vector<Shape>& shapes() {
       {"containers", false, [](std::size_t n) { return repeat("::: tip\nx\n:::\n", n); }},
       {"nested containers", false, [](std::size_t n) { return repeat("::: tip\n", n) + repeat(":::\n", n); }},
       // Frontmatter.
-      {"frontmatter: '' escapes", false, [](std::size_t n) { return "---\na: '" + repeat("''", n) + "'\n---\n"; }},
-      {"frontmatter: many keys", false, [](std::size_t n) { return "---\n" + numbered("k", ": v\n", n) + "---\n"; }},
+      {"frontmatter: '' escapes", false, [](std::size_t n) { return std::string("---\na: '") + repeat("''", n) + "'\n---\n"; }},
+      {"frontmatter: many keys", false, [](std::size_t n) { return std::string("---\n") + numbered("k", ": v\n", n) + "---\n"; }},
       {"frontmatter: aliases", false,
-       [](std::size_t n) { return "---\nb: &b [1, 2]\nc: [" + repeat("*b, ", n) + "*b]\n---\n"; }},
+       [](std::size_t n) { return std::string("---\nb: &b [1, 2]\nc: [") + repeat("*b, ", n) + "*b]\n---\n"; }},
       // MDX.
       {"mdx: nested flow tags", true, [](std::size_t n) { return repeat("<a>\n", n) + repeat("</a>\n", n); }},
       {"mdx: flow tags on one line", true, [](std::size_t n) { return repeat("<A>", n) + repeat("</A>", n); }},
-      {"mdx: nested text tags", true, [](std::size_t n) { return "x " + repeat("<a>", n) + repeat("</a>", n); }},
+      {"mdx: nested text tags", true, [](std::size_t n) { return std::string("x ") + repeat("<a>", n) + repeat("</a>", n); }},
       {"mdx: components", true, [](std::size_t n) { return numbered("<C", " x={1} />\n", n); }},
-      {"mdx: attributes", true, [](std::size_t n) { return "<a " + numbered("b", "=\"c\" ", n) + "/>\n"; }},
+      {"mdx: attributes", true, [](std::size_t n) { return std::string("<a ") + numbered("b", "=\"c\" ", n) + "/>\n"; }},
       {"mdx: expressions", true, [](std::size_t n) { return repeat("{a + b} ", n); }},
-      {"mdx: { run", true, [](std::size_t n) { return "x " + repeat("{", n); }},
+      {"mdx: { run", true, [](std::size_t n) { return std::string("x ") + repeat("{", n); }},
       {"mdx: { lines", true, [](std::size_t n) { return repeat("{\n", n); }},
       {"mdx: braces over lines", true, [](std::size_t n) { return repeat("{\n", n) + repeat("} x\n", n); }},
       {"mdx: ( nesting in an expression", true,
-       [](std::size_t n) { return "{" + repeat("(", n) + "1" + repeat(")", n) + "}\n"; }},
-      {"mdx: [ nesting in an expression", true, [](std::size_t n) { return "{" + repeat("[", n) + "}\n"; }},
+       [](std::size_t n) { return std::string("{") + repeat("(", n) + "1" + repeat(")", n) + "}\n"; }},
+      {"mdx: [ nesting in an expression", true, [](std::size_t n) { return std::string("{") + repeat("[", n) + "}\n"; }},
       {"mdx: ( nesting in ESM", true,
-       [](std::size_t n) { return "export const a = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; }},
-      {"mdx: < run", true, [](std::size_t n) { return "x " + repeat("<", n); }},
+       [](std::size_t n) { return std::string("export const a = ") + repeat("(", n) + "1" + repeat(")", n) + "\n"; }},
+      {"mdx: < run", true, [](std::size_t n) { return std::string("x ") + repeat("<", n); }},
       {"mdx: unclosed attribute strings", true, [](std::size_t n) { return repeat("<a b='\n", n); }},
       {"mdx: ESM lines", true, [](std::size_t n) { return numbered("import a", " from 'b'\n", n); }},
       {"mdx: ESM blocks", true, [](std::size_t n) { return numbered("export const a", " = 1\n\n", n); }},
@@ -140,7 +137,7 @@ Timing compile_seconds(const std::string& page, bool mdx, int rounds) {
     tavelle::StageTimings stages;
     auto start = Clock::now();
     tavelle::CompileOutcome outcome =
-        tavelle::compileDocument(page, mdx ? "docs/page.mdx" : "docs/page.md", false, "docs", &stages);
+        tavelle::compileDocument({page, mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"}, &stages);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     spent += seconds;
     if (seconds < best.seconds) best = {seconds, stages};
@@ -166,33 +163,6 @@ std::string slowest_stage(const Timing& timing) {
   return std::string(top->first) + " " + std::to_string(static_cast<int>(100 * top->second / timing.seconds)) + "%";
 }
 
-// Standard output and error go to /dev/null while pages compile: rejected
-// pages and bad links are reported there.
-class Silence {
- public:
-  Silence() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    out_ = dup(1);
-    err_ = dup(2);
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    close(null_fd);
-  }
-  ~Silence() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(out_, 1);
-    dup2(err_, 2);
-    close(out_);
-    close(err_);
-  }
-
- private:
-  int out_, err_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,11 +185,8 @@ int main(int argc, char** argv) {
     std::string small = shape.make(units);
     std::string large = shape.make(10 * units);
     Timing a, b;
-    {
-      Silence silence;
-      a = compile_seconds(small, shape.mdx, 5);
-      b = compile_seconds(large, shape.mdx, 3);
-    }
+    a = compile_seconds(small, shape.mdx, 5);
+    b = compile_seconds(large, shape.mdx, 3);
     double ratio = b.seconds / std::max(a.seconds, 1e-6);
     double speed = large.size() / 1e6 / b.seconds;
     bool linear = ratio <= 12;

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ecmascript/lexer.h"
 
 extern "C" void __sanitizer_report_error_summary(const char* summary);
 
@@ -38,9 +41,8 @@ namespace tavelle::fuzz {
 
 // Whether a parse was refused for its depth alone: code nested deeper than the
 // ECMAScript parser's bound is valid, but cannot be checked by parsing it.
-template <typename Errors>
-bool too_deep(const Errors& errors) {
-  return !errors.empty() && std::string_view(errors.front().message).starts_with("Nesting too deep");
+inline bool too_deep(const std::vector<ecmascript::SyntaxError>& errors) {
+  return !errors.empty() && errors.front().kind == ecmascript::ErrorKind::TooDeep;
 }
 
 }  // namespace tavelle::fuzz

@@ -5,6 +5,6 @@ file(GLOB TAVELLE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz
 foreach(src ${TAVELLE_FUZZ_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
-  target_link_libraries(${name} PRIVATE tavelle_core)
+  target_link_libraries(${name} PRIVATE tavelle_test_support)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endforeach()

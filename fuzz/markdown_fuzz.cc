@@ -11,9 +11,9 @@
 
 #include "check.h"
 #include "compiler/compile.h"
-#include "markdown/mdast_json.h"
 #include "markdown/parser.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
+#include "support/mdast_json.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "check.h"
 #include "plugin_frontmatter/yaml_to_json.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavelle;

@@ -7,11 +7,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "compiler/compile.h"
-#include "utils/json_reader.h"
+#include "support/json_reader.h"
 
 namespace tavelle {
 namespace {
@@ -39,11 +38,17 @@ void load_pages(const std::string& file, std::size_t stride, std::vector<Page>& 
 
 // Everything a compilation gives, as one text.
 std::string compile_to_text(const Page& page) {
-  CompileOutcome outcome = compileDocument(page.value, page.mdx ? "docs/page.mdx" : "docs/page.md",
-                                           page.development, "/");
-  if (auto* failure = std::get_if<CompileFailure>(&outcome)) return "failure: " + failure->message;
-  const CompileResult& r = std::get<CompileResult>(outcome);
-  std::string text = r.code + "\n\x1f" + r.html + "\n\x1f" + r.title + "\n\x1f" + r.frontmatter + "\n\x1f";
+  CompileOutcome outcome =
+      compileDocument({page.value, page.mdx ? "docs/page.mdx" : "docs/page.md", page.development, "/"});
+  std::string text;
+  for (const Diagnostic& d : outcome.diagnostics) {
+    text += d.reason;
+    if (d.start) text += " at " + std::to_string(d.start->offset);
+    text += "\n";
+  }
+  if (!outcome.result) return text;
+  const CompileResult& r = *outcome.result;
+  text += r.code + "\n\x1f" + r.html + "\n\x1f" + r.title + "\n\x1f" + r.frontmatter + "\n\x1f";
   for (const TocItem& item : r.toc) text += item.text + "\x1e" + item.id + "\x1e" + std::to_string(item.depth) + "\n";
   for (const std::string& link : r.links) text += "link " + link + "\n";
   for (const std::string& language : r.languages) text += "language " + language + "\n";
