@@ -45,6 +45,9 @@ inline constexpr std::size_t kYamlAliasExpansionLimit = std::size_t{16} << 20;
 //   "<<" is an ordinary key.
 // - A text without any document (empty, or only comments and blank lines)
 //   gives "{}"; a text with more than one document is an error.
+// - Inside an explicit key ("? "), a tab between a ':' and an indicator
+//   ('? a:\t-') is an error: the reader cannot read that text safely, and
+//   such a key would be a mapping, which no member name can hold.
 std::variant<std::string, YamlError> yaml_to_json(std::string_view yaml);
 
 }  // namespace tavelle
