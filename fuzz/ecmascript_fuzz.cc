@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavelle::memory::Arena arena;
   ParseResult first = parse(source, goal, arena);
   if (!first.ok()) return 0;
-  std::string printed = print(first.root);
+  std::optional<std::string> first_print = print(first.root);
+  if (!first_print) return 0;  // too deep for this thread's stack: refused, not a fault
+  const std::string& printed = *first_print;
 
   tavelle::memory::Arena again_arena;
   ParseResult again = parse(printed, goal, again_arena);
@@ -33,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (goal == Goal::Expression && again.end != printed.size()) {
     tavelle::fuzz::fail("the printed expression is read as a shorter one", printed);
   }
-  std::string reprinted = print(again.root);
-  if (reprinted != printed) tavelle::fuzz::fail("printing the printed program changes it", printed + "\n----\n" + reprinted);
+  std::optional<std::string> reprinted = print(again.root);
+  if (!reprinted) return 0;
+  if (*reprinted != printed) tavelle::fuzz::fail("printing the printed program changes it", printed + "\n----\n" + *reprinted);
   return 0;
 }
