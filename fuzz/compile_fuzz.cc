@@ -26,14 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   memory::Arena arena;
   ecmascript::ParseResult code = ecmascript::parse(result->code, ecmascript::Goal::Module, arena);
-  // For now pages with ESM or await are left out of this check: their blocks
-  // are still checked one at a time (a name declared twice, an export of an
-  // undeclared name), and an await in an expression lands in a function that
-  // is not async.
-  const bool esm_or_await = mdx && (page.find("export") != std::string_view::npos ||
-                                    page.find("import") != std::string_view::npos ||
-                                    page.find("await") != std::string_view::npos);
-  if (!code.ok() && !fuzz::too_deep(code.errors) && !esm_or_await) {
+  // For now pages with an await are left out of this check: an await in an
+  // expression lands in a function that is not async.
+  const bool has_await = mdx && page.find("await") != std::string_view::npos;
+  if (!code.ok() && !fuzz::too_deep(code.errors) && !has_await) {
     std::string why = code.errors.empty() ? "no tree" : code.errors.front().message;
     fuzz::fail("the generated code does not parse: " + why, result->code);
   }

@@ -25,7 +25,7 @@ echo "== Concurrency test with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELLE_TSAN=ON \
   -DTAVELLE_ADDON=OFF -DTAVELLE_BENCH=OFF >/dev/null
 cmake --build build-tsan --target compiler_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R '^Concurrency\.'
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -R '^FixtureConcurrency\.'
 
 echo "== Fuzz smoke"
 bash scripts/fuzz.sh --smoke 25

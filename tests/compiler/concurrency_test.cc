@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "compiler/compile.h"
+#include "support/fixtures.h"
 #include "support/json_reader.h"
 
 namespace tavelle {
@@ -24,12 +24,9 @@ struct Page {
 
 // Every `stride`-th page of a fixture file.
 void load_pages(const std::string& file, std::size_t stride, std::vector<Page>& pages) {
-  std::ifstream in(std::string(TAVELLE_SOURCE_DIR) + "/../shared/fixtures/mdast/" + file);
-  ASSERT_TRUE(in) << "missing fixture file " << file;
-  std::string line;
-  for (std::size_t index = 0; std::getline(in, line); ++index) {
-    if (index % stride != 0) continue;
-    std::optional<json::Value> c = json::parse(line);
+  std::vector<std::string> records = testing::fixture_records(file);
+  for (std::size_t index = 0; index < records.size(); index += stride) {
+    std::optional<json::Value> c = json::parse(records[index]);
     ASSERT_TRUE(c && c->find("source") && c->find("mode")) << file << ":" << index + 1;
     pages.push_back({c->find("name") ? c->find("name")->text : file, c->find("source")->text,
                      c->find("mode")->text == "mdx", pages.size() % 2 == 1});
@@ -55,7 +52,7 @@ std::string compile_to_text(const Page& page) {
   return text;
 }
 
-TEST(Concurrency, ThreadsCompilingMixedPagesAgreeWithOneThread) {
+TEST(FixtureConcurrency, ThreadsCompilingMixedPagesAgreeWithOneThread) {
   std::vector<Page> pages;
   load_pages("site.jsonl", 1, pages);
   load_pages("pages-mdxdocs.jsonl", 1, pages);
