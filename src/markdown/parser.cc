@@ -14,8 +14,9 @@ namespace {
 
 // Fills line and column of every point from its offset.
 void fill_points(const LocationIndex& location, mdast::Node* root) {
+  std::size_t line = 1;  // where the last point was found
   auto fill = [&](mdast::Point& point) {
-    if (std::optional<Point> found = location.point(point.offset)) {
+    if (std::optional<Point> found = location.point(point.offset, line)) {
       point = *found;
       return;
     }

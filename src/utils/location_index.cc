@@ -1,10 +1,28 @@
 #include "utils/location_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavelle {
 
 LocationIndex::LocationIndex(std::string_view source, LineEndings endings) {
+  const char* const begin = source.data();
+  const char* const end = begin + source.size();
+  if (source.empty()) {
+    entries_.push_back(1);
+    return;
+  }
+  if (endings == LineEndings::Page && std::memchr(begin, '\r', source.size()) == nullptr) {
+    // Only "\n" ends lines: memchr finds each.
+    for (const char* at = begin; at < end;) {
+      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+      if (found == nullptr) break;
+      at = static_cast<const char*>(found) + 1;
+      entries_.push_back(static_cast<std::size_t>(at - begin));
+    }
+    entries_.push_back(source.size() + 1);
+    return;
+  }
   const bool ecmascript = endings == LineEndings::Ecmascript;
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\n') {
@@ -28,6 +46,39 @@ std::optional<Point> LocationIndex::point(std::size_t offset) const {
   // i = number of entries not greater than offset
   auto i = static_cast<std::size_t>(std::upper_bound(entries_.begin(), entries_.end(), offset) - entries_.begin());
   std::size_t line_start = i == 0 ? 0 : entries_[i - 1];
+  return Point{i + 1, offset - line_start + 1, offset};
+}
+
+std::optional<Point> LocationIndex::point(std::size_t offset, std::size_t& line_hint) const {
+  const std::size_t count = entries_.size();
+  if (offset >= entries_.back()) return std::nullopt;
+  // The line of `offset` is i + 1 for the first i with entries_[i] > offset.
+  std::size_t i = std::min(line_hint == 0 ? 0 : line_hint - 1, count - 1);
+  std::size_t low = 0, high = count;  // the answer lies in [low, high)
+  if (entries_[i] <= offset) {
+    // Forward: widen the window by doubling steps.
+    std::size_t step = 1;
+    low = i + 1;
+    while (low + step < count && entries_[low + step - 1] <= offset) {
+      low += step;
+      step *= 2;
+    }
+    high = std::min(count, low + step);
+  } else {
+    // At line i + 1 or before it.
+    std::size_t step = 1;
+    high = i + 1;
+    while (high > step && entries_[high - step - 1] > offset) {
+      high -= step;
+      step *= 2;
+    }
+    low = high > step ? high - step : 0;
+  }
+  i = static_cast<std::size_t>(std::upper_bound(entries_.begin() + static_cast<std::ptrdiff_t>(low),
+                                                entries_.begin() + static_cast<std::ptrdiff_t>(high), offset) -
+                               entries_.begin());
+  line_hint = i + 1;
+  const std::size_t line_start = i == 0 ? 0 : entries_[i - 1];
   return Point{i + 1, offset - line_start + 1, offset};
 }
 

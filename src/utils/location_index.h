@@ -45,6 +45,10 @@ class LocationIndex {
 
   // The point of a byte offset; none at or beyond one past the last byte.
   std::optional<Point> point(std::size_t offset) const;
+  // The same, searched from `line_hint` (a 1-based line, updated to the
+  // line found): offsets near the previous one are found in a few steps,
+  // as when the points of a tree are filled in document order.
+  std::optional<Point> point(std::size_t offset, std::size_t& line_hint) const;
 
   // One entry per line ending, the offset just past it, then length + 1.
   const std::vector<std::size_t>& entries() const { return entries_; }

@@ -26,6 +26,29 @@ TEST(LocationIndex, CountsEveryKindOfLineEnding) {
   EXPECT_FALSE(index.point(100));
 }
 
+TEST(LocationIndex, LookupsFromAnyHintFindThePlainLookupsPoint) {
+  // Line feeds only (found by the fast scan), every ending, many short lines.
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += std::string(static_cast<std::size_t>(i % 4), 'x') + "\n";
+  for (const std::string& source : {std::string("ab\n\ncde\nf\n"), std::string("a\nb\r\nc\rd"), many}) {
+    LocationIndex index(source);
+    const std::size_t lines = index.entries().size();
+    for (std::size_t offset = 0; offset <= source.size() + 1; ++offset) {
+      const auto expected = index.point(offset);
+      for (std::size_t hint = 0; hint <= lines + 2; ++hint) {
+        std::size_t line = hint;
+        const auto found = index.point(offset, line);
+        ASSERT_EQ(found.has_value(), expected.has_value()) << offset << " from " << hint;
+        if (!expected) continue;
+        EXPECT_EQ(found->line, expected->line) << offset << " from " << hint;
+        EXPECT_EQ(found->column, expected->column) << offset << " from " << hint;
+        EXPECT_EQ(line, expected->line);
+      }
+    }
+  }
+  EXPECT_EQ(LocationIndex("ab\n\ncde\nf\n").entries(), (std::vector<std::size_t>{3, 4, 8, 10, 11}));
+}
+
 TEST(LocationIndex, EmptySourceHasOnlyOffsetZero) {
   LocationIndex index("");
   EXPECT_EQ(index.entries(), (std::vector<std::size_t>{1}));
