@@ -1,9 +1,26 @@
 # The Node.js addon: build/tavelle_mdx.node, a shared object that links the
 # core statically. Node-API declarations come from the node-api-headers npm
 # package; the symbols themselves are provided by the host process.
-set(NODE_API_HEADERS_DIR ${CMAKE_SOURCE_DIR}/node_modules/node-api-headers/include)
-if(NOT EXISTS ${NODE_API_HEADERS_DIR}/node_api.h)
-  message(FATAL_ERROR "node_api.h not found in ${NODE_API_HEADERS_DIR}: run `npm install` first")
+#
+# node-api-headers is found the way Node finds a package, starting from this
+# source tree: installed as a dependency it may sit in our own node_modules,
+# hoisted into an app's, in a workspace root or in pnpm's store, and Node's
+# resolution knows them all. NODE_API_HEADERS_DIR may name the directory
+# instead.
+set(NODE_API_HEADERS_DIR "" CACHE PATH "Directory holding node_api.h (found through node-api-headers when empty)")
+set(node_api_include_dir ${NODE_API_HEADERS_DIR})
+if(NOT node_api_include_dir)
+  find_program(NODE_EXECUTABLE NAMES node nodejs)
+  tavelle_require(NODE_EXECUTABLE "node" nodejs)
+  execute_process(
+    COMMAND ${NODE_EXECUTABLE} -e
+      "process.stdout.write(require(require.resolve('node-api-headers', { paths: [process.argv[1]] })).include_dir)"
+      ${CMAKE_SOURCE_DIR}
+    OUTPUT_VARIABLE node_api_include_dir
+    ERROR_QUIET)
+endif()
+if(NOT EXISTS "${node_api_include_dir}/node_api.h")
+  message(FATAL_ERROR "tavelle-mdx: the npm package node-api-headers was not found from ${CMAKE_SOURCE_DIR}; install the package's dependencies with npm")
 endif()
 
 file(GLOB TAVELLE_BINDING_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/binding/*.cc)
@@ -13,7 +30,7 @@ set_target_properties(tavelle_addon PROPERTIES
   OUTPUT_NAME tavelle_mdx
   SUFFIX ".node"
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_include_directories(tavelle_addon PRIVATE ${NODE_API_HEADERS_DIR})
+target_include_directories(tavelle_addon PRIVATE ${node_api_include_dir})
 target_compile_definitions(tavelle_addon PRIVATE NAPI_VERSION=8)
 target_link_libraries(tavelle_addon PRIVATE tavelle_core)
 # Only the registration entry is exported. Everything else, including our
@@ -31,3 +48,20 @@ target_link_options(tavelle_addon PRIVATE
   -Wl,-Bsymbolic
   -Wl,--version-script=${CMAKE_SOURCE_DIR}/src/binding/exports.map)
 set_property(TARGET tavelle_addon APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/binding/exports.map)
+
+if(TAVELLE_STATIC_DEPS)
+  # The prebuilt module: mimalloc's shared library travels beside it, under
+  # its soname, and is found there through the module's run path.
+  set_target_properties(tavelle_addon PROPERTIES
+    BUILD_RPATH "$ORIGIN"
+    BUILD_RPATH_USE_ORIGIN ON
+    SKIP_BUILD_RPATH OFF)
+  target_link_options(tavelle_addon PRIVATE -Wl,--enable-new-dtags)
+  add_custom_command(TARGET tavelle_addon POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mimalloc>
+      $<TARGET_FILE_DIR:tavelle_addon>/$<TARGET_SONAME_FILE_NAME:mimalloc>)
+  # The system's files whose code the module carries, one a line, for the
+  # release script's licence notices.
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bundled-libraries.txt
+    CONTENT "${TAVELLE_ICUUC_ARCHIVE}\n${TAVELLE_FYAML_ARCHIVE}\n$<TARGET_FILE:mimalloc>\n")
+endif()
