@@ -1,11 +1,99 @@
 'use strict';
 
-// Loads the compiled addon. TAVELLE_MDX_ADDON may name another build of it
-// (a debug build, say); by default the one built into build/ is used.
-const path = require('node:path');
+// Loads the native module, from the first of these that exists and loads:
+//   1. the file TAVELLE_MDX_ADDON names, when it is set (a debug build, say);
+//   2. the prebuilt package for this platform (tavelle-mdx-linux-x64-gnu and
+//      the like), which npm installs as an optional dependency;
+//   3. the source build in build/, which the install script makes when no
+//      prebuilt package fits.
+// When none does, the error says what is missing and how to get it.
 
-const addonPath = process.env.TAVELLE_MDX_ADDON || path.join(__dirname, 'build', 'tavelle_mdx.node');
-const addon = require(addonPath);
+const fs = require('node:fs');
+const path = require('node:path');
+const platforms = require('./lib/platform.js');
+
+const NODE_API_VERSION = 8;
+const SOURCE_BUILD = path.join(__dirname, 'build', 'tavelle_mdx.node');
+
+function loadAddon() {
+  if (Number(process.versions.napi) < NODE_API_VERSION) {
+    throw loaderError(
+      `tavelle-mdx needs Node.js 18 or later (Node-API ${NODE_API_VERSION}); ` +
+        `this is Node.js ${process.versions.node} (Node-API ${process.versions.napi}).`,
+    );
+  }
+  if (process.env.TAVELLE_MDX_ADDON) return require(path.resolve(process.env.TAVELLE_MDX_ADDON));
+
+  const failures = [];
+  for (const platform of platforms.candidatePlatforms()) {
+    const name = platforms.packageName(platform);
+    let file;
+    try {
+      file = require.resolve(name);
+    } catch {
+      continue; // not installed
+    }
+    try {
+      return require(file);
+    } catch (error) {
+      failures.push(`the prebuilt package ${name} is installed but does not load here: ${firstLine(error)}`);
+    }
+  }
+  if (fs.existsSync(SOURCE_BUILD)) {
+    try {
+      return require(SOURCE_BUILD);
+    } catch (error) {
+      failures.push(`the source build ${SOURCE_BUILD} does not load: ${firstLine(error)}`);
+    }
+  }
+  throw loaderError(noBinaryMessage(failures));
+}
+
+function noBinaryMessage(failures) {
+  const platform = platforms.currentPlatform();
+  const name = platforms.packageName(platform);
+  const prebuilt = platforms.PREBUILT_PLATFORMS.includes(platform);
+  const lines = [`tavelle-mdx: no native module loads on this platform (${platform}).`];
+  if (failures.length === 0) {
+    lines.push(
+      prebuilt
+        ? `  - its prebuilt package, ${name}, is not installed`
+        : `  - there is no prebuilt package for ${platform}`,
+      `  - there is no source build either (${SOURCE_BUILD})`,
+    );
+  } else {
+    for (const failure of failures) lines.push(`  - ${failure}`);
+  }
+  lines.push(`Prebuilt packages exist for: ${platforms.PREBUILT_PLATFORMS.join(', ')}.`);
+  if (prebuilt) {
+    lines.push(
+      `npm installs ${name} as an optional dependency of tavelle-mdx: ` +
+        'install again without --omit=optional (or --no-optional).',
+    );
+  }
+  lines.push(
+    'Elsewhere the install builds the module from source, which needs cmake, ninja (or make), ' +
+      'a C++20 compiler, pkg-config and the development files of ICU, libfyaml and mimalloc ' +
+      '(on Debian: cmake ninja-build g++ pkg-config libicu-dev libfyaml-dev libmimalloc-dev); ' +
+      'with those installed, run `npm rebuild tavelle-mdx`.',
+  );
+  return lines.join('\n');
+}
+
+function firstLine(error) {
+  return String(error && error.message).split('\n')[0];
+}
+
+// The message says everything; the frames of Node's module loader under it
+// would only hide it.
+function loaderError(message) {
+  const error = new Error(message);
+  error.code = 'ERR_TAVELLE_MDX_NO_BINARY';
+  error.stack = `Error: ${message}`;
+  return error;
+}
+
+const addon = loadAddon();
 
 module.exports = {
   compile: addon.compile,

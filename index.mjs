@@ -1,0 +1,6 @@
+// The ES module entry: the same functions as the CommonJS entry, as named
+// exports and as the default export.
+import tavelle from './index.js';
+
+export const { compile, compileSync } = tavelle;
+export default tavelle;
