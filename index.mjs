@@ -2,5 +2,5 @@
 // exports and as the default export.
 import tavelle from './index.js';
 
-export const { compile, compileSync } = tavelle;
+export const { compile, compileSync, compilePage, compilePageSync } = tavelle;
 export default tavelle;

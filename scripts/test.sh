@@ -2,7 +2,9 @@
 # Sets up, builds and runs the whole test suite: the C++ tests (CTest), the
 # C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # concurrency test under ThreadSanitizer, a short run of every fuzz target,
-# and the JavaScript tests of the addon (node:test).
+# the JavaScript tests of the addon (node:test), the same against the
+# prebuilt module's build, and the package tests (both tarballs packed and
+# installed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -32,3 +34,15 @@ bash scripts/fuzz.sh --smoke 25
 
 echo "== JavaScript tests"
 node --test --test-reporter=spec tests/js/
+
+echo "== Prebuilt module: Unicode, slugger and JavaScript tests"
+# The build the prebuilt package ships links ICU without its data archive and
+# libfyaml statically: its answers must be those of the normal build.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVELLE_STATIC_DEPS=ON \
+  -DTAVELLE_TESTS=ON -DTAVELLE_BENCH=OFF >/dev/null
+cmake --build build-release --target tavelle_addon unicode_tests slugger_tests
+ctest --test-dir build-release --output-on-failure -R '^(Unicode|Slugger|Slugify)\.'
+TAVELLE_MDX_ADDON="$PWD/build-release/tavelle_mdx.node" node --test tests/js/
+
+echo "== Package tests"
+node --test --test-reporter=spec tests/package/
