@@ -111,7 +111,7 @@ function useFromBothModuleSystems(app) {
   const report = `
     const maps = require('node:fs').readFileSync('/proc/self/maps', 'utf8').split('\\n')
       .map((line) => line.split(/\\s+/)[5]).filter((file) => /tavelle_mdx\\.node|libmimalloc/.test(file || ''));
-    process.stdout.write(JSON.stringify({ md, mdx, same, maps: [...new Set(maps)] }));`;
+    process.stdout.write(JSON.stringify({ md, mdx, same, maps: [...new Set(maps)].sort() }));`;
   const scripts = {
     'use.cjs': `
       const tavelle = require('tavelle-mdx');
@@ -212,7 +212,7 @@ for (const scripts of [[], ['--ignore-scripts']]) {
     assert.ok(!fs.existsSync(path.join(app, 'node_modules', manifest.name, 'build')), 'nothing was built');
     const prebuiltDir = path.join(app, 'node_modules', platformPackage);
     const mapped = useFromBothModuleSystems(app);
-    assert.deepEqual(mapped.sort(), [path.join(prebuiltDir, 'libmimalloc.so.2'), path.join(prebuiltDir, 'tavelle_mdx.node')]);
+    assert.deepEqual(mapped, [path.join(prebuiltDir, 'libmimalloc.so.2'), path.join(prebuiltDir, 'tavelle_mdx.node')]);
   });
 }
 
