@@ -126,7 +126,8 @@ function useFromBothModuleSystems(app) {
       import * as namespace from 'tavelle-mdx';
       const md = compileSync(${JSON.stringify(mdPage)});
       const mdx = await compile(${JSON.stringify(mdxPage)});
-      const required = createRequire(import.meta.url)('tavelle-mdx');
+      const require = createRequire(import.meta.url);
+      const required = require('tavelle-mdx');
       const named = Object.keys(namespace).filter((name) => name !== 'default');
       const same = tavelle === required &&
         named.length === Object.keys(required).length && named.every((name) => namespace[name] === required[name]);
