@@ -155,11 +155,28 @@ function useFromBothModuleSystems(app) {
   return cjs.maps;
 }
 
+// The command and the bundler plugins of the installed package: every
+// runtime file they need came along.
+function useCommandAndPlugins(app) {
+  fs.mkdirSync(path.join(app, 'docs'));
+  fs.writeFileSync(path.join(app, 'docs', 'index.md'), '# Home\n\n## Start\n\nSee [start](#start).\n');
+  const check = spawnSync(path.join(app, 'node_modules', '.bin', 'tavelle-mdx'), ['check', 'docs', '-j', '2'], {
+    cwd: app, env, encoding: 'utf8',
+  });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
+  assert.match(check.stdout + check.stderr, /checked 1 page/);
+  const plugins = spawnSync(process.execPath, ['-e', `
+    for (const name of ['esbuild', 'rollup', 'webpack']) {
+      if (typeof require('tavelle-mdx/' + name) !== 'function') throw new Error(name + ' is not a function');
+    }`], { cwd: app, env, encoding: 'utf8' });
+  assert.equal(plugins.status, 0, plugins.stderr);
+}
+
 test('the main tarball holds what a user needs and nothing that only works in a clone', { skip }, () => {
   const dir = unpack(mainTarball);
   const files = filesIn(dir);
   const pkg = JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'));
-  const required = ['package.json', 'README.md', 'LICENSE', 'index.js', 'index.mjs', 'index.d.ts', 'scripts/install.js',
+  const required = ['package.json', 'README.md', 'LICENSE', 'index.js', 'index.mjs', 'index.d.ts', 'lib/platform.js', 'scripts/install.js',
     'CMakeLists.txt', 'cmake/addon.cmake', 'src/binding/module.cc', ...namedFiles(pkg)];
   for (const file of required) assert.ok(files.includes(file), `${file} is missing from the tarball`);
   const cloneOnly = files.filter((file) =>
@@ -214,6 +231,7 @@ for (const scripts of [[], ['--ignore-scripts']]) {
     const prebuiltDir = path.join(app, 'node_modules', platformPackage);
     const mapped = useFromBothModuleSystems(app);
     assert.deepEqual(mapped, [path.join(prebuiltDir, 'libmimalloc.so.2'), path.join(prebuiltDir, 'tavelle_mdx.node')]);
+    useCommandAndPlugins(app);
   });
 }
 
