@@ -1,5 +1,6 @@
 #include "compiler/script_utils.h"
 
+#include <algorithm>
 #include <array>
 
 #include "unicode/unicode.h"
@@ -157,6 +158,9 @@ constexpr std::array<std::string_view, 48> kAriaPropertyNames = {
 
 std::string propertyToAttributeName(std::string_view name) {
   if (auto data = data_attribute(name)) return *data;
+  // Every renamed and every aria name has a capital letter: the common
+  // names (href, id, title, ...) need no table.
+  if (std::none_of(name.begin(), name.end(), upper)) return std::string(name);
   for (const Rename& r : kPropertyRenames)
     if (r.from == name) return std::string(r.to);
   for (std::string_view key : kAriaPropertyNames) {
