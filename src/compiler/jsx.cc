@@ -42,8 +42,9 @@ Node* buildJsxElement(Builder& b, std::string_view name, ecmascript::NodeList at
   if (authored) element->flags |= ecmascript::kAuthoredJsx;
   element->a = opening;
   if (!children.empty()) {
+    // The closing element names the same node as the opening one.
     element->b = b.node(NodeKind::JSXClosingElement);
-    element->b->a = createJsxElementName(b, name);
+    element->b->a = opening->a;
   }
   element->list = children;
   return element;

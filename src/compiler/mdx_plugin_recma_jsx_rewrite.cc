@@ -213,7 +213,7 @@ void Rewriter::jsx_element(Node* element) {
   if (parts != original) {
     std::string joined = join(parts, parts.size());
     opening->a = createJsxElementName(b_, joined);
-    if (element->b != nullptr) element->b->a = createJsxElementName(b_, joined);
+    if (element->b != nullptr) element->b->a = opening->a;
   }
 }
 
