@@ -1346,6 +1346,13 @@ void Printer::jsx_name(const Node* n) {
       jsx_name(n->b);
       break;
     case NodeKind::JSXMemberExpression: {
+      if (n->a->kind == NodeKind::JSXIdentifier) {
+        // a.b, as every generated `_components.x`: no chain to collect.
+        out += n->a->str;
+        out += '.';
+        jsx_name(n->b);
+        break;
+      }
       // a.b.c is (a.b).c: a chain nests to the left as deep as it is long.
       std::vector<const Node*> properties;
       for (; n->kind == NodeKind::JSXMemberExpression; n = n->a) properties.push_back(n->b);
