@@ -138,6 +138,54 @@ bool make_string(napi_env env, std::string_view text, napi_value& out, BindingEr
   return true;
 }
 
+// A string made from text transcoded beforehand, or the ordinary way.
+bool make_prepared_string(napi_env env, std::string_view text, const std::optional<std::u16string>* prepared,
+                          napi_value& out, BindingError& error) {
+  if (prepared == nullptr || !prepared->has_value()) return make_string(env, text, out, error);
+  const std::u16string& units = **prepared;
+  napi_status status = napi_create_string_utf16(env, units.data(), units.size(), &out);
+  if (status != napi_ok) return fail(error, status, "Failed to create a string value");
+  return true;
+}
+
+// `text` as UTF-16; none when it is ASCII (Latin-1 is cheaper) or not
+// well-formed UTF-8 (the engine's own decoder then places the replacement
+// characters).
+std::optional<std::u16string> utf16_of(std::string_view text) {
+  if (is_ascii(text)) return std::nullopt;
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  auto continuation = [&](std::size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char c = bytes[i];
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+      out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+      const unsigned char d = bytes[i + 1];
+      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return std::nullopt;
+      out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((d & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+      const unsigned char d = bytes[i + 1];
+      if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return std::nullopt;
+      const char32_t code = (static_cast<char32_t>(c & 0x07) << 18) | (static_cast<char32_t>(d & 0x3F) << 12) |
+                            (static_cast<char32_t>(bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
+      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      i += 4;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
 bool set_property(napi_env env, napi_value object, const char* name, napi_value value, BindingError& error) {
   napi_status status = napi_set_named_property(env, object, name, value);
   if (status != napi_ok) return fail(error, status, std::string("Failed to set property with field `") + name + "`");
@@ -189,13 +237,18 @@ bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, Bi
   return true;
 }
 
-bool build_result(napi_env env, const CompileResult& result, napi_value& object, BindingError& error) {
+bool build_result(napi_env env, const CompileResult& result, napi_value& object, BindingError& error,
+                  const PreparedStrings* prepared) {
   if (!make_object(env, object, error)) return false;
   napi_value value = nullptr;
-  if (!make_string(env, result.code, value, error) || !set_property(env, object, "code", value, error)) return false;
+  if (!make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr, value, error) ||
+      !set_property(env, object, "code", value, error))
+    return false;
   if (!make_string_list(env, result.links, value, error) || !set_property(env, object, "links", value, error))
     return false;
-  if (!make_string(env, result.html, value, error) || !set_property(env, object, "html", value, error)) return false;
+  if (!make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr, value, error) ||
+      !set_property(env, object, "html", value, error))
+    return false;
   if (!make_string(env, result.title, value, error) || !set_property(env, object, "title", value, error))
     return false;
   if (!make_toc(env, result.toc, value, error) || !set_property(env, object, "toc", value, error)) return false;
@@ -306,12 +359,13 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
 }
 
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
-                             const PageReferences* references, BindingError& error) {
+                             const PageReferences* references, BindingError& error,
+                             const PreparedStrings* prepared) {
   CompileOutcome consumed = std::move(outcome);
   napi_value object = nullptr;
   napi_value value = nullptr;
   if (consumed.result) {
-    if (!build_result(env, *consumed.result, object, error)) return nullptr;
+    if (!build_result(env, *consumed.result, object, error, prepared)) return nullptr;
     if (!make_string_list(env, consumed.result->exports, value, error) ||
         !set_property(env, object, "exports", value, error))
       return nullptr;
@@ -345,11 +399,21 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
   return options;
 }
 
-napi_value write_result(napi_env env, CompileResult&& result, BindingError& error) {
+napi_value write_result(napi_env env, CompileResult&& result, BindingError& error,
+                        const PreparedStrings* prepared) {
   CompileResult consumed = std::move(result);
   napi_value object = nullptr;
-  if (!build_result(env, consumed, object, error)) return nullptr;
+  if (!build_result(env, consumed, object, error, prepared)) return nullptr;
   return object;
+}
+
+PreparedStrings prepare_strings(const CompileOutcome& outcome) {
+  PreparedStrings prepared;
+  if (outcome.result) {
+    prepared.code = utf16_of(outcome.result->code);
+    prepared.html = utf16_of(outcome.result->html);
+  }
+  return prepared;
 }
 
 }  // namespace tavelle::binding

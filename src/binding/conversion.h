@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <node_api.h>
@@ -15,8 +16,19 @@ namespace tavelle::binding {
 // first failure.
 std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error);
 
+// The long result strings (code and html) transcoded to UTF-16 on a pool
+// thread when they are not ASCII, so that making them JavaScript strings on
+// the main thread is a copy rather than a decode. Empty members take the
+// ordinary way.
+struct PreparedStrings {
+  std::optional<std::u16string> code;
+  std::optional<std::u16string> html;
+};
+PreparedStrings prepare_strings(const CompileOutcome& outcome);
+
 // Builds the JavaScript result object; consumes `result` either way.
-napi_value write_result(napi_env env, CompileResult&& result, BindingError& error);
+napi_value write_result(napi_env env, CompileResult&& result, BindingError& error,
+                        const PreparedStrings* prepared = nullptr);
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
 // (default false) and `root` (default "") may be left out. `references`
@@ -29,6 +41,7 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
 // the object { ids, links: [{url, line, column, offset}], images: [{src,
 // line, column, offset}] }; consumes `outcome` either way.
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
-                             const PageReferences* references, BindingError& error);
+                             const PageReferences* references, BindingError& error,
+                             const PreparedStrings* prepared = nullptr);
 
 }  // namespace tavelle::binding

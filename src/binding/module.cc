@@ -35,6 +35,7 @@ struct CompileTask {
   Call call;
   Api api;
   std::optional<CompileOutcome> result;
+  PreparedStrings prepared;  // made on the pool thread with `result`
   napi_deferred deferred = nullptr;
   napi_async_work work = nullptr;
 };
@@ -78,16 +79,17 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
 // The JavaScript value of an outcome, or null with `error` filled. A
 // compilation that could not go on becomes, for `compile`, an ordinary Error
 // whose message is the failing check's.
-napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& call, Api api, BindingError& error) {
+napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& call, Api api, BindingError& error,
+                         const PreparedStrings* prepared = nullptr) {
   if (api == Api::page) {
     const PageReferences* references = call.references ? &*call.references : nullptr;
-    return write_page_result(env, std::move(outcome), call.options.filepath, references, error);
+    return write_page_result(env, std::move(outcome), call.options.filepath, references, error, prepared);
   }
   if (!outcome.result) {
     error = BindingError{napi_generic_failure, outcome.diagnostics.empty() ? "" : outcome.diagnostics.back().reason};
     return nullptr;
   }
-  return write_result(env, std::move(*outcome.result), error);
+  return write_result(env, std::move(*outcome.result), error, prepared);
 }
 
 napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
@@ -105,6 +107,7 @@ napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
 void execute(napi_env, void* data) {
   auto* task = static_cast<CompileTask*>(data);
   task->result.emplace(run_compilation(task->call, task->api));
+  task->prepared = prepare_strings(*task->result);
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -116,7 +119,7 @@ void complete(napi_env env, napi_status status, void* data) {
       settled = to_js_error(env, BindingError{status == napi_ok ? napi_generic_failure : status, ""});
     } else {
       BindingError error;
-      settled = outcome_value(env, std::move(*task->result), task->call, task->api, error);
+      settled = outcome_value(env, std::move(*task->result), task->call, task->api, error, &task->prepared);
       resolved = settled != nullptr;
       if (!resolved) settled = to_js_error(env, error);
     }
@@ -148,7 +151,7 @@ napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
     throw_error(env, BindingError{status, ""});
     return nullptr;
   }
-  auto* task = new CompileTask{std::move(*call), api, std::nullopt, deferred, nullptr};
+  auto* task = new CompileTask{std::move(*call), api, std::nullopt, {}, deferred, nullptr};
   napi_value resource_name = nullptr;
   status = napi_create_string_utf8(env, "tavelle_mdx_compile", NAPI_AUTO_LENGTH, &resource_name);
   if (status == napi_ok) {

@@ -6,7 +6,7 @@ const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
 const tavelle = require('../../index.js');
-const { compile, compileSync } = tavelle;
+const { compile, compileSync, compilePage, compilePageSync } = tavelle;
 
 const page = { value: '# Hello\n', filepath: 'docs/hello.md', development: false, root: '/' };
 
@@ -110,6 +110,16 @@ test('NUL and astral characters cross the boundary unchanged, both ways', () => 
   // And in a result: the title keeps astral, combining and noncharacter text.
   const title = '\u{1F389} e\u0301 \uFFFF \u4E2D';
   assert.equal(compileSync({ ...page, value: `# ${title}\n` }).title, title);
+});
+
+test('code and html made on the pool carry every kind of character as compileSync makes them', async () => {
+  // The pool thread transcodes the long strings ahead; ASCII, two-, three- and
+  // four-byte characters and NUL must come out the same either way.
+  for (const value of ['# Plain\n\nascii only\n', `# ${'\u{1F389}'} caf\u00E9 \u4E2D \uFFFF\n\na\u0000b \u2019q\u2019\n`]) {
+    const options = { ...page, value };
+    assert.deepEqual(await compile(options), compileSync(options));
+    assert.deepEqual(await compilePage(options), compilePageSync(options));
+  }
 });
 
 test('a compilation that cannot go on throws from compileSync and rejects compile', async () => {
