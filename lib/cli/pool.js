@@ -73,6 +73,12 @@ class PagePool {
     });
   }
 
+  // What the checks of the pages need from now on (null: no checks).
+  share(checks) {
+    this.context.checks = checks;
+    for (const worker of this.workers) worker.postMessage({ checks });
+  }
+
   start(count) {
     while (this.workers.length < count) {
       this.workers.push(new Worker(path.join(__dirname, 'worker.js'), { workerData: this.context }));

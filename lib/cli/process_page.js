@@ -12,11 +12,14 @@ const { compilePage, fatal } = require('./compiler.js');
 const path = require('node:path');
 const { outputPath, writeIfChanged } = require('./output.js');
 const { fileBeside, isRelative, linkTarget } = require('./links.js');
+const { checkLinks } = require('./check_links.js');
+const { isFile } = require('./tree.js');
 
 // job: { rel, abs, file, route, module (null: do not write) }
 // context: { root, development, tree (absolute), out (absolute, or null:
 //   nothing is written), manifest (whether the manifest entry is wanted),
-//   watching }
+//   watching, checks (null, or what the checks need: severity, treeRoute,
+//   rootAbs, routes: the Set of the tree's route keys) }
 function processPage(job, context) {
   let value;
   try {
@@ -52,7 +55,15 @@ function record(job, hash, { result, messages, references }, context) {
   };
   if (result === null) return out;
   Object.assign(out, referencesOf(references, result));
-  if (!context.manifest) return out;
+  if (context.checks) Object.assign(out, checkHere(job, out, context));
+  if (context.manifest) addBuild(job, out, result, context);
+  // Checked here and not watching: the main thread needs no links or images.
+  if (out.checked && !context.watching) Object.assign(out, { links: [], images: [] });
+  return out;
+}
+
+// The manifest entry of the page, its module and its images, written.
+function addBuild(job, out, result, context) {
   let frontmatter;
   try {
     frontmatter = JSON.parse(result.frontmatter);
@@ -71,8 +82,8 @@ function record(job, hash, { result, messages, references }, context) {
     frontmatter,
     assets: assets.map((asset) => asset.rel),
   });
-  if (job.module !== null) out.outputs = [job.module, ...assets.map((asset) => asset.rel)];
   if (job.module !== null) {
+    out.outputs = [job.module, ...assets.map((asset) => asset.rel)];
     const write = (relative, content) => {
       try {
         return writeIfChanged(outputPath(context.out, relative), content);
@@ -84,7 +95,6 @@ function record(job, hash, { result, messages, references }, context) {
     out.written = write(job.module, result.code);
     for (const asset of assets) write(asset.rel, asset.content);
   }
-  return out;
 }
 
 // The page's local images, which its module imports by their relative
@@ -111,6 +121,39 @@ function localAssets(job, images, context, messages) {
     assets.push({ abs, rel: rel.split(path.sep).join('/'), content });
   }
   return assets;
+}
+
+// Files seen by this thread in this run of checks.
+let known = new Map();
+let knownFor = null;
+
+// The checks of the page, against the routes of the whole tree; fragments
+// of other pages are left to the main thread.
+function checkHere(job, out, context) {
+  const { checks, watching } = context;
+  if (knownFor !== checks) {
+    known = new Map();
+    knownFor = checks;
+  }
+  const fragments = [];
+  const linked = [];
+  const used = [];
+  const problems = checkLinks({ file: job.file, abs: job.abs, ids: new Set(out.ids), links: out.links, images: out.images }, {
+    ...checks,
+    routeExists: (key) => checks.routes.has(key),
+    fileExists: (abs) => {
+      let exists = known.get(abs);
+      if (exists === undefined) known.set(abs, (exists = isFile(abs)));
+      return exists;
+    },
+    fragment: (link) => {
+      fragments.push(link);
+      return null;
+    },
+    linked: (key) => watching && linked.push(key),
+    used: (abs) => watching && used.push(abs),
+  });
+  return { checked: true, problems, fragments, linked, used };
 }
 
 // Each link as written (`url`) and what it points at (`target`, read from

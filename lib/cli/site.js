@@ -8,7 +8,8 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { findPages, isFile, routeOf, moduleOf } = require('./tree.js');
-const { routeKey, fileBeside, isRelative } = require('./links.js');
+const { routeKey } = require('./links.js');
+const { checkLinks, fragmentProblem, problem } = require('./check_links.js');
 const { outputPath, writeIfChanged, removeOutput } = require('./output.js');
 
 const MANIFEST = 'manifest.json';
@@ -70,6 +71,7 @@ class Site {
     this.treeRoute = treeRoute === '' ? '' : `/${treeRoute}`;
     this.previousEntries = new Map(); // rel → { entry, outputs } of the build before this run
     this.lastOutputs = new Map(); // rel → files in the output directory, as last written
+    this.pendingFragments = []; // { page, link } checked by a worker but for the fragment
   }
 
   // The tree does not lie under the root: links could not be resolved.
@@ -171,7 +173,24 @@ class Site {
     page.ids = new Set(record.ids);
     page.links = record.links;
     page.images = record.images;
+    if (record.checked) {
+      // Checked on the worker: its problems, and the fragments of other
+      // pages, which are checked once every page is compiled.
+      this.forgetReferences(page);
+      page.crossProblems = this.duplicateProblems(page).concat(record.problems);
+      for (const key of record.linked) this.noteLinked(page, key);
+      for (const abs of record.used) this.noteUsed(page, abs);
+      for (const link of record.fragments) this.pendingFragments.push({ page, link });
+    }
     return page;
+  }
+
+  checkPendingFragments() {
+    for (const { page, link } of this.pendingFragments) {
+      const found = fragmentProblem(page, link, this.pagesWithKey(link.target.key), this.linkSeverity);
+      if (found) page.crossProblems.push(found);
+    }
+    this.pendingFragments = [];
   }
 
   forgetReferences(page) {
@@ -181,125 +200,51 @@ class Site {
     page.files = new Set();
   }
 
-  // The checks across pages for one page: its links and images against the
-  // other pages and the files beside it. With `deferred`, a fragment of a
-  // page not compiled yet is left for `checkDeferred`, so that pages can be
-  // checked while others still compile.
-  check(page, fileExists, deferred = null) {
+  // The checks across pages for one page, on the main thread (watch mode
+  // checks pages again here; a full run has the workers check them).
+  check(page, fileExists) {
     this.forgetReferences(page);
-    const problems = [];
-    const report = (link, rule, message) =>
-      problems.push({
-        file: page.file,
-        line: link.line,
-        column: link.column,
-        severity: this.linkSeverity,
-        message,
-        source: 'links',
-        rule,
-      });
-    // What a page uses is indexed only when watching: updates look it up.
-    const useFile = (abs) => {
-      if (this.watching) {
-        page.files.add(abs);
-        addTo(this.fileRefs, abs, page.rel);
-      }
-      return fileExists(abs);
-    };
-    if (!this.isBuilt(page)) {
-      const first = this.pages.get(this.byModule.get(page.module).values().next().value);
-      report({ line: null, column: null }, 'duplicate-route',
-        `the page ${first.file} has the same route ${page.route}; only that page is built`);
-    }
-    for (const link of page.fatal ? [] : page.links) {
-      const { target } = link;
-      if (target === null) continue;
-      const written = JSON.stringify(link.url);
-      if (target.kind === 'self') {
-        if (!page.ids.has(target.fragment)) {
-          report(link, 'missing-anchor', `the page has no heading with the id ${JSON.stringify(target.fragment)} (link ${written})`);
-        }
-        continue;
-      }
-      // The file a relative link names beside the page, when it matters.
-      const beside = () => (isRelative(link.url) ? fileBeside(page.abs, link.url) : null);
-      if (target.kind === 'file') {
-        const file = beside();
-        if (file !== null && !useFile(file)) {
-          report(link, 'missing-file', `no file ${this.shown(file)} (link ${written})`);
-        }
-        continue;
-      }
-      if (this.watching) {
-        page.targets.add(target.key);
-        addTo(this.backlinks, target.key, page.rel);
-      }
-      const rels = this.byKey.get(target.key);
-      if (!rels) {
-        // A relative link to a file beside the page that is no page (a
-        // LICENSE, say) is fine; so is a page of the root outside the tree.
-        const file = beside();
-        const found = (file !== null && useFile(file)) ||
-          (!this.inTree(target.key) && this.pageFiles(target.key).some(useFile));
-        if (!found) {
-          report(link, 'missing-page', `no page has the route ${target.route} (link ${written})`);
-        }
-        continue;
-      }
-      if (target.fragment === null) continue;
-      const candidates = [...rels].map((rel) => this.pages.get(rel));
-      if (deferred !== null && candidates.some((other) => !other.compiled)) {
-        deferred.push({ page, link, candidates });
-        continue;
-      }
-      const problem = this.fragmentProblem(page, link, candidates);
-      if (problem !== null) problems.push(problem);
-    }
-    for (const image of page.fatal ? [] : page.images) {
-      if (!isRelative(image.src)) continue;
-      const abs = fileBeside(page.abs, image.src);
-      if (!useFile(abs)) {
-        report(image, 'missing-image', `no image file ${this.shown(abs)} (image ${JSON.stringify(image.src)})`);
-      }
+    const problems = this.duplicateProblems(page);
+    if (!page.fatal) {
+      problems.push(...checkLinks(page, {
+        ...this.checkSettings(),
+        routeExists: (key) => this.byKey.has(key),
+        fileExists,
+        fragment: (link) => fragmentProblem(page, link, this.pagesWithKey(link.target.key), this.linkSeverity),
+        linked: (key) => this.noteLinked(page, key),
+        used: (abs) => this.noteUsed(page, abs),
+      }));
     }
     page.crossProblems = problems;
   }
 
-  // The problem of a link whose fragment names no id of the pages with the
-  // target route, or null.
-  fragmentProblem(page, link, candidates) {
-    const { fragment, route } = link.target;
-    if (candidates.every((other) => other.fatal) || candidates.some((other) => other.ids.has(fragment))) return null;
-    return {
-      file: page.file,
-      line: link.line,
-      column: link.column,
-      severity: this.linkSeverity,
-      message: `${route} has no heading with the id ${JSON.stringify(fragment)} (link ${JSON.stringify(link.url)})`,
-      source: 'links',
-      rule: 'missing-anchor',
-    };
+  // What the checks of every thread need to know of the tree.
+  checkSettings() {
+    return { severity: this.linkSeverity, treeRoute: this.treeRoute, rootAbs: this.rootAbs };
   }
 
-  checkDeferred(deferred) {
-    for (const { page, link, candidates } of deferred) {
-      const problem = this.fragmentProblem(page, link, candidates);
-      if (problem !== null) page.crossProblems.push(problem);
-    }
+  // What a page relies on is indexed only when watching: updates look it up.
+  noteLinked(page, key) {
+    if (!this.watching) return;
+    page.targets.add(key);
+    addTo(this.backlinks, key, page.rel);
   }
 
-  inTree(key) {
-    return this.treeRoute === '' || key === this.treeRoute || key.startsWith(`${this.treeRoute}/`);
+  noteUsed(page, abs) {
+    if (!this.watching) return;
+    page.files.add(abs);
+    addTo(this.fileRefs, abs, page.rel);
   }
 
-  // The files under the root that would have the route key `key`.
-  pageFiles(key) {
-    const base = path.join(this.rootAbs, ...key.split('/'));
-    return ['.md', '.mdx', '/index.md', '/index.mdx'].map((suffix) => base + suffix);
+  duplicateProblems(page) {
+    if (this.isBuilt(page)) return [];
+    const first = this.pages.get(this.byModule.get(page.module).values().next().value);
+    return [problem(page, { line: null, column: null }, this.linkSeverity, 'duplicate-route',
+      `the page ${first.file} has the same route ${page.route}; only that page is built`)];
   }
 
-  shown(abs) {
-    return path.relative(process.cwd(), abs) || '.';
+  pagesWithKey(key) {
+    return [...(this.byKey.get(key) ?? [])].map((rel) => this.pages.get(rel));
   }
 
   // The page's problems, by place; those without a place first.
@@ -387,25 +332,26 @@ class Site {
     const { pages, directories } = findPages(this.dirAbs, this.skippedDirectories());
     this.directories = directories;
     for (const rel of pages) this.addPage(this.newPage(rel, this.watching));
-    // Each page is checked as it arrives, while the others compile; the
-    // last build's manifest is read while the first batches compile.
-    const exists = this.fileCache();
-    const deferred = [];
-    const compiling = this.compile([...this.pages.values()], pool, progress, (page) => this.check(page, exists, deferred));
+    // The workers check each page as it compiles; the last build's
+    // manifest is read while the first pages compile.
+    pool.share({ ...this.checkSettings(), routes: new Set(this.byKey.keys()) });
+    const compiling = this.compile([...this.pages.values()], pool, progress);
     this.readPreviousManifest();
     await compiling;
+    pool.share(null);
     this.keepPreviousBuild();
-    this.checkDeferred(deferred);
+    this.checkPendingFragments();
+    // A page that could not be compiled is reported as a duplicate, if it is one.
+    for (const page of this.pages.values()) if (page.fatal) page.crossProblems = this.duplicateProblems(page);
     const removed = this.outAbs === null ? 0 : this.writeManifest();
     return { pages: this.pages.size, ...this.writeCounts(this.pages.values()), removed };
   }
 
-  async compile(pages, pool, progress, compiled = () => {}) {
+  async compile(pages, pool, progress) {
     let done = 0;
     progress(0, pages.length);
     await pool.run(pages.map((page) => this.jobOf(page)), (record) => {
-      const page = this.apply(record);
-      if (page) compiled(page);
+      this.apply(record);
       progress(++done, pages.length);
     });
   }
