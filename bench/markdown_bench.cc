@@ -15,25 +15,18 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/compile.h"
+#include "hostile_shapes.h"
 #include "markdown/parser.h"
 #include "support/json_reader.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string repeat(std::string_view unit, std::size_t count) {
-  std::string out;
-  out.reserve(unit.size() * count);
-  for (std::size_t i = 0; i < count; ++i) out.append(unit);
-  return out;
-}
 
 double parse_ms(const std::string& input, const tavelle::markdown::ParseOptions& options, int rounds = 1) {
   double best = 1e300;
@@ -47,110 +40,28 @@ double parse_ms(const std::string& input, const tavelle::markdown::ParseOptions&
   return best;
 }
 
-struct Hostile {
-  const char* name;
-  std::function<std::string(std::size_t)> make;
-};
-
-std::string table(std::size_t n, bool wide) {
-  std::size_t columns = wide ? n : 3;
-  std::size_t rows = wide ? 3 : n;
-  std::string out = "|";
-  out += repeat(" a |", columns);
-  out += "\n|";
-  out += repeat("---|", columns);
-  out += "\n";
-  const std::string row = repeat(" b |", columns);
-  for (std::size_t r = 0; r < rows; ++r) {
-    out += "|";
-    out += row;
-    out += "\n";
-  }
-  return out;
-}
-
 int run_hostile() {
-  const std::vector<Hostile> cases = {
-      {"[ run", [](std::size_t n) { return repeat("[", n); }},
-      {"*a** run", [](std::size_t n) { return repeat("*a**", n); }},
-      {"` run", [](std::size_t n) { return repeat("`", n); }},
-      {"`a`` mixed", [](std::size_t n) { return repeat("`a``", n); }},
-      {"> nesting", [](std::size_t n) { return repeat(">", n) + "a\n"; }},
-      {"- nesting", [](std::size_t n) { return repeat("- ", n) + "a\n"; }},
-      {"list lines, each deeper", [](std::size_t n) {
-         // one item per line, each indented under the last: n bytes, mostly indentation
-         std::string s;
-         for (std::size_t depth = 0; s.size() < n; ++depth) s += std::string(depth * 2, ' ') + "- a\n";
-         return s;
-       }},
-      {"<letters", [](std::size_t n) { return repeat("<abc", n); }},
-      {"<a b=' unclosed", [](std::size_t n) { return repeat("<a b='", n); }},
-      {"<!-- unclosed", [](std::size_t n) { return repeat("<!-- a", n); }},
-      {"& run", [](std::size_t n) { return repeat("&", n); }},
-      {"&#x unclosed", [](std::size_t n) { return repeat("&#x1", n); }},
-      {"[a]( unclosed", [](std::size_t n) { return repeat("[a](b", n); }},
-      {"[a](< unclosed", [](std::size_t n) { return repeat("[a](<b", n); }},
-      {"[a](b \" unclosed", [](std::size_t n) { return repeat("[a](b \"", n); }},
-      {"reference definitions", [](std::size_t n) {
-         std::string out;
-         for (std::size_t i = 0; i < n / 10; ++i) out += "[r" + std::to_string(i) + "]: /u" + std::to_string(i) + "\n";
-         for (std::size_t i = 0; i < n / 10; ++i) out += "[r" + std::to_string(i) + "] ";
-         return out;
-       }},
-      {"nested brackets", [](std::size_t n) { return repeat("[", n) + repeat("]", n); }},
-      {"nested links", [](std::size_t n) { return repeat("[", n) + "a" + repeat("](b)", n); }},
-      {"nested images", [](std::size_t n) { return repeat("![a", n / 3) + repeat("](b)", n / 3); }},
-      {"emphasis nesting", [](std::size_t n) { return repeat("*a ", n) + repeat(" a*", n); }},
-      {"* and _ nesting", [](std::size_t n) { return repeat("*a _", n / 2) + "x" + repeat("_ a*", n / 2); }},
-      {"* and ~~ nesting", [](std::size_t n) { return repeat("*a ~~", n / 2) + "x" + repeat("~~ a*", n / 2); }},
-      {"table: many columns", [](std::size_t n) { return table(n / 4, true); }},
-      {"table: many rows", [](std::size_t n) { return table(n / 10, false); }},
-      {"~ run", [](std::size_t n) { return repeat("~", n); }},
-      {"~~a~ mixed", [](std::size_t n) { return repeat("~~a~", n); }},
-      {"almost autolinks", [](std::size_t n) { return repeat("www.a_b.c_ http://a. a@b ", n / 8); }},
-      {"footnotes", [](std::size_t n) {
-         std::string out;
-         for (std::size_t i = 0; i < n / 10; ++i) out += "[^f" + std::to_string(i) + "]: note\n";
-         for (std::size_t i = 0; i < n / 10; ++i) out += "[^f" + std::to_string(i) + "] ";
-         return out;
-       }},
-      {"lazy lines in deep quotes", [](std::size_t n) { return repeat(">", 1000) + " a\n" + repeat("b\n", n / 2); }},
-  };
-  const std::vector<Hostile> mdx_cases = {
-      {"mdx: nested flow tags", [](std::size_t n) { return repeat("<a>\n", n / 4) + repeat("</a>\n", n / 4); }},
-      {"mdx: flow tags on one line", [](std::size_t n) { return repeat("<A>", n / 7) + repeat("</A>", n / 7); }},
-      {"mdx: braces over lines, no flow", [](std::size_t n) { return repeat("{\n", n / 6) + repeat("} x\n", n / 6); }},
-      {"mdx: quoted tags over lines", [](std::size_t n) { return repeat("> <a b={\n", n / 18) + repeat("> }/> x\n", n / 18); }},
-      {"mdx: nested text tags", [](std::size_t n) { return "x " + repeat("<a>", n / 3) + repeat("</a>", n / 3); }},
-      {"mdx: { run", [](std::size_t n) { return "x " + repeat("{", n); }},
-      {"mdx: { lines", [](std::size_t n) { return repeat("{\n", n / 2); }},
-      {"mdx: < run", [](std::size_t n) { return "x " + repeat("<", n); }},
-      {"mdx: unclosed attribute strings", [](std::size_t n) { return repeat("<a b='\n", n / 7); }},
-      {"mdx: ESM lines", [](std::size_t n) { return repeat("import a from 'b'\n", n / 18); }},
-      {"mdx: ESM blocks", [](std::size_t n) { return repeat("export const a = 1\n\n", n / 20); }},
-  };
   const tavelle::markdown::ParseOptions options = tavelle::parse_options(false);
   const tavelle::markdown::ParseOptions mdx_options = tavelle::parse_options(true);
   // large enough that both sizes run outside the caches, so the ratio shows
   // the algorithm rather than the memory hierarchy
   const std::size_t n = 30000;
   int bad = 0;
-  std::printf("hostile input (md mode), n = %zu; linear means about 10 for 10n/n and 2 for 20n/10n\n", n);
-  std::printf("%-28s %10s %10s %10s %8s %9s\n", "pattern", "n (ms)", "10n (ms)", "20n (ms)", "10n/n", "20n/10n");
-  std::vector<std::pair<const Hostile*, const tavelle::markdown::ParseOptions*>> all;
-  for (const Hostile& c : cases) all.push_back({&c, &options});
-  for (const Hostile& c : mdx_cases) all.push_back({&c, &mdx_options});
-  for (auto [hostile, opts] : all) {
-    const Hostile& c = *hostile;
-    double a = parse_ms(c.make(n), *opts, 3);
-    double b = parse_ms(c.make(10 * n), *opts, 3);
-    double d = parse_ms(c.make(20 * n), *opts, 3);
+  std::printf("hostile input (bench/hostile_shapes.h), n = %zu bytes; linear means about 10 for 10n/n and 2 "
+              "for 20n/10n\n",
+              n);
+  std::printf("%-36s %10s %10s %10s %8s %9s\n", "pattern", "n (ms)", "10n (ms)", "20n (ms)", "10n/n", "20n/10n");
+  for (const tavelle::bench::Shape& c : tavelle::bench::hostile_shapes()) {
+    const tavelle::markdown::ParseOptions& opts = c.mdx ? mdx_options : options;
+    double a = parse_ms(tavelle::bench::hostile_page(c, n), opts, 3);
+    double b = parse_ms(tavelle::bench::hostile_page(c, 10 * n), opts, 3);
+    double d = parse_ms(tavelle::bench::hostile_page(c, 20 * n), opts, 3);
     double ratio = b / std::max(a, 0.001);
     double doubling = d / std::max(b, 0.001);
     // the doubling ratio is the robust one: small inputs run from cache
     bool linear = doubling < 3 || d < 5;
     if (!linear) ++bad;
-    std::printf("%-28s %10.2f %10.2f %10.2f %8.1f %9.2f%s\n", c.name, a, b, d, ratio, doubling,
+    std::printf("%-36s %10.2f %10.2f %10.2f %8.1f %9.2f%s\n", c.name, a, b, d, ratio, doubling,
                 linear ? "" : "  <-- superlinear");
   }
   return bad;
