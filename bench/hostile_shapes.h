@@ -94,6 +94,10 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"nested containers", false, [](std::size_t n) { return repeat("::: tip\n", n) + repeat(":::\n", n); }},
       // Frontmatter.
       {"frontmatter: '' escapes", false, [](std::size_t n) { return std::string("---\na: '") + repeat("''", n) + "'\n---\n"; }},
+      {"frontmatter: escapes and joined lines", false,
+       [](std::size_t n) { return std::string("---\na: \"") + repeat("\\\\\\\n  \\x41", n) + "\"\n---\n"; }},
+      {"frontmatter: explicit keys", false,
+       [](std::size_t n) { return std::string("---\n") + numbered("? k", "\n: v\n", n) + "---\n"; }},
       {"frontmatter: many keys", false, [](std::size_t n) { return std::string("---\n") + numbered("k", ": v\n", n) + "---\n"; }},
       {"frontmatter: aliases", false,
        [](std::size_t n) { return std::string("---\nb: &b [1, 2]\nc: [") + repeat("*b, ", n) + "*b]\n---\n"; }},
