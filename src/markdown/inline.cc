@@ -411,9 +411,11 @@ void InlineParser::push_delimiter_run() {
     can_open = ca == Other || (ca == Punctuation && cb != Other);
     can_close = cb == Other || (cb == Punctuation && ca != Other);
   } else {
-    auto is_marker = [&](char32_t ch) { return ch == '*' || ch == '_' || (k_.gfm_strikethrough && ch == '~'); };
-    bool open = ca == Other || (ca == Punctuation && cb != Other) || (i < t_.size() && is_marker(after));
-    bool close = cb == Other || (cb == Punctuation && ca != Other) || (start > 0 && is_marker(before));
+    // a strikethrough tilde right after the run lets it open, right before
+    // it lets it close, whatever else is around (`*` and `_` do not)
+    auto is_tilde = [&](char32_t ch) { return k_.gfm_strikethrough && ch == '~'; };
+    bool open = ca == Other || (ca == Punctuation && cb != Other) || (i < t_.size() && is_tilde(after));
+    bool close = cb == Other || (cb == Punctuation && ca != Other) || (start > 0 && is_tilde(before));
     if (marker == '*') {
       can_open = open;
       can_close = close;
