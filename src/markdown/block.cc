@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "markdown/autolink_literal.h"
 #include "markdown/block_parser.h"
 #include "unicode/unicode.h"
 
@@ -711,26 +712,48 @@ void BlockParser::record_line_end(bool had_content) {
 }
 
 // `[ ]`, `[x]` or `[X]` and white space at the start of the first paragraph
-// of a list item make it a task item.
-void BlockParser::take_task_marker(PendingLeaf& leaf) {
+// of a list item make it a task item. The paragraph starts at the check; the
+// white space after it stays in the content until the inline parse is done
+// (see `drop_task_check_space`).
+bool BlockParser::take_task_marker(PendingLeaf& leaf) {
   Node* para = leaf.node;
   Node* item = para->parent;
-  if (item == nullptr || item->type != NodeType::ListItem || item->first_child != para) return;
+  if (item == nullptr || item->type != NodeType::ListItem || item->first_child != para) return false;
   Segment& first = leaf.segments.front();
   std::size_t at = first.start;
-  if (first.virtual_spaces > 0 || first.end - at < 4) return;
-  if (src_[at] != '[' || src_[at + 2] != ']') return;
+  if (first.virtual_spaces > 0 || first.end - at < 4) return false;
+  if (src_[at] != '[' || src_[at + 2] != ']') return false;
   char mark = src_[at + 1];
-  if (mark != ' ' && mark != 'x' && mark != 'X' && mark != '\t') return;
+  if (mark != ' ' && mark != 'x' && mark != 'X' && mark != '\t') return false;
   std::size_t after = at + 3;
-  if (!is_space_or_tab(src_[after])) return;
+  if (!is_space_or_tab(src_[after])) return false;
   while (after < first.end && is_space_or_tab(src_[after])) ++after;
-  if (after >= first.end && leaf.segments.size() == 1) return;
+  if (after >= first.end && leaf.segments.size() == 1) return false;
   item->checked = (mark == 'x' || mark == 'X') ? mdast::Checked::True : mdast::Checked::False;
-  first.start = after;
-  first.indent_start = after;
-  para->position->start.offset = after;
+  first.start = at + 3;
+  first.indent_start = at + 3;
+  para->position->start.offset = at;
+  return true;
 }
+
+namespace {
+
+// The one space or tab after a task list check is no content: it comes off
+// the paragraph's first text, which then starts the paragraph, or the text
+// goes away when that was all of it.
+void drop_task_check_space(Node* para) {
+  Node* head = para->first_child;
+  if (head == nullptr || head->type != NodeType::Text || head->value.empty()) return;
+  head->value.remove_prefix(1);
+  if (head->value.empty()) {
+    mdast::remove_child(head);
+    return;
+  }
+  head->position->start.offset += 1;
+  para->position->start.offset = head->position->start.offset;
+}
+
+}  // namespace
 
 void BlockParser::finish_document() {
   at_eof_ = true;
@@ -741,7 +764,7 @@ void BlockParser::finish_document() {
   c_.document->root = root;
   // Inline content, now that every definition is known.
   for (PendingLeaf& leaf : pending_) {
-    if (k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph) take_task_marker(leaf);
+    bool task = k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph && take_task_marker(leaf);
     InlineSource input;
     std::size_t n = leaf.segments.size();
     if (n == 1 && leaf.segments[0].virtual_spaces == 0) {
@@ -781,6 +804,8 @@ void BlockParser::finish_document() {
       input.text = c_.copy(buffer);
     }
     parse_inline(c_, leaf.node, input);
+    if (task) drop_task_check_space(leaf.node);
+    if (k_.gfm_autolink_literal) link_literals_in_text(c_, leaf.node);
   }
 }
 

@@ -229,7 +229,7 @@ class BlockParser {
   void close_to(std::size_t depth);
   void add_child_block(std::size_t& container, BlockKind kind, NodeType type, std::size_t start);
   bool can_contain(BlockKind parent, BlockKind child) const;
-  void take_task_marker(PendingLeaf& leaf);
+  bool take_task_marker(PendingLeaf& leaf);
   void finish_document();
 
   // --- leaves and block starts (block_leaves.cc) ---

@@ -1073,7 +1073,6 @@ void parse_inline(ParseContext& context, Node* node, const InlineSource& input) 
   if (context.error && context.error_is_syntax && context.error->point.offset < input.to_page(0)) return;
   InlineParser parser(context, node, input);
   parser.run();
-  if (context.options->constructs.gfm_autolink_literal) link_literals_in_text(context, node);
 }
 
 }  // namespace tavelle::markdown::detail
