@@ -143,15 +143,18 @@ void BlockParser::close_top() {
     case BlockKind::FootnoteDefinition:
       node->position->end.offset = last_token_end_;
       break;
-    case BlockKind::List:
-      node->position->end.offset = last_token_end_;
+    case BlockKind::List: {
+      std::size_t end = last_token_end_;
+      const Node* last = node->last_child;
+      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
+      node->position->end.offset = end;
       break;
+    }
     case BlockKind::ListItem: {
+      // up to its last content, or further when its last child goes on
       std::size_t end = std::max(last_content_end_, node->position->start.offset);
       const Node* last = node->last_child;
-      if (last != nullptr && last->position &&
-          (last->type == NodeType::Blockquote || last->type == NodeType::List || last->type == NodeType::FootnoteDefinition))
-        end = std::max(end, last->position->end.offset);
+      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       node->position->end.offset = end;
       break;
     }
@@ -755,8 +758,38 @@ void drop_task_check_space(Node* para) {
 
 }  // namespace
 
+// A page that ends with a line ending ends with an empty line. Whether it
+// continues the open blocks down to the leaf decides whether an unclosed
+// fenced code or HTML block takes that last line ending: a list item or a
+// footnote definition with content continues, a block quote does not.
+bool BlockParser::empty_line_continues_leaf() const {
+  const std::size_t top = stack_.size() - 1;
+  for (std::size_t i = 1; i <= top; ++i) {
+    const OpenBlock& block = stack_[i];
+    switch (block.kind) {
+      case BlockKind::Document:
+      case BlockKind::List:
+      case BlockKind::FootnoteDefinition:
+      case BlockKind::JsxFlow: break;
+      case BlockKind::ListItem:
+        if (!block.node->has_children() && i == top) return false;
+        break;
+      case BlockKind::CodeFenced: return i == top;
+      case BlockKind::Html: return i == top && !ends_at_blank_line(block.html_kind);
+      case BlockKind::BlockQuote:
+      case BlockKind::Paragraph:
+      case BlockKind::Table:
+      case BlockKind::CodeIndented:
+      case BlockKind::Esm: return false;
+    }
+  }
+  return false;
+}
+
 void BlockParser::finish_document() {
   at_eof_ = true;
+  const bool final_line_ending = !src_.empty() && is_line_ending(src_.back());
+  leaf_reaches_page_end_ = !final_line_ending || empty_line_continues_leaf();
   close_to(1);
   Node* root = stack_[0].node;
   root->position->start.offset = 0;

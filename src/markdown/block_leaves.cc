@@ -208,14 +208,15 @@ void BlockParser::finish_code_fenced(OpenBlock& block) {
         break;
       }
     }
-    node->position->end.offset = at_eof_ ? src_.size() : end;
+    node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : end;
   }
 }
 
 void BlockParser::finish_html(OpenBlock& block) {
   std::size_t count = block.lines.size();
   Node* node = block.node;
-  if (at_eof_ && !ends_at_blank_line(block.html_kind) && count > 0 && block.lines[count - 1].end < src_.size()) {
+  if (leaf_reaches_page_end_ && !ends_at_blank_line(block.html_kind) && count > 0 &&
+      block.lines[count - 1].end < src_.size()) {
     // still open at the end of the page: the last line ending belongs to it
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;

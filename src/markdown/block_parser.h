@@ -181,6 +181,8 @@ class BlockParser {
   std::size_t last_content_end_ = 0;
 
   bool at_eof_ = false;
+  // the open leaf takes the page up to its very end (see finish_document)
+  bool leaf_reaches_page_end_ = false;
 
   ParseContext& c_;
   std::string_view src_;
@@ -231,6 +233,7 @@ class BlockParser {
   bool can_contain(BlockKind parent, BlockKind child) const;
   bool take_task_marker(PendingLeaf& leaf);
   void finish_document();
+  bool empty_line_continues_leaf() const;
 
   // --- leaves and block starts (block_leaves.cc) ---
   void add_line(OpenBlock& leaf, bool strip_leading);
