@@ -501,7 +501,7 @@ BlockStart BlockParser::open_html_block() {
   HtmlBlockKind kind = scan_html_block_start(src_.substr(0, content_end_), first_nonspace_,
                                              in_paragraph && !line_.maybe_lazy ? true : in_paragraph);
   if (kind == HtmlBlockKind::None) return BlockStart::None;
-  add_child_block(line_.container, BlockKind::Html, NodeType::Html, offset_);
+  add_child_block(line_.container, BlockKind::Html, NodeType::Html, content_start());
   stack_.back().html_kind = kind;
   line_.container = stack_.size() - 1;
   return BlockStart::Leaf;
@@ -615,7 +615,7 @@ BlockStart BlockParser::open_list_item() {
 }
 
 BlockStart BlockParser::open_code_indented() {
-  std::size_t start = line_start_ + (offset_ - line_start_);
+  std::size_t start = content_start();
   advance_offset(4, true);
   add_child_block(line_.container, BlockKind::CodeIndented, NodeType::Code, start);
   code_line_strong_ = true;
@@ -660,7 +660,7 @@ void BlockParser::add_text_to_container() {
       break;
     case BlockKind::CodeFenced: add_line(target, false); break;
     case BlockKind::Html:
-      target.lines.push_back(Segment{offset_, content_end_, 0});
+      add_line(target, false);
       if (!ends_at_blank_line(target.html_kind) &&
           scan_html_block_end(target.html_kind, src_.substr(offset_, content_end_ - offset_)))
         close_top();

@@ -195,6 +195,9 @@ class BlockParser {
   std::size_t resume_at_ = 0;
 
   char peek(std::size_t at) const { return at < content_end_ ? src_[at] : '\0'; }
+  // where the rest of the line starts in the page: after a tab that is
+  // partly consumed (its other columns count as spaces of the content)
+  std::size_t content_start() const { return partially_consumed_tab_ ? offset_ + 1 : offset_; }
   bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
 
   // --- lines (block.cc) ---
