@@ -633,6 +633,11 @@ void BlockParser::add_text_to_container() {
     add_line(tip, true);
     return;
   }
+  // an empty block quote that a blank line of its parent quote ends takes
+  // that line
+  if (blank_ && line_.quote_prefix_end > 0 && stack_.size() - 1 > line_.container &&
+      stack_.back().kind == BlockKind::BlockQuote && !stack_.back().node->has_children())
+    last_token_end_ = std::max(last_token_end_, content_end_);
   close_to(line_.container + 1);
   OpenBlock& target = stack_.back();
   if (blank_ && target.kind != BlockKind::CodeFenced && target.kind != BlockKind::Html) {
@@ -706,11 +711,7 @@ void BlockParser::record_line_end(bool had_content) {
   } else if (had_content) {
     // a blank line: block quote markers count, and so does white space
     // inside a block quote
-    if (stack_.back().kind == BlockKind::BlockQuote) {
-      last_token_end_ = content_end_;
-    } else if (line_.quote_prefix_end > 0) {
-      last_token_end_ = std::max(line_.quote_prefix_end, line_start_);
-    }
+    if (stack_.back().kind == BlockKind::BlockQuote || line_.quote_prefix_end > 0) last_token_end_ = content_end_;
   }
 }
 
