@@ -234,8 +234,9 @@ bool literal_may_start(std::string_view text, std::size_t at, LiteralKind kind, 
   }
   switch (kind) {
     case LiteralKind::Www: {
-      char32_t c = at == 0 ? 0 : unicode::decode_before(text, at).code_point;
-      return c == 0 || c == '(' || c == '*' || c == '_' || c == '[' || c == ']' || c == '~' || c == ' ' || c == '\t' ||
+      if (at == 0) return true;
+      char32_t c = unicode::decode_before(text, at).code_point;
+      return c == '(' || c == '*' || c == '_' || c == '[' || c == ']' || c == '~' || c == ' ' || c == '\t' ||
              c == '\n' || c == '\r';
     }
     case LiteralKind::Http: {

@@ -224,7 +224,7 @@ bool BlockParser::try_frontmatter() {
         if (src_[value_end - 1] == '\n') --value_end;
         if (value_end > value_start && src_[value_end - 1] == '\r') --value_end;
       }
-      node->value = src_.substr(value_start, value_end > value_start ? value_end - value_start : 0);
+      node->value = c_.without_nul(src_.substr(value_start, value_end > value_start ? value_end - value_start : 0));
       node->position = mdast::Position{};
       node->position->start.offset = begin;
       node->position->end.offset = e;
@@ -543,7 +543,7 @@ BlockStart BlockParser::open_footnote_definition() {
   OpenBlock& block = stack_.back();
   block.content_indent = 4;
   std::string key = normalize_label(label);
-  block.node->label = label;
+  block.node->label = c_.without_nul(label);
   block.node->identifier = c_.copy(unicode::to_lower(key));
   c_.footnotes.insert(std::move(key));
   advance_offset(after - offset_, false);

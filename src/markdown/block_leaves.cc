@@ -192,13 +192,13 @@ void BlockParser::finish_code_indented(OpenBlock& block) {
   // the final line ending (of an empty last line) is dropped
   if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-  node->value = value;
+  node->value = c_.without_nul(value);
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
 }
 
 void BlockParser::finish_code_fenced(OpenBlock& block) {
   Node* node = block.node;
-  node->value = join_lines(c_, src_, block.lines, block.lines.size());
+  node->value = c_.without_nul(join_lines(c_, src_, block.lines, block.lines.size()));
   if (node->position->end.offset == 0) {
     // unclosed: the block ends with its last line that held anything
     std::size_t end = block.fence_line_end;
@@ -221,7 +221,7 @@ void BlockParser::finish_html(OpenBlock& block) {
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;
   }
-  node->value = join_lines(c_, src_, block.lines, count);
+  node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
 }
 

@@ -247,7 +247,7 @@ bool InlineParser::try_code() {
     }
     content = c_.copy(unescaped);
   }
-  node->value = content;
+  node->value = c_.without_nul(content);
   mdast::append_child(parent_, node);
   pos_ = close + length;
   text_start_ = pos_;
@@ -265,15 +265,18 @@ bool InlineParser::try_autolink() {
     std::size_t scheme = j - s;
     if (scheme >= 2 && scheme <= 32 && j < t_.size() && t_[j] == ':') {
       ++j;
-      while (j < t_.size() && t_[j] != '>' && t_[j] != '<' && static_cast<unsigned char>(t_[j]) > 0x20 && t_[j] != 0x7f) ++j;
+      // (a NUL reads as U+FFFD)
+      while (j < t_.size() && t_[j] != '>' && t_[j] != '<' &&
+             (static_cast<unsigned char>(t_[j]) > 0x20 || t_[j] == '\0') && t_[j] != 0x7f)
+        ++j;
       if (j < t_.size() && t_[j] == '>') {
         flush_text(pos_);
         Node* link = make_node(NodeType::Link, pos_, j + 1);
         std::string_view url = t_.substr(i, j - i);
-        link->url = url;
+        link->url = c_.without_nul(url);
         mdast::append_child(parent_, link);
         Node* text = make_node(NodeType::Text, i, j);
-        text->value = url;
+        text->value = link->url;
         mdast::append_child(link, text);
         pos_ = j + 1;
         text_start_ = pos_;
@@ -307,10 +310,10 @@ bool InlineParser::try_autolink() {
   flush_text(pos_);
   Node* link = make_node(NodeType::Link, pos_, j + 1);
   std::string_view address = t_.substr(i, j - i);
-  link->url = c_.copy(std::string("mailto:") + std::string(address));
+  link->url = c_.without_nul(c_.copy(std::string("mailto:") + std::string(address)));
   mdast::append_child(parent_, link);
   Node* text = make_node(NodeType::Text, i, j);
-  text->value = address;
+  text->value = c_.without_nul(address);
   mdast::append_child(link, text);
   pos_ = j + 1;
   text_start_ = pos_;
@@ -356,7 +359,7 @@ bool InlineParser::try_html() {
   if (end == npos) return false;
   flush_text(at);
   Node* node = make_node(NodeType::Html, at, end);
-  node->value = t_.substr(at, end - at);
+  node->value = c_.without_nul(t_.substr(at, end - at));
   mdast::append_child(parent_, node);
   pos_ = end;
   text_start_ = pos_;
@@ -600,7 +603,7 @@ bool InlineParser::try_footnote_call() {
   if (c_.footnotes.find(key) == c_.footnotes.end()) return false;
   flush_text(pos_);
   Node* node = make_node(NodeType::FootnoteReference, pos_, i + 1);
-  node->label = label;
+  node->label = c_.without_nul(label);
   node->identifier = c_.copy(unicode::to_lower(key));
   mdast::append_child(parent_, node);
   pos_ = i + 1;
@@ -745,7 +748,7 @@ bool InlineParser::try_literal_url() {
 void InlineParser::add_literal(std::size_t start, std::size_t end, std::string_view scheme) {
   flush_text(start);
   Node* link = make_node(NodeType::Link, start, end);
-  std::string_view text = t_.substr(start, end - start);
+  std::string_view text = c_.without_nul(t_.substr(start, end - start));
   link->url = scheme.empty() ? text : c_.copy(std::string(scheme) + std::string(text));
   mdast::append_child(parent_, link);
   Node* child = make_node(NodeType::Text, start, end);

@@ -69,6 +69,12 @@ struct ParseContext {
   std::size_t error_order = 0;
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
+  // The page's text as a node value: a NUL reads as U+FFFD, as everywhere
+  // in a page (copied to the arena only when there is one).
+  std::string_view without_nul(std::string_view text) {
+    return text.find('\0') == std::string_view::npos ? text : replace_nul(text);
+  }
+  std::string_view replace_nul(std::string_view text);
 };
 
 // Decodes escapes and references of string content into a view of the

@@ -26,6 +26,7 @@ bool is_name_continue(char32_t c) {
 std::string describe(std::string_view text, std::size_t at) {
   if (at >= text.size()) return "end of file";
   unicode::Decoded d = unicode::decode(text, at);
+  if (d.code_point == 0) return "character `\xEF\xBF\xBD` (U+FFFD)";  // a NUL reads as U+FFFD
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(d.code_point));
   return "character `" + std::string(text.substr(at, d.length)) + "` (" + hex + ")";

@@ -110,7 +110,11 @@ std::string normalize_label(std::string_view label) {
     }
     if (space && !collapsed.empty()) collapsed.push_back(' ');
     space = false;
-    collapsed.push_back(ch);
+    if (ch == '\0') {
+      collapsed.append("\xEF\xBF\xBD");
+    } else {
+      collapsed.push_back(ch);
+    }
   }
   bool ascii = true;
   for (char ch : collapsed) {
@@ -171,14 +175,32 @@ std::string decode_string(std::string_view text, const Constructs& constructs) {
         continue;
       }
     }
+    if (ch == '\0') {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+      continue;
+    }
     out.push_back(ch);
     ++i;
   }
   return out;
 }
 
+std::string_view ParseContext::replace_nul(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char ch : text) {
+    if (ch == '\0') {
+      out.append("\xEF\xBF\xBD");
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return copy(out);
+}
+
 std::string_view decode_string_view(ParseContext& context, std::string_view text) {
-  if (text.find_first_of("\\&") == npos) return text;
+  if (text.find_first_of(std::string_view("\\&\0", 3)) == npos) return text;
   return context.copy(decode_string(text, context.options->constructs));
 }
 
@@ -205,7 +227,8 @@ std::size_t scan_link_destination(std::string_view text, std::size_t at, std::st
       i += 2;
       continue;
     }
-    if (ch <= 0x20 || ch == 0x7f) break;
+    // a NUL reads as U+FFFD
+    if ((ch <= 0x20 && ch != 0) || ch == 0x7f) break;
     if (ch == '(') {
       ++depth;
       if (depth > 32) return npos;

@@ -27,11 +27,12 @@ inline bool is_ascii_punctuation(char c) {
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // A character as emphasis flanking sees it: white space is Unicode Zs and
-// the ASCII controls of line structure (and the page's edges, NUL);
-// punctuation is ASCII punctuation and Unicode P and S.
+// the ASCII controls of line structure; punctuation is ASCII punctuation and
+// Unicode P and S (and NUL, which reads as U+FFFD).
 enum class CharClass : std::uint8_t { Other, WhiteSpace, Punctuation };
 inline CharClass classify_flanking(char32_t c) {
-  if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ') return CharClass::WhiteSpace;
+  if (c == 0) return CharClass::Punctuation;
+  if (c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ' ') return CharClass::WhiteSpace;
   if (c < 0x80) return is_ascii_punctuation(static_cast<char>(c)) ? CharClass::Punctuation : CharClass::Other;
   if (unicode::is_space_separator(c)) return CharClass::WhiteSpace;
   if (unicode::is_punctuation_or_symbol(c)) return CharClass::Punctuation;
