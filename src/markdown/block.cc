@@ -348,6 +348,8 @@ PrefixMatch BlockParser::parse_block_quote_prefix() {
 // inside a block that already holds something.
 PrefixMatch BlockParser::parse_item_prefix(std::size_t index) {
   const OpenBlock& block = stack_[index];
+  // a list item begins with at most one blank line
+  if (blank_ && block.kind == BlockKind::ListItem && !block.node->has_children()) return PrefixMatch::NotMatched;
   if (indent_ >= block.content_indent) {
     advance_offset(block.content_indent, true);
     return PrefixMatch::Matched;
