@@ -198,18 +198,19 @@ void BlockParser::finish_code_indented(OpenBlock& block) {
 
 void BlockParser::finish_code_fenced(OpenBlock& block) {
   Node* node = block.node;
-  node->value = c_.without_nul(join_lines(c_, src_, block.lines, block.lines.size()));
+  std::size_t count = block.lines.size();
   if (node->position->end.offset == 0) {
-    // unclosed: the block ends with its last line that held anything
-    std::size_t end = block.fence_line_end;
-    for (std::size_t i = block.lines.size(); i-- > 0;) {
-      if (block.lines[i].end > block.lines[i].start || block.lines[i].virtual_spaces > 0) {
-        end = block.lines[i].end;
-        break;
-      }
-    }
+    // Unclosed: the block ends with its last line. The value loses its
+    // last line ending: the one before an empty last line, or at the end
+    // of the page the page's own, which is not in the lines.
+    std::size_t end = count > 0 ? block.lines.back().end : block.fence_line_end;
+    const bool takes_final_line_ending = leaf_reaches_page_end_ && !src_.empty() && is_line_ending(src_.back());
     node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : end;
+    if (!takes_final_line_ending && count > 0 && block.lines.back().start == block.lines.back().end &&
+        block.lines.back().virtual_spaces == 0)
+      --count;
   }
+  node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
 }
 
 void BlockParser::finish_html(OpenBlock& block) {
