@@ -402,7 +402,11 @@ void BlockParser::open_new_blocks() {
       return;
     find_first_nonspace();
     switch (open_block_start()) {
-      case BlockStart::Container: line_.started = true; continue;
+      case BlockStart::Container:
+        // what follows the new container's marker is no lazy paragraph line
+        line_.started = true;
+        line_.maybe_lazy = false;
+        continue;
       case BlockStart::Leaf: line_.started = true; return;
       case BlockStart::LineUsed:
         line_.started = true;
