@@ -504,9 +504,11 @@ BlockStart BlockParser::open_code_fenced(std::size_t info_start, const OpenBlock
 
 BlockStart BlockParser::open_html_block() {
   const bool in_paragraph = stack_[line_.container].kind == BlockKind::Paragraph;
-  HtmlBlockKind kind = scan_html_block_start(src_.substr(0, content_end_), first_nonspace_,
-                                             in_paragraph && !line_.maybe_lazy ? true : in_paragraph);
+  HtmlBlockKind kind = scan_html_block_start(src_.substr(0, content_end_), first_nonspace_, in_paragraph);
   if (kind == HtmlBlockKind::None) return BlockStart::None;
+  // A tag alone on a line that would continue a paragraph lazily: the line
+  // stays in the paragraph's containers, where the tag ends the paragraph.
+  if (kind == HtmlBlockKind::OtherTag && line_.maybe_lazy) line_.container = stack_.size() - 2;
   add_child_block(line_.container, BlockKind::Html, NodeType::Html, content_start());
   stack_.back().html_kind = kind;
   line_.container = stack_.size() - 1;
