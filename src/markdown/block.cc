@@ -144,7 +144,7 @@ void BlockParser::close_top() {
       node->position->end.offset = last_token_end_;
       break;
     case BlockKind::List: {
-      std::size_t end = last_token_end_;
+      std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       node->position->end.offset = end;
@@ -280,12 +280,14 @@ void BlockParser::process_line() {
   column_ = 0;
   partially_consumed_tab_ = false;
   line_ = LineState{};
+  line_.prefix_end = line_start_;
   const bool had_content = content_end_ > line_start_;
 
   check_open_blocks();
   if (line_.done) {
     last_token_end_ = content_end_;
     last_content_end_ = content_end_;
+    previous_line_blank_ = false;
     return;
   }
   line_.all_matched = line_.container == stack_.size() - 1;
@@ -293,6 +295,7 @@ void BlockParser::process_line() {
 
   open_new_blocks();
   if (line_.done) {
+    previous_line_blank_ = false;
     // a flow construct may have taken later lines too
     if (content_end_ > line_start_) last_token_end_ = std::max(last_token_end_, content_end_);
     last_content_end_ = std::max(last_content_end_, content_end_);
@@ -301,6 +304,7 @@ void BlockParser::process_line() {
 
   add_text_to_container();
   record_line_end(had_content);
+  previous_line_blank_ = blank_;
 }
 
 // ---------------------------------------------------------------- phase 1: open blocks
@@ -331,8 +335,10 @@ void BlockParser::check_open_blocks() {
       line_.done = true;
       return;
     }
-    if (match == PrefixMatch::NotMatched) return;
+    if (match == PrefixMatch::NotMatched) break;
     line_.container = i;
+    line_.prefix_end = offset_;
+    if (is_markdown_container(block.kind) && block.kind != BlockKind::List) line_.continued_container = true;
   }
 }
 
@@ -469,7 +475,24 @@ BlockStart BlockParser::open_block_start() {
   return BlockStart::Text;
 }
 
+// The blocks that a new container on this line does not continue end where
+// the prefixes of those it does continue end, when there are any.
+void BlockParser::close_for_new_container(bool item_of_container_list) {
+  // the deepest block that stays open (a list holds nothing but its items)
+  std::size_t keep = line_.container;
+  if (stack_[keep].kind == BlockKind::List && !item_of_container_list) --keep;
+  if (stack_.size() - 1 <= keep) return;
+  closing_for_new_container_ = true;
+  close_to(keep + 2);
+  if (stack_.back().kind == BlockKind::List && stack_[keep].kind == BlockKind::BlockQuote && !previous_line_blank_)
+    container_exit_ = line_.prefix_end;
+  close_to(keep + 1);
+  closing_for_new_container_ = false;
+  container_exit_ = npos;
+}
+
 BlockStart BlockParser::open_block_quote() {
+  close_for_new_container(false);
   advance_offset(first_nonspace_ + 1 - offset_, false);
   if (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, true);
   add_child_block(line_.container, BlockKind::BlockQuote, NodeType::Blockquote, first_nonspace_);
@@ -547,6 +570,7 @@ BlockStart BlockParser::open_footnote_definition() {
   std::string_view label;
   std::size_t after;
   if (!scan_footnote_definition(first_nonspace_, label, after)) return BlockStart::None;
+  close_for_new_container(false);
   add_child_block(line_.container, BlockKind::FootnoteDefinition, NodeType::FootnoteDefinition, first_nonspace_);
   OpenBlock& block = stack_.back();
   block.content_indent = 4;
@@ -566,6 +590,9 @@ BlockStart BlockParser::open_list_item() {
   OpenBlock list_data;
   std::uint32_t start_number = 1;
   if (!parse_list_marker(in_paragraph, marker_length, list_data, start_number)) return BlockStart::None;
+  const OpenBlock& around = stack_[line_.container];
+  close_for_new_container(around.kind == BlockKind::List && around.ordered == list_data.ordered &&
+                          around.marker == list_data.marker);
   std::size_t marker_start = first_nonspace_;
   advance_offset(first_nonspace_ + marker_length - offset_, false);
   // spaces after the marker

@@ -173,7 +173,18 @@ class BlockParser {
     bool done = false;
     // where the last block quote marker of the line ended, if any
     std::size_t quote_prefix_end = 0;
+    // where the prefixes of the open blocks the line continues end, and
+    // whether a block quote, list item or footnote definition is among them
+    std::size_t prefix_end = 0;
+    bool continued_container = false;
   } line_;
+  // Set while a new container on the line closes the blocks it does not
+  // continue: where those containers end (npos: at their last content), and
+  // that an unclosed fenced code block takes its last line ending.
+  std::size_t container_exit_ = npos;
+  bool closing_for_new_container_ = false;
+  bool previous_line_blank_ = false;
+  void close_for_new_container(bool item_of_container_list);
 
   // end of the last line that held anything (container ends)
   std::size_t last_token_end_ = 0;
