@@ -141,7 +141,7 @@ void BlockParser::close_top() {
     case BlockKind::Document: break;
     case BlockKind::BlockQuote:
     case BlockKind::FootnoteDefinition:
-      node->position->end.offset = last_token_end_;
+      node->position->end.offset = container_exit_ != npos ? container_exit_ : last_token_end_;
       break;
     case BlockKind::List: {
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
@@ -287,7 +287,6 @@ void BlockParser::process_line() {
   if (line_.done) {
     last_token_end_ = content_end_;
     last_content_end_ = content_end_;
-    previous_line_blank_ = false;
     return;
   }
   line_.all_matched = line_.container == stack_.size() - 1;
@@ -295,7 +294,6 @@ void BlockParser::process_line() {
 
   open_new_blocks();
   if (line_.done) {
-    previous_line_blank_ = false;
     // a flow construct may have taken later lines too
     if (content_end_ > line_start_) last_token_end_ = std::max(last_token_end_, content_end_);
     last_content_end_ = std::max(last_content_end_, content_end_);
@@ -304,7 +302,6 @@ void BlockParser::process_line() {
 
   add_text_to_container();
   record_line_end(had_content);
-  previous_line_blank_ = blank_;
 }
 
 // ---------------------------------------------------------------- phase 1: open blocks
@@ -475,17 +472,16 @@ BlockStart BlockParser::open_block_start() {
   return BlockStart::Text;
 }
 
-// The blocks that a new container on this line does not continue end where
-// the prefixes of those it does continue end, when there are any.
+// Closes the blocks that a new container on this line does not continue.
+// Inside a block quote that the line continues, they end where its prefix
+// on this line ends (a list item whose content ends earlier ends there).
 void BlockParser::close_for_new_container(bool item_of_container_list) {
   // the deepest block that stays open (a list holds nothing but its items)
   std::size_t keep = line_.container;
   if (stack_[keep].kind == BlockKind::List && !item_of_container_list) --keep;
   if (stack_.size() - 1 <= keep) return;
   closing_for_new_container_ = true;
-  close_to(keep + 2);
-  if (stack_.back().kind == BlockKind::List && stack_[keep].kind == BlockKind::BlockQuote && !previous_line_blank_)
-    container_exit_ = line_.prefix_end;
+  if (stack_[keep].kind == BlockKind::BlockQuote) container_exit_ = line_.prefix_end;
   close_to(keep + 1);
   closing_for_new_container_ = false;
   container_exit_ = npos;

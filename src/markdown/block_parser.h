@@ -183,7 +183,6 @@ class BlockParser {
   // that an unclosed fenced code block takes its last line ending.
   std::size_t container_exit_ = npos;
   bool closing_for_new_container_ = false;
-  bool previous_line_blank_ = false;
   void close_for_new_container(bool item_of_container_list);
 
   // end of the last line that held anything (container ends)
