@@ -203,11 +203,12 @@ void BlockParser::finish_code_fenced(OpenBlock& block) {
     // Unclosed: the block ends with its last line. The value loses its
     // last line ending: the one before an empty last line, or at the end
     // of the page the page's own, which is not in the lines.
+    // A new container on the next line leaves it the line ending before.
     std::size_t end = count > 0 ? block.lines.back().end : block.fence_line_end;
     const bool takes_final_line_ending = leaf_reaches_page_end_ && !src_.empty() && is_line_ending(src_.back());
-    node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : end;
-    if (!takes_final_line_ending && count > 0 && block.lines.back().start == block.lines.back().end &&
-        block.lines.back().virtual_spaces == 0)
+    node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : closing_for_new_container_ ? line_start_ : end;
+    if (!takes_final_line_ending && !closing_for_new_container_ && count > 0 &&
+        block.lines.back().start == block.lines.back().end && block.lines.back().virtual_spaces == 0)
       --count;
   }
   node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
