@@ -151,10 +151,15 @@ void BlockParser::close_top() {
       break;
     }
     case BlockKind::ListItem: {
-      // up to its last content, or further when its last child goes on
+      // up to its last content, or further when its last child goes on; a
+      // fenced code that took the line ending before the next item leaves
+      // the item ending after that item's marker
       std::size_t end = std::max(last_content_end_, node->position->start.offset);
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
+      if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container && last != nullptr &&
+          last->type == NodeType::Code && last->position && last->position->end.offset == line_start_)
+        end = sibling_prefix_end_;
       node->position->end.offset = end;
       break;
     }
@@ -587,8 +592,8 @@ BlockStart BlockParser::open_list_item() {
   std::uint32_t start_number = 1;
   if (!parse_list_marker(in_paragraph, marker_length, list_data, start_number)) return BlockStart::None;
   const OpenBlock& around = stack_[line_.container];
-  close_for_new_container(around.kind == BlockKind::List && around.ordered == list_data.ordered &&
-                          around.marker == list_data.marker);
+  const bool same_list =
+      around.kind == BlockKind::List && around.ordered == list_data.ordered && around.marker == list_data.marker;
   std::size_t marker_start = first_nonspace_;
   advance_offset(first_nonspace_ + marker_length - offset_, false);
   // spaces after the marker
@@ -618,6 +623,9 @@ BlockStart BlockParser::open_list_item() {
   }
   // the indentation that continues the item, counted from the container
   std::size_t item_indent = indent_ + padding;
+  if (same_list) sibling_prefix_end_ = content_start();
+  close_for_new_container(same_list);
+  sibling_prefix_end_ = npos;
   OpenBlock& cont = stack_[line_.container];
   if (!(cont.kind == BlockKind::List && cont.ordered == list_data.ordered && cont.marker == list_data.marker)) {
     add_child_block(line_.container, BlockKind::List, NodeType::List, marker_start);

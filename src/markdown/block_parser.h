@@ -183,6 +183,9 @@ class BlockParser {
   // that an unclosed fenced code block takes its last line ending.
   std::size_t container_exit_ = npos;
   bool closing_for_new_container_ = false;
+  // a new item of the list at the line's container: where its marker and
+  // the white space after it end
+  std::size_t sibling_prefix_end_ = npos;
   void close_for_new_container(bool item_of_container_list);
 
   // end of the last line that held anything (container ends)
