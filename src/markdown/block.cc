@@ -339,7 +339,7 @@ void BlockParser::check_open_blocks() {
     }
     if (match == PrefixMatch::NotMatched) break;
     line_.container = i;
-    line_.prefix_end = offset_;
+    line_.prefix_end = content_start();
     if (is_markdown_container(block.kind) && block.kind != BlockKind::List) line_.continued_container = true;
   }
 }
