@@ -520,7 +520,9 @@ BlockStart BlockParser::open_code_fenced(std::size_t info_start, const OpenBlock
     block.node->lang = decode_string_view(c_, src_.substr(i, lang_end - i));
     std::size_t meta_start = lang_end;
     while (meta_start < info_end && is_space_or_tab(src_[meta_start])) ++meta_start;
-    if (meta_start < info_end) block.node->meta = decode_string_view(c_, src_.substr(meta_start, info_end - meta_start));
+    // the meta keeps the white space that ends the line
+    if (meta_start < info_end)
+      block.node->meta = decode_string_view(c_, src_.substr(meta_start, content_end_ - meta_start));
   }
   line_.container = stack_.size() - 1;
   return BlockStart::LineUsed;
