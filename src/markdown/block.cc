@@ -854,7 +854,7 @@ void BlockParser::finish_document() {
       std::string buffer;
       for (std::size_t i = 0; i < n; ++i) {
         const Segment& s = leaf.segments[i];
-        input.pieces.push_back({buffer.size(), s.start, s.virtual_spaces});
+        input.pieces.push_back({buffer.size(), s.start, s.virtual_spaces, s.indent_start});
         buffer.append(s.virtual_spaces, ' ');
         std::size_t end = s.end;
         if (i + 1 == n) {

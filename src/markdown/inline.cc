@@ -115,6 +115,7 @@ class InlineParser {
   };
   std::vector<OpenJsx> jsx_;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
+  std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns);
   void add_literal(std::size_t start, std::size_t end, std::string_view scheme);
   void rewind_to(std::size_t start);
   // literal e-mail addresses may reach back to here, not into earlier constructs
@@ -143,6 +144,29 @@ bool has_unbalanced_brackets_only_escaped(std::string_view label) {
 }
 
 // ---------------------------------------------------------------- constructs
+
+// The text [from, to) with the indentation that the lines after the first
+// had in the page before it was stripped, but for its first `skip_columns`
+// columns: code keeps all of it, raw HTML all but up to three columns.
+std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns) {
+  std::string_view text = t_.substr(from, to - from);
+  std::string out;
+  std::size_t done = from;
+  for (const InlineSource::Piece& piece : in_.pieces) {
+    if (piece.buffer_offset <= from || piece.buffer_offset >= to) continue;
+    if (piece.virtual_spaces > 0 || piece.indent_start >= piece.page_offset) continue;
+    // (a tab that starts within those columns goes whole)
+    std::size_t keep = piece.indent_start;
+    for (std::size_t columns = 0; keep < piece.page_offset && columns < skip_columns; ++keep)
+      columns += c_.source[keep] == '\t' ? 4 - columns % 4 : 1;
+    out.append(t_.substr(done, piece.buffer_offset - done));
+    out.append(c_.source.substr(keep, piece.page_offset - keep));
+    done = piece.buffer_offset;
+  }
+  if (done == from) return text;
+  out.append(t_.substr(done, to - done));
+  return c_.copy(out);
+}
 
 bool InlineParser::try_escape() {
   if (pos_ + 1 >= t_.size()) return false;
@@ -237,6 +261,9 @@ bool InlineParser::try_code() {
     if (content.back() == '\n' && content.size() > 1 && content[content.size() - 2] == '\r') back = 2;
     if (front + back <= content.size()) content = content.substr(front, content.size() - front - back);
   }
+  if (content.find_first_of("\r\n") != npos)
+    content = with_indentation(static_cast<std::size_t>(content.data() - t_.data()),
+                               static_cast<std::size_t>(content.data() - t_.data()) + content.size(), 0);
   Node* node = make_node(NodeType::InlineCode, start, close + length);
   if (parent_->type == NodeType::TableCell && content.find('\\') != npos) {
     // an escaped pipe (or backslash) in a cell stands for itself, also in code
@@ -359,7 +386,7 @@ bool InlineParser::try_html() {
   if (end == npos) return false;
   flush_text(at);
   Node* node = make_node(NodeType::Html, at, end);
-  node->value = c_.without_nul(t_.substr(at, end - at));
+  node->value = c_.without_nul(with_indentation(at, end, k_.code_indented ? 3 : 0));
   mdast::append_child(parent_, node);
   pos_ = end;
   text_start_ = pos_;

@@ -44,6 +44,9 @@ struct InlineSource {
     std::size_t buffer_offset;
     std::size_t page_offset;
     std::size_t virtual_spaces;
+    // where the line's text began in the page before its indentation was
+    // stripped
+    std::size_t indent_start = 0;
   };
   std::vector<Piece> pieces;
 
