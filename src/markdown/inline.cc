@@ -153,7 +153,7 @@ std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to
   std::string out;
   std::size_t done = from;
   for (const InlineSource::Piece& piece : in_.pieces) {
-    if (piece.buffer_offset <= from || piece.buffer_offset >= to) continue;
+    if (piece.buffer_offset <= from || piece.buffer_offset > to) continue;
     if (piece.virtual_spaces > 0 || piece.indent_start >= piece.page_offset) continue;
     // (a tab that starts within those columns goes whole)
     std::size_t keep = piece.indent_start;
