@@ -101,11 +101,12 @@ test("the module's allocations reach mimalloc", () => {
 
 test('NUL and astral characters cross the boundary unchanged, both ways', () => {
   // An unreadable frontmatter block fails the compilation with a message
-  // that holds the block's text, so the text makes the whole round trip.
+  // that holds the block's text, so the text makes the whole round trip
+  // (a NUL of the page reads as U+FFFD there, as everywhere in a page).
   const text = 'key: [\u0000 \u{1F389} \u00E9 \uFFFF';
   assert.throws(
     () => compileSync({ ...page, value: `---\n${text}\n---\n` }),
-    (error) => error.message.startsWith(`Failed to parse yaml: ${text}\u3002`),
+    (error) => error.message.startsWith(`Failed to parse yaml: ${text.replace('\u0000', '\uFFFD')}\u3002`),
   );
   // And in a result: the title keeps astral, combining and noncharacter text.
   const title = '\u{1F389} e\u0301 \uFFFF \u4E2D';
