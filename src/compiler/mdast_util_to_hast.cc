@@ -227,7 +227,7 @@ std::size_t children_to_convert(const mdast::Node* node, const mdast::Node* pare
   }
 }
 
-void append_result(std::vector<hast::Node>& list, ConversionResult result) {
+void append_result(std::vector<hast::Node>& list, ConversionResult&& result) {
   if (result.kind == ConversionResult::Kind::Node) {
     list.push_back(std::move(result.single));
     return;
