@@ -85,6 +85,26 @@ bool convert_string(napi_env env, napi_value value, napi_valuetype type, const c
   return true;
 }
 
+// The same string as UTF-16: a plain copy out of the engine, so that the
+// UTF-8 encoding can happen later, off the main thread (utf8_of).
+bool convert_units(napi_env env, napi_value value, napi_valuetype type, const char* field, std::u16string& out,
+                   BindingError& error) {
+  const std::string suffix = std::string(" on CompileOptions.") + field;
+  std::size_t length = 0;
+  napi_status status = napi_get_value_string_utf16(env, value, nullptr, 0, &length);
+  if (status != napi_ok) {
+    return fail(error, status, "Expected a string, got " + describe(env, value, type) + suffix);
+  }
+  out.assign(length, u'\0');
+  std::size_t copied = 0;
+  status = napi_get_value_string_utf16(env, value, out.data(), length + 1, &copied);
+  if (status != napi_ok) {
+    return fail(error, status, "Failed to read the string" + suffix);
+  }
+  out.resize(copied);
+  return true;
+}
+
 bool convert_bool(napi_env env, napi_value value, napi_valuetype type, const char* field, bool& out,
                   BindingError& error) {
   napi_status status = napi_get_value_bool(env, value, &out);
@@ -99,6 +119,16 @@ bool read_string(napi_env env, napi_value object, const char* field, std::string
   napi_value value = nullptr;
   napi_valuetype type = napi_undefined;
   return read_property(env, object, field, value, type, error) && convert_string(env, value, type, field, out, error);
+}
+
+// Reads the page text into `units` when given (left for utf8_of), otherwise
+// into `text`.
+bool read_value(napi_env env, napi_value object, std::string& text, std::u16string* units, BindingError& error) {
+  if (units == nullptr) return read_string(env, object, "value", text, error);
+  napi_value value = nullptr;
+  napi_valuetype type = napi_undefined;
+  return read_property(env, object, "value", value, type, error) &&
+         convert_units(env, value, type, "value", *units, error);
 }
 
 bool read_bool(napi_env env, napi_value object, const char* field, bool& out, BindingError& error) {
@@ -347,9 +377,9 @@ bool make_references(napi_env env, const PageReferences& references, napi_value&
 }  // namespace
 
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
-                                                BindingError& error) {
+                                                BindingError& error, std::u16string* value_units) {
   CompileOptions options;
-  if (!read_string(env, argument, "value", options.value, error)) return std::nullopt;
+  if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
   if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
   if (!read_optional(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
   if (!read_optional(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
@@ -390,9 +420,10 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string
   return object;
 }
 
-std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error) {
+std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error,
+                                           std::u16string* value_units) {
   CompileOptions options;
-  if (!read_string(env, argument, "value", options.value, error)) return std::nullopt;
+  if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
   if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
   if (!read_bool(env, argument, "development", options.development, error)) return std::nullopt;
   if (!read_string(env, argument, "root", options.root, error)) return std::nullopt;
@@ -414,6 +445,35 @@ PreparedStrings prepare_strings(const CompileOutcome& outcome) {
     prepared.html = utf16_of(outcome.result->html);
   }
   return prepared;
+}
+
+std::string utf8_of(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size() + units.size() / 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t c = units[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+               units[i + 1] <= 0xDFFF) {
+      const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      // A lone surrogate becomes U+FFFD, as the engine writes it.
+      const char32_t code = c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c;
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace tavelle::binding

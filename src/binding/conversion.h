@@ -13,8 +13,14 @@
 namespace tavelle::binding {
 
 // Reads the four fields of the options argument, in order, stopping at the
-// first failure.
-std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error);
+// first failure. With `value_units`, the page text is read into it as UTF-16
+// (a copy) and `value` stays empty: utf8_of makes it later, on a pool thread.
+std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error,
+                                           std::u16string* value_units = nullptr);
+
+// UTF-16 text as UTF-8, lone surrogates as U+FFFD: what the engine's UTF-8
+// reading of the same string gives.
+std::string utf8_of(std::u16string_view units);
 
 // The long result strings (code and html) transcoded to UTF-16 on a pool
 // thread when they are not ASCII, so that making them JavaScript strings on
@@ -34,7 +40,7 @@ napi_value write_result(napi_env env, CompileResult&& result, BindingError& erro
 // (default false) and `root` (default "") may be left out. `references`
 // (default false) is set when the caller asks for the page's references.
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
-                                                BindingError& error);
+                                                BindingError& error, std::u16string* value_units = nullptr);
 
 // The result object of `compilePage`: the seven fields (none when a problem
 // stopped the compilation) and `messages`, and with `references` (not null)

@@ -29,6 +29,9 @@ enum class Api { compile, page };
 struct Call {
   CompileOptions options;
   std::optional<PageReferences> references;
+  // For the pool: the page text as read, UTF-16; `options.value` is made
+  // from it on the pool thread.
+  std::u16string value_units;
 };
 
 struct CompileTask {
@@ -59,7 +62,10 @@ CompileOutcome run_compilation(Call& call, Api api) {
   return outcome;
 }
 
-std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error) {
+// With `deferred_value`, the page text is left as UTF-16 in the call, for
+// the pool thread to encode.
+std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error,
+                              bool deferred_value = false) {
   std::size_t argc = 1;
   napi_value argv[1] = {nullptr};
   napi_status status = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
@@ -68,10 +74,13 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
     return std::nullopt;
   }
   bool references = false;
-  std::optional<CompileOptions> options =
-      api == Api::compile ? read_options(env, argv[0], error) : read_page_options(env, argv[0], references, error);
+  std::u16string units;
+  std::u16string* value_units = deferred_value ? &units : nullptr;
+  std::optional<CompileOptions> options = api == Api::compile
+                                              ? read_options(env, argv[0], error, value_units)
+                                              : read_page_options(env, argv[0], references, error, value_units);
   if (!options) return std::nullopt;
-  Call call{std::move(*options), std::nullopt};
+  Call call{std::move(*options), std::nullopt, std::move(units)};
   if (references) call.references.emplace();
   return call;
 }
@@ -106,6 +115,8 @@ napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<CompileTask*>(data);
+  task->call.options.value = utf8_of(task->call.value_units);
+  std::u16string().swap(task->call.value_units);
   task->result.emplace(run_compilation(task->call, task->api));
   task->prepared = prepare_strings(*task->result);
 }
@@ -137,7 +148,7 @@ void complete(napi_env env, napi_status status, void* data) {
 
 napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
   BindingError error;
-  std::optional<Call> call = read_call(env, info, api, error);
+  std::optional<Call> call = read_call(env, info, api, error, true);
   if (!call) {
     throw_error(env, error);
     return nullptr;

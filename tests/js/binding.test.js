@@ -113,10 +113,16 @@ test('NUL and astral characters cross the boundary unchanged, both ways', () => 
   assert.equal(compileSync({ ...page, value: `# ${title}\n` }).title, title);
 });
 
-test('code and html made on the pool carry every kind of character as compileSync makes them', async () => {
-  // The pool thread transcodes the long strings ahead; ASCII, two-, three- and
-  // four-byte characters and NUL must come out the same either way.
-  for (const value of ['# Plain\n\nascii only\n', `# ${'\u{1F389}'} caf\u00E9 \u4E2D \uFFFF\n\na\u0000b \u2019q\u2019\n`]) {
+test('pages compiled on the pool carry every kind of character as compileSync does', async () => {
+  // For the pool the page text is encoded, and code and html decoded, off the
+  // main thread: ASCII, two-, three- and four-byte characters, NUL and lone
+  // surrogates (which read as U+FFFD) must come out the same either way.
+  const values = [
+    '# Plain\n\nascii only\n',
+    `# ${'\u{1F389}'} caf\u00E9 \u4E2D \uFFFF\n\na\u0000b \u2019q\u2019\n`,
+    '# a \uD800 b \uDFFF c\n\nd \uDBFF\n',
+  ];
+  for (const value of values) {
     const options = { ...page, value };
     assert.deepEqual(await compile(options), compileSync(options));
     assert.deepEqual(await compilePage(options), compilePageSync(options));
