@@ -227,6 +227,28 @@ TEST(FixtureTrees, SiteAndPages) {
   EXPECT_GE(vue.passed + 1, vue.total);
 }
 
+// Machine-made pages that mix constructs densely, 4,000 a file. A few cases
+// still differ (where the reference tree contradicts the standard, or a
+// position rule of the reference is not followed yet); the floors below only
+// ever rise.
+TEST(FixtureTreesRandom, CommonMarkPages) {
+  FixtureCount c = run_fixture_file("random-commonmark.jsonl", "md");
+  EXPECT_EQ(c.total, 4000u);
+  EXPECT_GE(c.passed, 3929u);
+}
+
+TEST(FixtureTreesRandom, GfmPages) {
+  FixtureCount c = run_fixture_file("random-gfm.jsonl", "md");
+  EXPECT_EQ(c.total, 4000u);
+  EXPECT_GE(c.passed, 3702u);
+}
+
+TEST(FixtureTreesRandom, MdxPages) {
+  FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
+  EXPECT_EQ(c.total, 4000u);
+  EXPECT_GE(c.passed, 3566u);
+}
+
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
   FixtureCount c = run_fixture_file("commonmark.jsonl", "mdx");
   EXPECT_EQ(c.passed, c.total);

@@ -1,0 +1,116 @@
+// The smallest pages on which the parser once disagreed with the reference
+// trees of the random fixture pages, each with the tree the reference gives
+// (in both modes where the construct exists in both). The tree is written as
+// an outline: `type@start-end`, then the fields that matter in brackets,
+// then the children in parentheses.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "compiler/compile.h"
+#include "markdown/parser.h"
+
+namespace {
+
+using tavelle::mdast::Node;
+using tavelle::mdast::NodeType;
+
+void outline(const Node* node, std::string& out) {
+  auto quoted = [&](char open, std::string_view text, char close) {
+    out.push_back(open);
+    out.append(text);
+    out.push_back(close);
+  };
+  out += tavelle::mdast::type_name(node->type);
+  if (node->position) {
+    out.push_back('@');
+    out.append(std::to_string(node->position->start.offset));
+    out.push_back('-');
+    out.append(std::to_string(node->position->end.offset));
+  }
+  switch (node->type) {
+    case NodeType::Text:
+    case NodeType::InlineCode:
+    case NodeType::Code:
+    case NodeType::Html:
+    case NodeType::Yaml: quoted('"', node->value, '"'); break;
+    case NodeType::Link: quoted('[', node->url, ']'); break;
+    case NodeType::Definition:
+    case NodeType::FootnoteDefinition: quoted('[', node->label, ']'); break;
+    case NodeType::List:
+    case NodeType::ListItem:
+      if (node->spread) out += "[spread]";
+      if (node->checked != tavelle::mdast::Checked::Absent) out += node->checked == tavelle::mdast::Checked::True ? "[x]" : "[ ]";
+      break;
+    case NodeType::Table: quoted('[', std::to_string(node->align.size()) + " columns", ']'); break;
+    default: break;
+  }
+  if (node->has_children()) {
+    out += "(";
+    for (const Node* child = node->first_child; child != nullptr; child = child->next) {
+      if (child != node->first_child) out += " ";
+      outline(child, out);
+    }
+    out += ")";
+  }
+}
+
+std::string parse_outline(std::string_view source, bool mdx) {
+  auto result = tavelle::markdown::parse(source, tavelle::parse_options(mdx));
+  auto* document = std::get_if<tavelle::mdast::Document>(&result);
+  if (document == nullptr) return "rejected: " + std::get<tavelle::markdown::ParseError>(result).message;
+  std::string out;
+  outline(document->root, out);
+  return out;
+}
+
+struct Case {
+  std::string_view source;
+  const char* tree;
+  bool md_only;  // the construct does not exist in MDX (indented code, HTML)
+};
+
+TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      // a task item's paragraph starts at the check; one space after it goes
+      {"* [x] _a_", "root@0-9(list@0-9(listItem@0-9[x](paragraph@2-9(emphasis@6-9(text@7-8\"a\")))))", false},
+      {"- [x]  a", "root@0-8(list@0-8(listItem@0-8[x](paragraph@6-8(text@6-8\" a\"))))", false},
+      // an unclosed fence takes the final line ending in a list item, not in a block quote
+      {"- ~~~\n", "root@0-6(list@0-6(listItem@0-6(code@2-6\"\")))", false},
+      {"> ~~~\n", "root@0-6(blockquote@0-5(code@2-5\"\"))", false},
+      // a tab partly used by `>`: the code and the HTML start after it
+      {">\t\ta", "root@0-4(blockquote@0-4(code@2-4\"  a\"))", true},
+      {">\t<a>", "root@0-5(blockquote@0-5(html@2-5\"  <a>\"))", true},
+      // `*` and `_` touching: a neighbouring run is plain punctuation
+      {"*_*a", "root@0-4(paragraph@0-4(text@0-4\"*_*a\"))", false},
+      {"\"*_a_*a", "root@0-7(paragraph@0-7(text@0-2\"\"*\" emphasis@2-5(text@3-4\"a\") text@5-7\"*a\"))", false},
+      // an empty quote that a blank line of its parent ends takes that line
+      {">>\n>", "root@0-4(blockquote@0-4(blockquote@1-4))", false},
+      // after a new list marker, indented code may start
+      {"a\n+     a", "root@0-9(paragraph@0-1(text@0-1\"a\") list@2-9(listItem@2-9(code@4-9\"a\")))", true},
+      // an item that began blank ends at the next blank line
+      {"-\n  \n  a", "root@0-8(list@0-1(listItem@0-1) paragraph@7-8(text@7-8\"a\"))", false},
+      // NUL reads as U+FFFD
+      {"\t\0"sv, "root@0-2(code@0-2\"\xEF\xBF\xBD\")", true},
+      {"---\n\0: 1\n---\n"sv, "root@0-13(yaml@0-12\"\xEF\xBF\xBD: 1\")", false},
+      {"[a](b\0)"sv, "root@0-7(paragraph@0-7(link@0-7[b\xEF\xBF\xBD](text@1-2\"a\")))", false},
+      // code spans and raw HTML over lines keep the continuation indentation
+      {"``\n ``", "root@0-6(paragraph@0-6(inlineCode@0-6\"\n \"))", false},
+      {"<a\n    >", "root@0-8(paragraph@0-8(html@0-8\"<a\n >\"))", true},
+      // a tag line that would continue a list item's paragraph lazily stays in the item
+      {"- a\n</B>\n", "root@0-9(list@0-8(listItem@0-8(paragraph@2-3(text@2-3\"a\") html@4-8\"</B>\")))", true},
+      // the meta of a fence keeps the white space that ends its line
+      {"``` js x  \n```", "root@0-14(code@0-14\"\")", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
+    if (!c.md_only) {
+      EXPECT_EQ(parse_outline(c.source, true), c.tree) << "mdx: " << c.source;
+    }
+  }
+}
+
+}  // namespace
