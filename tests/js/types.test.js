@@ -20,7 +20,7 @@ test('the declarations of the API, the plugins and page modules type-check in a 
   const link = (name, target) => fs.symlinkSync(target, path.join(modules, name), 'dir');
   link('tavelle-mdx', repo);
   for (const name of ['@types/react', 'csstype', 'esbuild']) link(name, path.join(repo, 'node_modules', name));
-  for (const file of ['usage.ts', 'tsconfig.json']) {
+  for (const file of ['usage.ts', 'esm.mts', 'tsconfig.json']) {
     fs.copyFileSync(path.join(__dirname, 'types', file), path.join(project, file));
   }
   const tsc = path.join(repo, 'node_modules', 'typescript', 'bin', 'tsc');
