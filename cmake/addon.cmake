@@ -56,7 +56,9 @@ if(TAVELLE_STATIC_DEPS)
     BUILD_RPATH "$ORIGIN"
     BUILD_RPATH_USE_ORIGIN ON
     SKIP_BUILD_RPATH OFF)
-  target_link_options(tavelle_addon PRIVATE -Wl,--enable-new-dtags)
+  # Kept small: unreached sections are dropped, and the relative relocations
+  # are packed (DT_RELR, which the C library this build needs already reads).
+  target_link_options(tavelle_addon PRIVATE -Wl,--enable-new-dtags -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
   add_custom_command(TARGET tavelle_addon POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:mimalloc>
       $<TARGET_FILE_DIR:tavelle_addon>/$<TARGET_SONAME_FILE_NAME:mimalloc>)

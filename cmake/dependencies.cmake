@@ -27,6 +27,9 @@ tavelle_require(FYAML_FOUND "libfyaml" libfyaml-dev)
 
 add_library(tavelle_dependencies INTERFACE)
 if(TAVELLE_STATIC_DEPS)
+  # One section per function and object, so that the module's link drops
+  # what it does not reach (see addon.cmake).
+  add_compile_options(-ffunction-sections -fdata-sections)
   find_package(Threads REQUIRED)
   get_filename_component(icu_library_dir ${ICU_UC_LIBRARY} DIRECTORY)
   find_library(TAVELLE_ICUUC_ARCHIVE NAMES libicuuc.a HINTS ${icu_library_dir})
