@@ -92,8 +92,8 @@ function timeCommand(args, env = {}) {
     env: { ...process.env, CI: 'true', ...env },
   });
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
-  if (child.status === null || child.status > 1) {
-    throw new Error(`${args.join(' ')} failed (${child.status ?? child.signal}): ${child.stderr.slice(-2000)}`);
+  if (child.error || child.status === null || child.status > 1) {
+    throw new Error(`${args[0]} failed (${child.error?.message ?? child.status ?? child.signal}): ${(child.stderr ?? '').slice(-2000)}`);
   }
   return { seconds, stdout: child.stdout, stderr: child.stderr };
 }
@@ -103,7 +103,7 @@ const POOL_SCRIPT = `
 const fs = require('node:fs');
 const path = require('node:path');
 const { compile } = require(${JSON.stringify(path.join(ROOT, 'index.js'))});
-const files = JSON.parse(process.argv[1]);
+const files = JSON.parse(fs.readFileSync(process.argv[1], 'utf8'));
 const root = process.argv[2];
 const values = files.map((file) => fs.readFileSync(path.join(root, file), 'utf8'));
 const start = process.hrtime.bigint();
@@ -159,11 +159,13 @@ function main() {
     row('build (nothing changed)', CORES, [BIN, 'build', tree, '--out', out]);
     for (const jobs of [...new Set([1, 8, CORES])]) row('check', jobs, [BIN, 'check', tree, '-j', String(jobs)]);
     const files = listPages(tree);
+    const list = path.join(work, 'pages.json');
+    fs.writeFileSync(list, JSON.stringify(files));
     let poolSingle = null;
     for (const jobs of opts.jobs) {
       const times = [];
       for (let r = 0; r < opts.repeat; r++) {
-        const run = timeCommand(['-e', POOL_SCRIPT, JSON.stringify(files), tree], { UV_THREADPOOL_SIZE: String(jobs) });
+        const run = timeCommand(['-e', POOL_SCRIPT, list, tree], { UV_THREADPOOL_SIZE: String(jobs) });
         times.push(Number(run.stdout));
       }
       const seconds = median(times);
