@@ -120,7 +120,7 @@ function watchTree(site, pool, options, io, progress) {
     };
     process.once('SIGINT', stop);
     process.once('SIGTERM', stop);
-    watcher.sync(site.directories);
+    watcher.sync(site.directories, { initial: true });
     io.stderr.write(`watching ${options.dir} for changes (Ctrl-C to stop)\n`);
   });
 }

@@ -18,8 +18,10 @@ class TreeWatcher {
     this.timer = null;
   }
 
-  // Watches exactly the given directories.
-  sync(directories) {
+  // Watches exactly the given directories. A directory watched for the first
+  // time after the start counts as changed: files may have come into it
+  // before its watcher was there.
+  sync(directories, { initial = false } = {}) {
     const wanted = new Set(directories);
     for (const [dir, watcher] of this.watchers) {
       if (!wanted.has(dir)) {
@@ -43,6 +45,7 @@ class TreeWatcher {
         this.event(dir);
       });
       this.watchers.set(dir, watcher);
+      if (!initial) this.event(dir);
     }
   }
 
