@@ -150,14 +150,11 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
       break;
     }
     if (ch == ';') {
-      // a trailing character reference
+      // a trailing character reference goes whole, a lone `;` alone
       std::size_t j = end - 1;
       while (j > start && is_ascii_alnum(text[j - 1])) --j;
-      if (j > start && text[j - 1] == '&' && j < end - 1) {
-        end = j - 1;
-        continue;
-      }
-      break;
+      end = j > start && text[j - 1] == '&' && j < end - 1 ? j - 1 : end - 1;
+      continue;
     }
     break;
   }
@@ -194,7 +191,7 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
       std::size_t start = i;
       while (start > from && is_email_local_char(value[start - 1])) --start;
       if (start == i || !literal_may_start(value, start, LiteralKind::Email, LiteralText::Finished)) continue;
-      std::size_t end = scan_email_domain_end(value, i + 1, LiteralText::Finished);
+      std::size_t end = scan_email_domain_end(value, i + 1);
       if (end == npos) continue;
       match.start = start;
       match.end = end;
@@ -268,12 +265,12 @@ bool email_starts_at(std::string_view text, std::size_t at) {
   return i < text.size() && text[i] == '@' && i + 1 < text.size() && is_ascii_alnum(text[i + 1]);
 }
 
-std::size_t scan_email_domain_end(std::string_view text, std::size_t at, LiteralText where) {
+std::size_t scan_email_domain_end(std::string_view text, std::size_t at) {
   // labels of letters, digits, `-` and `_`, separated by single dots; at
-  // least one dot; not ending in `-` or `_` (nor, in finished text, a digit)
+  // least one dot; not ending in `-`, `_` or a digit
   std::size_t i = at;
   std::size_t dots = 0;
-  if (where == LiteralText::Finished && (i >= text.size() || !is_ascii_label_char(text[i]))) return npos;
+  if (i >= text.size() || !is_ascii_label_char(text[i])) return npos;
   while (i < text.size()) {
     char ch = text[i];
     if (is_ascii_label_char(ch)) {
@@ -287,8 +284,7 @@ std::size_t scan_email_domain_end(std::string_view text, std::size_t at, Literal
   }
   if (dots == 0 || i == at) return npos;
   char last = text[i - 1];
-  if (last == '-' || last == '_') return npos;
-  if (where == LiteralText::Finished && is_ascii_digit(last)) return npos;
+  if (last == '-' || last == '_' || is_ascii_digit(last)) return npos;
   return i;
 }
 

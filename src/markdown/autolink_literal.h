@@ -54,7 +54,7 @@ bool email_starts_at(std::string_view text, std::size_t at);
 
 // The end of an e-mail address whose domain starts at text[at], just after
 // the `@`, or npos when the domain is not valid.
-std::size_t scan_email_domain_end(std::string_view text, std::size_t at, LiteralText where);
+std::size_t scan_email_domain_end(std::string_view text, std::size_t at);
 
 // Finds the literals in the text nodes under `root`, outside links, and
 // makes links of them. The new nodes have no position, like their source

@@ -911,7 +911,7 @@ bool InlineParser::try_literal_email() {
   while (start > literal_floor_ && is_email_local_char(t_[start - 1])) --start;
   if (start == at || !literal_may_start(t_, start, LiteralKind::Email, LiteralText::Page)) return false;
   if (!brackets_.empty()) return false;
-  std::size_t end = scan_email_domain_end(t_, at + 1, LiteralText::Page);
+  std::size_t end = scan_email_domain_end(t_, at + 1);
   if (end == npos) return false;
   rewind_to(start);
   add_literal(start, end, "mailto:");
