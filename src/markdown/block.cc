@@ -140,9 +140,15 @@ void BlockParser::close_top() {
   switch (block.kind) {
     case BlockKind::Document: break;
     case BlockKind::BlockQuote:
-    case BlockKind::FootnoteDefinition:
       node->position->end.offset = container_exit_ != npos ? container_exit_ : last_token_end_;
       break;
+    case BlockKind::FootnoteDefinition: {
+      std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
+      const Node* last = node->last_child;
+      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
+      node->position->end.offset = end;
+      break;
+    }
     case BlockKind::List: {
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
@@ -358,12 +364,14 @@ PrefixMatch BlockParser::parse_item_prefix(std::size_t index) {
   const OpenBlock& block = stack_[index];
   // a list item begins with at most one blank line
   if (blank_ && block.kind == BlockKind::ListItem && !block.node->has_children()) return PrefixMatch::NotMatched;
+  // a footnote definition takes none of a blank line's white space
+  if (blank_ && block.kind == BlockKind::FootnoteDefinition) return PrefixMatch::Matched;
   if (indent_ >= block.content_indent) {
     advance_offset(block.content_indent, true);
     return PrefixMatch::Matched;
   }
   if (blank_ &&
-      (block.node->has_children() || block.kind == BlockKind::FootnoteDefinition || index + 1 < stack_.size())) {
+      (block.node->has_children() || index + 1 < stack_.size())) {
     advance_offset(first_nonspace_ - offset_, false);
     return PrefixMatch::Matched;
   }
