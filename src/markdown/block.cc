@@ -464,7 +464,7 @@ BlockStart BlockParser::open_block_start() {
     if (BlockStart start = open_setext_heading(setext); start != BlockStart::None) return start;
   }
   if (!indented && in_paragraph() && line_.container == stack_.size() - 1 && k_.gfm_table &&
-      try_table_start(line_.container)) {
+      !starts_list_item() && try_table_start(line_.container)) {
     line_.container = stack_.size() - 1;
     return BlockStart::LineUsed;
   }
@@ -498,6 +498,15 @@ void BlockParser::close_for_new_container(bool item_of_container_list) {
   close_to(keep + 1);
   closing_for_new_container_ = false;
   container_exit_ = npos;
+}
+
+// Whether a list item that may interrupt a paragraph starts here (such a
+// line is no table delimiter row).
+bool BlockParser::starts_list_item() {
+  std::size_t marker_length;
+  OpenBlock list_data;
+  std::uint32_t start_number;
+  return k_.list_item && small_indent(indent_) && parse_list_marker(true, marker_length, list_data, start_number);
 }
 
 BlockStart BlockParser::open_block_quote() {

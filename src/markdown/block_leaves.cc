@@ -88,8 +88,9 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
     for (char ch : label) {
       if (!is_space_or_tab(ch) && !is_line_ending(ch)) has_content = true;
     }
+    // (a label that starts with `^` but makes no footnote definition, such
+    // as `[^a b]`, defines a link)
     if (!has_content) break;
-    if (k_.gfm_footnote_definition && !label.empty() && label[0] == '^') break;
     ++pos;
     std::size_t p = pos;
     bool seen_eol = false;
@@ -394,12 +395,16 @@ std::size_t BlockParser::scan_table_delimiter_row(std::size_t at, std::vector<md
     ++i;
   }
   if (aligns.empty()) return npos;
-  // a lone `-` row without pipes is a setext underline or a list item
+  // a row of dashes alone, without pipes or colons, is a setext underline
   bool has_pipe = false;
   for (std::size_t j = at; j < content_end_; ++j) {
     if (src_[j] == '|') has_pipe = true;
   }
-  if (!has_pipe && aligns.size() == 1 && src_[at] != ':') return npos;
+  bool has_colon = false;
+  for (std::size_t j = at; j < content_end_; ++j) {
+    if (src_[j] == ':') has_colon = true;
+  }
+  if (!has_pipe && aligns.size() == 1 && !has_colon) return npos;
   return i;
 }
 

@@ -230,6 +230,7 @@ class BlockParser {
   void open_new_blocks();
   BlockStart open_block_start();
   BlockStart open_block_quote();
+  bool starts_list_item();
   BlockStart open_code_fenced(std::size_t info_start, const OpenBlock& fence);
   BlockStart open_html_block();
   BlockStart open_setext_heading(int level);
