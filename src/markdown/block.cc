@@ -163,8 +163,16 @@ void BlockParser::close_top() {
       std::size_t end = std::max(last_content_end_, node->position->start.offset);
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
-      if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container && last != nullptr &&
-          last->type == NodeType::Code && last->position && last->position->end.offset == line_start_)
+      // (so does every item of a list right inside a footnote definition,
+      // whose indentation hides the line ending before the next item or
+      // container)
+      if (container_exit_ != npos && stack_.size() >= 3 &&
+          stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)
+        end = container_exit_;
+      if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
+          ((last != nullptr && last->type == NodeType::Code && last->position &&
+            last->position->end.offset == line_start_) ||
+           (line_.container > 0 && stack_[line_.container - 1].kind == BlockKind::FootnoteDefinition)))
         end = sibling_prefix_end_;
       node->position->end.offset = end;
       break;
@@ -494,7 +502,8 @@ void BlockParser::close_for_new_container(bool item_of_container_list) {
   if (stack_[keep].kind == BlockKind::List && !item_of_container_list) --keep;
   if (stack_.size() - 1 <= keep) return;
   closing_for_new_container_ = true;
-  if (stack_[keep].kind == BlockKind::BlockQuote) container_exit_ = line_.prefix_end;
+  const BlockKind around = stack_[keep].kind;
+  if (around == BlockKind::BlockQuote || around == BlockKind::FootnoteDefinition) container_exit_ = line_.prefix_end;
   close_to(keep + 1);
   closing_for_new_container_ = false;
   container_exit_ = npos;
