@@ -795,7 +795,7 @@ bool BlockParser::take_task_marker(PendingLeaf& leaf) {
   if (first.virtual_spaces > 0 || first.end - at < 4) return false;
   if (src_[at] != '[' || src_[at + 2] != ']') return false;
   char mark = src_[at + 1];
-  if (mark != ' ' && mark != 'x' && mark != 'X' && mark != '\t') return false;
+  if (mark != ' ' && mark != 'x' && mark != 'X') return false;
   std::size_t after = at + 3;
   if (!is_space_or_tab(src_[after])) return false;
   while (after < first.end && is_space_or_tab(src_[after])) ++after;
