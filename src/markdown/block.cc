@@ -170,7 +170,7 @@ void BlockParser::close_top() {
           stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)
         end = container_exit_;
       if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
-          ((last != nullptr && last->type == NodeType::Code && last->position &&
+          ((last != nullptr && (last->type == NodeType::Code || last->type == NodeType::Html) && last->position &&
             last->position->end.offset == line_start_) ||
            (line_.container > 0 && stack_[line_.container - 1].kind == BlockKind::FootnoteDefinition)))
         end = sibling_prefix_end_;

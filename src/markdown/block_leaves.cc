@@ -223,6 +223,11 @@ void BlockParser::finish_html(OpenBlock& block) {
     // still open at the end of the page: the last line ending belongs to it
     block.lines.push_back(Segment{src_.size(), src_.size(), 0});
     ++count;
+  } else if (closing_for_new_container_ && !ends_at_blank_line(block.html_kind) && count > 0 &&
+             block.lines[count - 1].end < line_start_) {
+    // still open where a new container starts: so does the line ending before
+    block.lines.push_back(Segment{line_start_, line_start_, 0});
+    ++count;
   }
   node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
