@@ -664,14 +664,17 @@ BlockStart BlockParser::open_list_item() {
     if (list_data.ordered) list.node->start = start_number;
   } else {
     close_to(line_.container + 1);
-    // an item after a blank line makes the list spread
-    if (cont.trailing_blank) cont.node->spread = true;
-    cont.trailing_blank = false;
   }
+  // An item after a blank line makes the list spread; right inside a
+  // footnote definition, whose indentation comes between the two, it makes
+  // the item before spread instead.
   OpenBlock& list = stack_.back();
   bool list_blank = list.trailing_blank;
   list.trailing_blank = false;
-  if (list_blank && list.node->has_children()) list.node->spread = true;
+  if (list_blank && list.node->has_children()) {
+    const bool in_footnote = stack_.size() >= 2 && stack_[stack_.size() - 2].kind == BlockKind::FootnoteDefinition;
+    (in_footnote ? list.node->last_child : list.node)->spread = true;
+  }
   push(BlockKind::ListItem, NodeType::ListItem, marker_start);
   OpenBlock& item = stack_.back();
   item.content_indent = item_indent;
