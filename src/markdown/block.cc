@@ -150,6 +150,9 @@ void BlockParser::close_top() {
       break;
     }
     case BlockKind::List: {
+      // ending where the new line's prefix ends, the list holds its
+      // trailing blank lines, and they make it spread
+      if (container_exit_ != npos && block.trailing_blank) node->spread = true;
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
