@@ -234,19 +234,19 @@ TEST(FixtureTrees, SiteAndPages) {
 TEST(FixtureTreesRandom, CommonMarkPages) {
   FixtureCount c = run_fixture_file("random-commonmark.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3929u);
+  EXPECT_GE(c.passed, 3938u);
 }
 
 TEST(FixtureTreesRandom, GfmPages) {
   FixtureCount c = run_fixture_file("random-gfm.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3702u);
+  EXPECT_GE(c.passed, 3910u);
 }
 
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3566u);
+  EXPECT_GE(c.passed, 3706u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
