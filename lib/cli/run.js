@@ -22,7 +22,7 @@ function seconds(start) {
   return (performance.now() - start) / 1000;
 }
 
-function fullSummary(options, site, stats, problems, elapsed) {
+function fullSummary(options, stats, problems, elapsed) {
   const time = `in ${elapsed.toFixed(2)} s (${rate(stats.pages, elapsed)} pages/s)`;
   if (options.mode === 'check') return `checked ${plural(stats.pages, 'page')} ${time}: ${problemSummary(problems)}`;
   const files = [`${stats.written} written`, `${stats.unchanged} unchanged`];
@@ -56,7 +56,7 @@ async function runTree(options, io) {
   progress.clear();
   const problems = site.problems();
   printProblems(problems, options, io, { oneLine: options.watch });
-  io.stderr.write(`${fullSummary(options, site, stats, problems, elapsed)}\n`);
+  io.stderr.write(`${fullSummary(options, stats, problems, elapsed)}\n`);
   if (!options.watch) {
     await pool.close();
     return exitStatus(problems);

@@ -453,4 +453,4 @@ class Site {
   }
 }
 
-module.exports = { Site, MANIFEST };
+module.exports = { Site };
