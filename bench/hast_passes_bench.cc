@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < rounds; ++r) {
     for (const auto& page : pages) {
-      hast::Node tree = mdast_util_to_hast(page->root);
+      hast::Tree tree = mdast_util_to_hast(page->root);
       plugin_header_anchor(tree);
       plugin_container(tree);
       external_links(tree);
       normalizeLinks(tree, "docs", "docs/guide/page.md");
-      html_bytes += to_html(tree).size();
+      html_bytes += to_html(*tree.root).size();
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -139,17 +139,19 @@ struct ScriptCode {
 
 // The script stages of one compilation, timed on the driver's clock. Their
 // rejections go to `diagnostics`; a broken invariant is thrown.
-// With `release`, the caller's tree (`tree` itself) is freed once the script
-// program has been made from it.
+// With `release`, the caller's tree (the one `tree` belongs to) is freed once
+// the script program has been made from it.
 ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
                           const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics,
-                          hast::Node* release = nullptr) {
+                          hast::Tree* release = nullptr) {
   const MdxOptions mdx_options{std::string(kProviderImportSource), development};
+  // A node as made is a root without children.
+  const hast::Node empty_root;
   auto converted = hastToProgram(tree, filepath, location);
-  if (release != nullptr) *release = hast::make_root();
+  if (release != nullptr) *release = hast::Tree();
   if (auto* failure = std::get_if<Diagnostic>(&converted)) {
     diagnostics.push_back(std::move(*failure));
-    converted = hastToProgram(hast::make_root(), filepath, location);
+    converted = hastToProgram(empty_root, filepath, location);
     if (auto* again = std::get_if<Diagnostic>(&converted)) {
       throw InternalError("internal error: the empty tree was rejected: " + again->reason);
     }
@@ -170,7 +172,7 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
     too_deep.source = DiagnosticSource::expression;
     too_deep.reason = std::string(ecmascript::kPrintTooDeepMessage);
     diagnostics.push_back(std::move(too_deep));
-    return script_stages(hast::make_root(), std::move(filepath), development, location, clock, diagnostics);
+    return script_stages(empty_root, std::move(filepath), development, location, clock, diagnostics);
   }
   out.code = std::move(*code);
   clock.lap(&StageTimings::print);
@@ -216,9 +218,10 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.languages = collectCodeLanguages(document.root);
   clock.lap(&StageTimings::mdast_passes);
 
-  hast::Node tree = mdast_util_to_hast(document.root);
-  // The HTML tree holds copies of what it needs: the syntax tree goes now,
-  // so the two are never both alive beside the script tree.
+  hast::Tree tree = mdast_util_to_hast(document.root, value);
+  // The HTML tree holds views of the page and copies of the rest: the
+  // syntax tree goes now, so the two are never both alive beside the script
+  // tree.
   document = mdast::Document{};
   clock.lap(&StageTimings::to_hast);
   // The entries link to the ids the anchor pass gives their headings.
@@ -230,11 +233,11 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.links = std::move(links.links);
   for (Diagnostic& warning : links.warnings) diagnostics.push_back(std::move(warning));
   clock.lap(&StageTimings::hast_passes);
-  result.html = to_html(tree);
+  result.html = to_html(*tree.root);
   clock.lap(&StageTimings::to_html);
 
   ScriptCode script =
-      script_stages(tree, std::string(filepath), options.development, &location, clock, diagnostics, &tree);
+      script_stages(*tree.root, std::string(filepath), options.development, &location, clock, diagnostics, &tree);
   result.code = std::move(script.code);
   result.exports = std::move(script.exports);
   outcome.result = std::move(result);

@@ -130,7 +130,7 @@ class Converter {
 };
 
 std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
-  if (tree.children_list() == nullptr) {
+  if (!tree.has_children_list()) {
     if (auto failure = convert_leaf(tree)) return *failure;
   } else {
     // Depth-first in document order with an explicit stack: a page may nest
@@ -138,10 +138,10 @@ std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
     std::vector<Frame> stack{{&tree, 0, 0}};
     while (!stack.empty()) {
       Frame& frame = stack.back();
-      const std::vector<hast::Node>& children = *frame.node->children_list();
+      const hast::List<hast::Node*>& children = frame.node->children;
       if (frame.next_child < children.size()) {
-        const hast::Node& child = children[frame.next_child++];
-        if (child.children_list() != nullptr) {
+        const hast::Node& child = *children[frame.next_child++];
+        if (child.has_children_list()) {
           stack.push_back({&child, 0, results_.size()});
         } else if (auto failure = convert_leaf(child)) {
           return *failure;
@@ -232,7 +232,7 @@ ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
     if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
     Node* attribute = b_.node(NodeKind::JSXAttribute);
     attribute->a = createJsxAttributeName(b_, propertyToAttributeName(property.name));
-    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(b_, value.joined());
+    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(b_, value.joined(arena_));
     attributes.push_back(arena_, attribute);
   }
   return attributes;

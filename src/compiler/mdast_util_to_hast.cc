@@ -1,5 +1,6 @@
 #include "compiler/mdast_util_to_hast.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "compiler/mdast_util_to_hast_rules.h"
@@ -9,36 +10,58 @@ namespace tavelle {
 
 namespace to_hast {
 
-ConversionResult ConversionResult::node(hast::Node node) {
-  // Constructed in place: a move assignment of a node is the careful kind,
-  // for a source that may lie inside the target.
-  return ConversionResult{Kind::Node, std::move(node), {}};
+namespace {
+
+// Whether `url` reads the same after sanitize_url: every byte URL-safe, or a
+// '%' that starts an escape.
+bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_url_safe(unsigned char c) {
+  return is_alnum(c) || c == '!' || c == '#' || c == '$' || (c >= '&' && c <= ';') || c == '=' || c == '?' ||
+         c == '@' || c == '_' || c == '~';
 }
 
-ConversionResult ConversionResult::fragment(std::vector<hast::Node> nodes) {
-  ConversionResult r;
-  r.kind = Kind::Fragment;
-  r.nodes = std::move(nodes);
-  return r;
+bool needs_encoding(std::string_view url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (is_url_safe(c)) continue;
+    if (c == '%' && i + 2 < url.size() && is_alnum(static_cast<unsigned char>(url[i + 1])) &&
+        is_alnum(static_cast<unsigned char>(url[i + 2]))) {
+      i += 2;
+      continue;
+    }
+    return true;
+  }
+  return false;
 }
 
-ConversionResult ConversionResult::nothing() { return ConversionResult{}; }
+}  // namespace
 
-std::optional<hast::Position> position_of(const mdast::Node* node) {
-  if (node == nullptr || !node->position) return std::nullopt;
-  const mdast::Position& p = *node->position;
-  return hast::Position{{p.start.line, p.start.column, p.start.offset}, {p.end.line, p.end.column, p.end.offset}};
+std::string_view ConversionState::keep(std::string_view text) const {
+  if (text.empty()) return {};
+  const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+  const auto page_start = reinterpret_cast<std::uintptr_t>(page.data());
+  if (at >= page_start && at - page_start <= page.size() && text.size() <= page.size() - (at - page_start))
+    return text;
+  return arena.copy(text);
+}
+
+std::string_view ConversionState::url(std::string_view url) const {
+  return needs_encoding(url) ? copy(sanitize_url(url)) : keep(url);
 }
 
 namespace {
 
 using hast::PropertyValue;
 
-hast::OffsetMap copy_offset_map(mdast::OffsetMap map) { return hast::OffsetMap(map.begin(), map.end()); }
+hast::OffsetMap copy_offset_map(memory::Arena& arena, mdast::OffsetMap map) {
+  return hast::List<hast::OffsetPair>::copy_of(arena, map);
+}
 
-std::vector<hast::JsxAttribute> copy_attributes(std::span<const mdast::JsxAttribute> attributes) {
-  std::vector<hast::JsxAttribute> out;
-  out.reserve(attributes.size());
+hast::List<hast::JsxAttribute> copy_attributes(ConversionState& state,
+                                               std::span<const mdast::JsxAttribute> attributes) {
+  hast::List<hast::JsxAttribute> out;
+  out.reserve(state.arena, attributes.size());
   for (const mdast::JsxAttribute& a : attributes) {
     hast::JsxAttribute copy;
     copy.kind = a.kind == mdast::JsxAttribute::Kind::Attribute ? hast::JsxAttribute::Kind::Attribute
@@ -50,10 +73,10 @@ std::vector<hast::JsxAttribute> copy_attributes(std::span<const mdast::JsxAttrib
         copy.value_kind = hast::JsxAttribute::ValueKind::Expression;
         break;
     }
-    copy.name = std::string(a.name);
-    copy.value = std::string(a.value);
-    copy.offset_map = copy_offset_map(a.offset_map);
-    out.push_back(std::move(copy));
+    copy.name = state.keep(a.name);
+    copy.value = state.keep(a.value);
+    copy.offset_map = copy_offset_map(state.arena, a.offset_map);
+    out.push_back(state.arena, copy);
   }
   return out;
 }
@@ -65,10 +88,8 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
     const mdast::Node* node = pending.back();
     pending.pop_back();
     if (node->type == mdast::NodeType::Definition) {
-      std::optional<std::string> title;
-      if (node->title) title = std::string(*node->title);
-      state.definition_index.emplace(std::string(node->identifier), state.definitions.size());
-      state.definitions.push_back({std::string(node->identifier), std::string(node->url), std::move(title)});
+      state.definition_index.emplace(node->identifier, state.definitions.size());
+      state.definitions.push_back({node->url, node->title});
     }
     // Pushed last child first, so that children come off in document order.
     for (const mdast::Node* child = node->last_child; child != nullptr; child = child->previous)
@@ -77,7 +98,7 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
 }
 
 const DefinitionEntry& resolve(const ConversionState& state, const mdast::Node* reference) {
-  const auto found = state.definition_index.find(std::string(reference->identifier));
+  const auto found = state.definition_index.find(reference->identifier);
   if (found != state.definition_index.end()) return state.definitions[found->second];
   throw InternalError("expected reference to have a corresponding definition");
 }
@@ -89,110 +110,142 @@ bool is_whitespace_text(const hast::Node& node) {
   return true;
 }
 
-ConversionResult convert_paragraph(const mdast::Node* node, std::vector<hast::Node> children) {
+ConversionResult convert_paragraph(ConversionState& state, const mdast::Node* node, Children children) {
   bool any_mdx = false;
   bool only_mdx_or_whitespace = true;
-  for (const hast::Node& child : children) {
-    if (child.kind == hast::Kind::MdxJsxElement || child.kind == hast::Kind::MdxExpression) {
+  for (const hast::Node* child : children) {
+    if (child->kind == hast::Kind::MdxJsxElement || child->kind == hast::Kind::MdxExpression) {
       any_mdx = true;
-    } else if (!is_whitespace_text(child)) {
+    } else if (!is_whitespace_text(*child)) {
       only_mdx_or_whitespace = false;
       break;
     }
   }
-  if (!children.empty() && only_mdx_or_whitespace && any_mdx) return ConversionResult::fragment(std::move(children));
-  return ConversionResult::node(hast::make_element("p", {}, std::move(children), position_of(node)));
+  if (!children.empty() && only_mdx_or_whitespace && any_mdx)
+    return ConversionResult::fragment(hast::List<hast::Node*>::copy_of(state.arena, children));
+  return ConversionResult::node(hast::make_element(state.arena, "p", children, position_of(node)));
 }
 
-hast::Node link_element(std::string_view url, const std::optional<std::string_view>& title,
-                        std::vector<hast::Node> children, const mdast::Node* node) {
-  hast::Node a = hast::make_element("a", {}, std::move(children), position_of(node));
-  a.add_property("href", PropertyValue::of_string(sanitize_url(url)));
-  if (title) a.add_property("title", PropertyValue::of_string(std::string(*title)));
+hast::Node* link_element(ConversionState& state, std::string_view url, std::optional<std::string_view> title,
+                         Children children, const mdast::Node* node) {
+  hast::Node* a = hast::make_element(state.arena, "a", children, position_of(node));
+  a->properties.reserve(state.arena, title ? 2 : 1);
+  a->add_property(state.arena, "href", PropertyValue::of_string(state.url(url)));
+  if (title) a->add_property(state.arena, "title", PropertyValue::of_string(state.keep(*title)));
   return a;
 }
 
-hast::Node image_element(std::string_view url, std::string_view alt, const std::optional<std::string_view>& title,
-                         const mdast::Node* node) {
-  hast::Node img = hast::make_element("img", {}, {}, position_of(node));
-  img.add_property("src", PropertyValue::of_string(sanitize_url(url)));
-  img.add_property("alt", PropertyValue::of_string(std::string(alt)));
-  if (title) img.add_property("title", PropertyValue::of_string(std::string(*title)));
+hast::Node* image_element(ConversionState& state, std::string_view url, std::string_view alt,
+                          std::optional<std::string_view> title, const mdast::Node* node) {
+  hast::Node* img = hast::make_element(state.arena, "img", {}, position_of(node));
+  img->properties.reserve(state.arena, title ? 3 : 2);
+  img->add_property(state.arena, "src", PropertyValue::of_string(state.url(url)));
+  img->add_property(state.arena, "alt", PropertyValue::of_string(state.keep(alt)));
+  if (title) img->add_property(state.arena, "title", PropertyValue::of_string(state.keep(*title)));
   return img;
 }
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return std::string_view(*text);
+// The code of a block as the `code` element holds it: the value and a line
+// feed. When the page has the line feed right after the value, that is the
+// same text.
+std::string_view code_text(ConversionState& state, std::string_view value) {
+  if (value.empty()) return "\n";
+  const std::string_view kept = state.keep(value);
+  if (kept.data() == value.data()) {
+    const std::size_t end = static_cast<std::size_t>(value.data() - state.page.data()) + value.size();
+    if (end < state.page.size() && state.page[end] == '\n') return {value.data(), value.size() + 1};
+  }
+  std::string text(value);
+  text += '\n';
+  return state.copy(text);
+}
+
+std::string_view inline_code_text(ConversionState& state, std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return state.keep(value);
+  return state.copy(replace_line_endings(value));
+}
+
+constexpr std::string_view kHeadingTags[] = {"h0", "h1", "h2", "h3", "h4", "h5", "h6"};
+
+std::string_view heading_tag(ConversionState& state, unsigned depth) {
+  if (depth < std::size(kHeadingTags)) return kHeadingTags[depth];
+  return state.copy(concat({"h", std::to_string(depth)}));
 }
 
 ConversionResult convert_node(ConversionState& state, const mdast::Node* node, const mdast::Node* parent,
-                              std::vector<hast::Node> children) {
+                              Children children) {
   using T = mdast::NodeType;
   using R = ConversionResult;
+  memory::Arena& arena = state.arena;
   const auto position = position_of(node);
   switch (node->type) {
-    case T::Root: return R::node(hast::make_root(wrap_children(std::move(children), false), position));
-    case T::Blockquote:
-      return R::node(hast::make_element("blockquote", {}, wrap_children(std::move(children), true), position));
-    case T::Heading:
-      return R::node(hast::make_element(concat({"h", std::to_string(node->depth)}), {}, std::move(children), position));
-    case T::Paragraph: return convert_paragraph(node, std::move(children));
-    case T::ThematicBreak: return R::node(hast::make_element("hr", {}, {}, position));
-    case T::Break: {
-      std::vector<hast::Node> nodes;
-      nodes.push_back(hast::make_element("br", {}, {}, position));
-      nodes.push_back(hast::make_separator());
-      return R::fragment(std::move(nodes));
+    case T::Root: {
+      hast::Node* root = hast::make_root(arena, {}, position);
+      root->children = wrap_children(arena, children, false);
+      return R::node(root);
     }
-    case T::Text: return R::node(hast::make_text(std::string(node->value), position));
-    case T::Emphasis: return R::node(hast::make_element("em", {}, std::move(children), position));
-    case T::Strong: return R::node(hast::make_element("strong", {}, std::move(children), position));
-    case T::Delete: return R::node(hast::make_element("del", {}, std::move(children), position));
+    case T::Blockquote: {
+      hast::Node* quote = hast::make_element(arena, "blockquote", {}, position);
+      quote->children = wrap_children(arena, children, true);
+      return R::node(quote);
+    }
+    case T::Heading: return R::node(hast::make_element(arena, heading_tag(state, node->depth), children, position));
+    case T::Paragraph: return convert_paragraph(state, node, children);
+    case T::ThematicBreak: return R::node(hast::make_element(arena, "hr", {}, position));
+    case T::Break: {
+      hast::Node* const nodes[] = {hast::make_element(arena, "br", {}, position), hast::make_separator(arena)};
+      return R::fragment(hast::List<hast::Node*>::copy_of(arena, nodes));
+    }
+    case T::Text: return R::node(hast::make_text(arena, state.keep(node->value), position));
+    case T::Emphasis: return R::node(hast::make_element(arena, "em", children, position));
+    case T::Strong: return R::node(hast::make_element(arena, "strong", children, position));
+    case T::Delete: return R::node(hast::make_element(arena, "del", children, position));
     case T::InlineCode: {
-      std::vector<hast::Node> text;
-      text.push_back(hast::make_text(replace_line_endings(node->value)));
-      return R::node(hast::make_element("code", {}, std::move(text), position));
+      hast::Node* const text[] = {hast::make_text(arena, inline_code_text(state, node->value))};
+      return R::node(hast::make_element(arena, "code", text, position));
     }
     case T::Code: {
-      hast::Node code = hast::make_element("code", {}, {}, position);
-      if (node->lang) code.add_property("className", PropertyValue::of_space_separated({concat({"language-", *node->lang})}));
-      if (node->meta) code.add_property("meta", PropertyValue::of_space_separated({std::string(*node->meta)}));
-      std::string value(node->value);
-      value += '\n';
-      code.children.push_back(hast::make_text(std::move(value)));
-      std::vector<hast::Node> pre_children;
-      pre_children.push_back(std::move(code));
-      return R::node(hast::make_element("pre", {}, std::move(pre_children), position));
+      hast::Node* const text[] = {hast::make_text(arena, code_text(state, node->value))};
+      hast::Node* code = hast::make_element(arena, "code", text, position);
+      if (node->lang) {
+        const std::string_view language = state.copy(concat({"language-", *node->lang}));
+        code->add_property(arena, "className", PropertyValue::of_space_separated(arena, {language}));
+      }
+      if (node->meta) code->add_property(arena, "meta", PropertyValue::of_space_separated(arena, {state.keep(*node->meta)}));
+      hast::Node* const pre_children[] = {code};
+      return R::node(hast::make_element(arena, "pre", pre_children, position));
     }
-    case T::Link: return R::node(link_element(node->url, node->title, std::move(children), node));
+    case T::Link: return R::node(link_element(state, node->url, node->title, children, node));
     case T::LinkReference: {
       const DefinitionEntry& d = resolve(state, node);
-      return R::node(link_element(d.url, view_of(d.title), std::move(children), node));
+      return R::node(link_element(state, d.url, d.title, children, node));
     }
-    case T::Image: return R::node(image_element(node->url, node->alt, node->title, node));
+    case T::Image: return R::node(image_element(state, node->url, node->alt, node->title, node));
     case T::ImageReference: {
       const DefinitionEntry& d = resolve(state, node);
-      return R::node(image_element(d.url, node->alt, view_of(d.title), node));
+      return R::node(image_element(state, d.url, node->alt, d.title, node));
     }
     case T::MdxJsxFlowElement:
     case T::MdxJsxTextElement: {
-      std::optional<std::string> name;
-      if (node->name) name = std::string(*node->name);
-      return R::node(hast::make_mdx_jsx_element(std::move(name), copy_attributes(node->attributes),
-                                                std::move(children), position));
+      std::optional<std::string_view> name;
+      if (node->name) name = state.keep(*node->name);
+      hast::Node* element = hast::make_mdx_jsx_element(arena, name, {}, children, position);
+      element->attributes = copy_attributes(state, node->attributes);
+      return R::node(element);
     }
     case T::MdxFlowExpression:
     case T::MdxTextExpression:
-      return R::node(hast::make_mdx_expression(std::string(node->value), copy_offset_map(node->offset_map), position));
+      return R::node(hast::make_mdx_expression(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map),
+                                               position));
     case T::MdxjsEsm:
-      return R::node(hast::make_mdxjs_esm(std::string(node->value), copy_offset_map(node->offset_map), position));
-    case T::List: return convert_list(node, std::move(children));
-    case T::ListItem: return convert_list_item(state, node, parent, std::move(children));
-    case T::Table: return convert_table(node, std::move(children));
-    case T::TableRow: return convert_row(state, node, parent, std::move(children));
-    case T::TableCell: return convert_cell(node, std::move(children));
-    case T::FootnoteDefinition: return convert_footnote_definition(state, node, std::move(children));
+      return R::node(
+          hast::make_mdxjs_esm(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map), position));
+    case T::List: return convert_list(state, node, children);
+    case T::ListItem: return convert_list_item(state, node, parent, children);
+    case T::Table: return convert_table(state, node, children);
+    case T::TableRow: return convert_row(state, node, parent, children);
+    case T::TableCell: return convert_cell(state, node, children);
+    case T::FootnoteDefinition: return convert_footnote_definition(state, node, children);
     case T::FootnoteReference: return convert_footnote_reference(state, node);
     case T::Definition:
     case T::Html:
@@ -227,42 +280,22 @@ std::size_t children_to_convert(const mdast::Node* node, const mdast::Node* pare
   }
 }
 
-void append_result(std::vector<hast::Node>& list, ConversionResult&& result) {
-  if (result.kind == ConversionResult::Kind::Node) {
-    list.push_back(std::move(result.single));
-    return;
-  }
-  for (hast::Node& n : result.nodes) list.push_back(std::move(n));
-}
-
 // One node being converted: its children are converted first, one after the
-// other, each on its own frame; then the node's rule runs on the results.
+// other, each on its own frame, and their results collect on the shared
+// results stack from `base` on; then the node's rule runs on them.
 struct Frame {
   const mdast::Node* node;
   const mdast::Node* parent;
   const mdast::Node* next_child;
   std::size_t remaining;
-  std::vector<hast::Node> children;
+  std::size_t base;
 };
 
-Frame make_frame(const mdast::Node* node, const mdast::Node* parent) {
-  Frame frame{node, parent, node->first_child, children_to_convert(node, parent), {}};
-  if (frame.remaining > 0 && node->first_child != nullptr) {
-    // Room for one result per child, the usual outcome.
-    std::size_t count = 0;
-    for (const mdast::Node* child = node->first_child; child != nullptr && count < frame.remaining;
-         child = child->next) {
-      ++count;
-    }
-    frame.children.reserve(count);
-  }
-  return frame;
-}
-
-std::vector<hast::Node> convert_tree(ConversionState& state, const mdast::Node* tree) {
+// The converted top level of the tree.
+std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node* tree) {
   std::vector<Frame> stack;
-  stack.push_back(make_frame(tree, nullptr));
-  std::vector<hast::Node> result;
+  std::vector<hast::Node*> results;
+  stack.push_back({tree, nullptr, tree->first_child, children_to_convert(tree, nullptr), 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next_child != nullptr && top.remaining > 0) {
@@ -270,40 +303,47 @@ std::vector<hast::Node> convert_tree(ConversionState& state, const mdast::Node* 
       top.next_child = child->next;
       --top.remaining;
       const mdast::Node* parent = top.node;
-      stack.push_back(make_frame(child, parent));
+      stack.push_back({child, parent, child->first_child, children_to_convert(child, parent), results.size()});
       continue;
     }
-    Frame done = std::move(top);
+    const Frame done = top;
     stack.pop_back();
-    ConversionResult converted = convert_node(state, done.node, done.parent, std::move(done.children));
-    append_result(stack.empty() ? result : stack.back().children, std::move(converted));
+    // The rule copies what it keeps of the children into the arena, so the
+    // stack may drop them right after.
+    const Children children(results.data() + done.base, results.size() - done.base);
+    const ConversionResult converted = convert_node(state, done.node, done.parent, children);
+    results.resize(done.base);
+    if (converted.kind == ConversionResult::Kind::Node) {
+      results.push_back(converted.single);
+    } else if (converted.kind == ConversionResult::Kind::Fragment) {
+      results.insert(results.end(), converted.nodes.begin(), converted.nodes.end());
+    }
   }
-  return result;
+  return results;
 }
 
 }  // namespace
 
 }  // namespace to_hast
 
-std::vector<hast::Node> wrap_children(std::vector<hast::Node> nodes, bool loose) {
-  std::vector<hast::Node> out;
-  out.reserve(nodes.size() * 2 + 1);
-  if (loose) out.push_back(hast::make_separator());
+hast::List<hast::Node*> wrap_children(memory::Arena& arena, std::span<hast::Node* const> nodes, bool loose) {
+  std::size_t size = nodes.empty() ? 0 : nodes.size() * 2 - 1;
+  if (loose) size += nodes.empty() ? 1 : 2;
+  hast::List<hast::Node*> out;
+  if (size == 0) return out;
+  out.reserve(arena, size);
+  if (loose) out.push_back(arena, hast::make_separator(arena));
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (i > 0) out.push_back(hast::make_separator());
-    out.push_back(std::move(nodes[i]));
+    if (i > 0) out.push_back(arena, hast::make_separator(arena));
+    out.push_back(arena, nodes[i]);
   }
-  if (loose && !nodes.empty()) out.push_back(hast::make_separator());
+  if (loose && !nodes.empty()) out.push_back(arena, hast::make_separator(arena));
   return out;
 }
 
 std::string sanitize_url(std::string_view url) {
+  using to_hast::is_alnum;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  auto is_alnum = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  auto is_safe = [&](unsigned char c) {
-    return is_alnum(c) || c == '!' || c == '#' || c == '$' || (c >= '&' && c <= ';') || c == '=' || c == '?' ||
-           c == '@' || c == '_' || c == '~';
-  };
   std::string out;
   out.reserve(url.size());
   // Non-ASCII characters are encoded byte by byte, so working on bytes
@@ -314,7 +354,7 @@ std::string sanitize_url(std::string_view url) {
         is_alnum(static_cast<unsigned char>(url[i + 2]))) {
       out.append(url.substr(i, 3));
       i += 2;
-    } else if (is_safe(c)) {
+    } else if (to_hast::is_url_safe(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -341,25 +381,29 @@ std::string replace_line_endings(std::string_view value) {
   return out;
 }
 
-hast::Node mdast_util_to_hast(const mdast::Node* tree) {
+hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page) {
   using namespace to_hast;
-  if (tree == nullptr) return hast::make_root();
-  ConversionState state;
+  hast::Tree out;
+  if (tree == nullptr) {
+    out.root = hast::make_root(out.arena);
+    return out;
+  }
+  ConversionState state(out.arena, page);
   collect_definitions(state, tree);
-  std::vector<hast::Node> converted = convert_tree(state, tree);
-  hast::Node root;
-  if (converted.size() == 1 && converted.front().kind == hast::Kind::Root) {
-    root = std::move(converted.front());
+  const std::vector<hast::Node*> converted = convert_tree(state, tree);
+  if (converted.size() == 1 && converted.front()->kind == hast::Kind::Root) {
+    out.root = converted.front();
   } else {
-    root = hast::make_root(std::move(converted), position_of(tree));
+    out.root = hast::make_root(out.arena, converted, position_of(tree));
   }
   if (!state.footnoteCalls.empty()) {
-    hast::Node section = footnote_section(state);
-    root.children.push_back(hast::make_separator());
-    root.children.push_back(std::move(section));
-    root.children.push_back(hast::make_separator());
+    hast::Node* section = footnote_section(state);
+    hast::List<hast::Node*>& children = out.root->children;
+    children.push_back(out.arena, hast::make_separator(out.arena));
+    children.push_back(out.arena, section);
+    children.push_back(out.arena, hast::make_separator(out.arena));
   }
-  return root;
+  return out;
 }
 
 }  // namespace tavelle

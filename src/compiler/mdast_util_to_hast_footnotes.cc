@@ -16,96 +16,104 @@ namespace {
 
 std::string footnote_id(std::string_view identifier) { return sanitize_url(unicode::to_lower(identifier)); }
 
-std::vector<hast::Node> back_references(const std::string& id, std::size_t count) {
-  std::vector<hast::Node> out;
+void append_back_references(ConversionState& state, hast::List<hast::Node*>& out, const std::string& id,
+                            std::size_t count) {
+  memory::Arena& arena = state.arena;
   for (std::size_t k = 0; k < count; ++k) {
-    if (k > 0) out.push_back(hast::make_text(" "));
+    if (k > 0) out.push_back(arena, hast::make_text(arena, " "));
     std::string href = concat({"#fnref-", id});
     if (k > 0) href += concat({"-", std::to_string(k + 1)});
-    hast::Node a = hast::make_element("a");
-    a.add_property("href", PropertyValue::of_string(std::move(href)));
-    a.add_property("dataFootnoteBackref", PropertyValue::of_boolean(true));
-    a.add_property("ariaLabel", PropertyValue::of_string("Back to content"));
-    a.add_property("className", PropertyValue::of_space_separated({"data-footnote-backref"}));
-    a.children.push_back(hast::make_text("\u21A9"));
+    hast::Node* a = hast::make_element(arena, "a");
+    a->properties.reserve(arena, 4);
+    a->add_property(arena, "href", PropertyValue::of_string(state.copy(href)));
+    a->add_property(arena, "dataFootnoteBackref", PropertyValue::of_boolean(true));
+    a->add_property(arena, "ariaLabel", PropertyValue::of_string("Back to content"));
+    a->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"data-footnote-backref"}));
+    a->children.push_back(arena, hast::make_text(arena, "\u21A9"));
     if (k > 0) {
-      std::vector<hast::Node> number;
-      number.push_back(hast::make_text(std::to_string(k + 1)));
-      a.children.push_back(hast::make_element("sup", {}, std::move(number)));
+      hast::Node* const number[] = {hast::make_text(arena, state.copy(std::to_string(k + 1)))};
+      a->children.push_back(arena, hast::make_element(arena, "sup", number));
     }
-    out.push_back(std::move(a));
+    out.push_back(arena, a);
   }
-  return out;
 }
 
 }  // namespace
 
 ConversionResult convert_footnote_definition(ConversionState& state, const mdast::Node* definition,
-                                             std::vector<hast::Node> children) {
-  state.footnote_definition_index.emplace(std::string(definition->identifier), state.footnoteDefinitions.size());
-  state.footnoteDefinitions.push_back({std::string(definition->identifier), std::move(children)});
+                                             Children children) {
+  state.footnote_definition_index.emplace(definition->identifier, state.footnoteDefinitions.size());
+  state.footnoteDefinitions.push_back(
+      {definition->identifier, hast::List<hast::Node*>::copy_of(state.arena, children)});
   return ConversionResult::nothing();
 }
 
 ConversionResult convert_footnote_reference(ConversionState& state, const mdast::Node* reference) {
+  memory::Arena& arena = state.arena;
   const std::string id = footnote_id(reference->identifier);
-  const auto [entry, added] =
-      state.footnote_call_index.try_emplace(std::string(reference->identifier), state.footnoteCalls.size());
+  const auto [entry, added] = state.footnote_call_index.try_emplace(reference->identifier, state.footnoteCalls.size());
   const std::size_t index = entry->second;
-  if (added) state.footnoteCalls.push_back({std::string(reference->identifier), 0});
+  if (added) state.footnoteCalls.push_back({reference->identifier, 0});
   const std::size_t count = ++state.footnoteCalls[index].count;
 
   std::string ref_id = concat({"fnref-", id});
   if (count >= 2) ref_id += concat({"-", std::to_string(count)});
-  hast::Node a = hast::make_element("a");
-  a.add_property("href", PropertyValue::of_string(concat({"#fn-", id})));
-  a.add_property("id", PropertyValue::of_string(std::move(ref_id)));
-  a.add_property("dataFootnoteRef", PropertyValue::of_boolean(true));
-  a.add_property("ariaDescribedBy", PropertyValue::of_string("footnote-label"));
-  a.children.push_back(hast::make_text(std::to_string(index + 1)));
-  std::vector<hast::Node> sup_children;
-  sup_children.push_back(std::move(a));
-  return ConversionResult::node(hast::make_element("sup", {}, std::move(sup_children), position_of(reference)));
+  hast::Node* a = hast::make_element(arena, "a");
+  a->properties.reserve(arena, 4);
+  a->add_property(arena, "href", PropertyValue::of_string(state.copy(concat({"#fn-", id}))));
+  a->add_property(arena, "id", PropertyValue::of_string(state.copy(ref_id)));
+  a->add_property(arena, "dataFootnoteRef", PropertyValue::of_boolean(true));
+  a->add_property(arena, "ariaDescribedBy", PropertyValue::of_string("footnote-label"));
+  a->children.push_back(arena, hast::make_text(arena, state.copy(std::to_string(index + 1))));
+  hast::Node* const sup_children[] = {a};
+  return ConversionResult::node(hast::make_element(arena, "sup", sup_children, position_of(reference)));
 }
 
-hast::Node footnote_section(ConversionState& state) {
-  std::vector<hast::Node> items;
+hast::Node* footnote_section(ConversionState& state) {
+  memory::Arena& arena = state.arena;
+  std::vector<hast::Node*> items;
+  items.reserve(state.footnoteCalls.size());
   for (const FootnoteCall& call : state.footnoteCalls) {
     const std::string id = footnote_id(call.identifier);
     const auto found = state.footnote_definition_index.find(call.identifier);
     if (found == state.footnote_definition_index.end())
       throw InternalError("expected footnote reference to have a corresponding definition");
-    std::vector<hast::Node> content = std::move(state.footnoteDefinitions[found->second].children);
-    std::vector<hast::Node> backrefs = back_references(id, call.count);
+    hast::List<hast::Node*> content =
+        hast::List<hast::Node*>::copy_of(arena, state.footnoteDefinitions[found->second].children);
 
-    if (!content.empty() && hast::is_element(content.back(), "p")) {
-      std::vector<hast::Node>& paragraph = content.back().children;
-      if (!paragraph.empty() && paragraph.back().kind == hast::Kind::Text) {
-        paragraph.back().value += ' ';
+    if (!content.empty() && hast::is_element(*content.back(), "p")) {
+      hast::List<hast::Node*>& paragraph = content.back()->children;
+      if (!paragraph.empty() && paragraph.back()->kind == hast::Kind::Text) {
+        hast::Node* last = paragraph.back();
+        std::string text(last->value);
+        text += ' ';
+        last->value = state.copy(text);
       } else {
-        paragraph.push_back(hast::make_text(" "));
+        paragraph.push_back(arena, hast::make_text(arena, " "));
       }
-      for (hast::Node& n : backrefs) paragraph.push_back(std::move(n));
+      append_back_references(state, paragraph, id, call.count);
     } else {
-      for (hast::Node& n : backrefs) content.push_back(std::move(n));
+      append_back_references(state, content, id, call.count);
     }
-    hast::Node li = hast::make_element("li", {}, wrap_children(std::move(content), true));
-    li.add_property("id", PropertyValue::of_string(concat({"fn-", id})));
-    items.push_back(std::move(li));
+    hast::Node* li = hast::make_element(arena, "li");
+    li->children = wrap_children(arena, content, true);
+    li->add_property(arena, "id", PropertyValue::of_string(state.copy(concat({"fn-", id}))));
+    items.push_back(li);
   }
 
-  hast::Node heading = hast::make_element("h2");
-  heading.add_property("id", PropertyValue::of_string("footnote-label"));
-  heading.add_property("className", PropertyValue::of_space_separated({"sr-only"}));
-  heading.children.push_back(hast::make_text("Footnotes"));
+  hast::Node* heading = hast::make_element(arena, "h2");
+  heading->add_property(arena, "id", PropertyValue::of_string("footnote-label"));
+  heading->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"sr-only"}));
+  heading->children.push_back(arena, hast::make_text(arena, "Footnotes"));
 
-  hast::Node section = hast::make_element("section");
-  section.add_property("dataFootnotes", PropertyValue::of_boolean(true));
-  section.add_property("className", PropertyValue::of_space_separated({"footnotes"}));
-  section.children.push_back(std::move(heading));
-  section.children.push_back(hast::make_separator());
-  section.children.push_back(hast::make_element("ol", {}, wrap_children(std::move(items), true)));
-  section.children.push_back(hast::make_separator());
+  hast::Node* list = hast::make_element(arena, "ol");
+  list->children = wrap_children(arena, items, true);
+
+  hast::Node* section = hast::make_element(arena, "section");
+  section->add_property(arena, "dataFootnotes", PropertyValue::of_boolean(true));
+  section->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"footnotes"}));
+  hast::Node* const section_children[] = {heading, hast::make_separator(arena), list, hast::make_separator(arena)};
+  section->children = hast::List<hast::Node*>::copy_of(arena, section_children);
   return section;
 }
 

@@ -18,85 +18,112 @@ bool list_is_loose(const mdast::Node* list) {
   return false;
 }
 
-ConversionResult convert_list(const mdast::Node* list, std::vector<hast::Node> children) {
-  hast::Node element = hast::make_element(list->ordered ? "ol" : "ul", {}, {}, position_of(list));
+ConversionResult convert_list(ConversionState& state, const mdast::Node* list, Children children) {
+  memory::Arena& arena = state.arena;
+  hast::Node* element = hast::make_element(arena, list->ordered ? "ol" : "ul", {}, position_of(list));
   if (list->ordered && list->start && *list->start != 1)
-    element.add_property("start", PropertyValue::of_string(std::to_string(*list->start)));
+    element->add_property(arena, "start", PropertyValue::of_string(state.copy(std::to_string(*list->start))));
   for (const mdast::Node* child : mdast::children(list)) {
     if (child->type == mdast::NodeType::ListItem && child->checked != mdast::Checked::Absent) {
-      element.add_property("className", PropertyValue::of_space_separated({"contains-task-list"}));
+      element->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"contains-task-list"}));
       break;
     }
   }
-  element.children = wrap_children(std::move(children), true);
-  return ConversionResult::node(std::move(element));
+  element->children = wrap_children(arena, children, true);
+  return ConversionResult::node(element);
 }
 
+namespace {
+
+// The children of a task item: its checkbox goes first into the item's
+// first paragraph, or into a paragraph of its own before the content.
+hast::List<hast::Node*> with_checkbox(ConversionState& state, const mdast::Node* item, Children children) {
+  memory::Arena& arena = state.arena;
+  hast::Node* checkbox = hast::make_element(arena, "input");
+  checkbox->properties.reserve(arena, 3);
+  checkbox->add_property(arena, "type", PropertyValue::of_string("checkbox"));
+  checkbox->add_property(arena, "checked", PropertyValue::of_boolean(item->checked == mdast::Checked::True));
+  checkbox->add_property(arena, "disabled", PropertyValue::of_boolean(true));
+  hast::List<hast::Node*> out = hast::List<hast::Node*>::copy_of(arena, children);
+  if (!out.empty() && hast::is_element(*out.front(), "p")) {
+    hast::List<hast::Node*>& content = out.front()->children;
+    if (!content.empty()) content.insert(arena, 0, hast::make_text(arena, " "));
+    content.insert(arena, 0, checkbox);
+  } else {
+    hast::Node* const only[] = {checkbox};
+    out.insert(arena, 0, hast::make_element(arena, "p", only));
+  }
+  return out;
+}
+
+}  // namespace
+
 ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
-                                   std::vector<hast::Node> children) {
+                                   Children children) {
+  memory::Arena& arena = state.arena;
   bool loose = item->spread;
   if (parent != nullptr && parent->type == mdast::NodeType::List) {
     auto [entry, added] = state.loose_lists.try_emplace(parent, false);
     if (added) entry->second = list_is_loose(parent);
     loose = entry->second;
   }
-  hast::Node li = hast::make_element("li", {}, {}, position_of(item));
+  hast::Node* li = hast::make_element(arena, "li", {}, position_of(item));
 
+  hast::List<hast::Node*> task_children;
   if (item->checked != mdast::Checked::Absent) {
-    li.add_property("className", PropertyValue::of_space_separated({"task-list-item"}));
-    hast::Node checkbox = hast::make_element("input");
-    checkbox.add_property("type", PropertyValue::of_string("checkbox"));
-    checkbox.add_property("checked", PropertyValue::of_boolean(item->checked == mdast::Checked::True));
-    checkbox.add_property("disabled", PropertyValue::of_boolean(true));
-    if (!children.empty() && hast::is_element(children.front(), "p")) {
-      std::vector<hast::Node>& content = children.front().children;
-      if (!content.empty()) content.insert(content.begin(), hast::make_text(" "));
-      content.insert(content.begin(), std::move(checkbox));
-    } else {
-      std::vector<hast::Node> only;
-      only.push_back(std::move(checkbox));
-      children.insert(children.begin(), hast::make_element("p", {}, std::move(only)));
-    }
+    li->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"task-list-item"}));
+    task_children = with_checkbox(state, item, children);
+    children = task_children;
   }
 
   // In a tight item, paragraphs give up their element and keep only their
   // content; separators go around everything else.
-  std::vector<hast::Node>& out = li.children;
+  std::size_t size = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    hast::Node& child = children[i];
-    const bool unwrap = !loose && hast::is_element(child, "p");
-    if (!(i == 0 && unwrap)) out.push_back(hast::make_separator());
+    const bool unwrap = !loose && hast::is_element(*children[i], "p");
+    size += (i == 0 && unwrap ? 0 : 1) + (unwrap ? children[i]->children.size() : 1);
+  }
+  hast::List<hast::Node*>& out = li->children;
+  out.reserve(arena, size + 1);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    hast::Node* child = children[i];
+    const bool unwrap = !loose && hast::is_element(*child, "p");
+    if (!(i == 0 && unwrap)) out.push_back(arena, hast::make_separator(arena));
     if (unwrap) {
-      for (hast::Node& n : child.children) out.push_back(std::move(n));
+      for (hast::Node* n : child->children) out.push_back(arena, n);
     } else {
-      out.push_back(std::move(child));
+      out.push_back(arena, child);
     }
   }
-  if (!children.empty() && !(!loose && hast::is_element(children.back(), "p"))) out.push_back(hast::make_separator());
-  return ConversionResult::node(std::move(li));
+  if (!children.empty() && !(!loose && hast::is_element(*children.back(), "p")))
+    out.push_back(arena, hast::make_separator(arena));
+  return ConversionResult::node(li);
 }
 
-ConversionResult convert_table(const mdast::Node* table, std::vector<hast::Node> rows) {
+ConversionResult convert_table(ConversionState& state, const mdast::Node* table, Children rows) {
+  memory::Arena& arena = state.arena;
   for (const mdast::Node* child : mdast::children(table))
     if (child->type != mdast::NodeType::TableRow) unreachable("expected table row as child of table");
   if (rows.empty()) unreachable("expected table to have a head row");
 
-  std::vector<hast::Node> head_rows;
-  head_rows.push_back(std::move(rows.front()));
-  const auto head_position = head_rows.front().position;
-  std::vector<hast::Node> sections;
-  sections.push_back(hast::make_element("thead", {}, wrap_children(std::move(head_rows), true), head_position));
+  hast::Node* sections[2];
+  std::size_t section_count = 0;
+  hast::Node* head = hast::make_element(arena, "thead", {}, rows.front()->position);
+  head->children = wrap_children(arena, rows.first(1), true);
+  sections[section_count++] = head;
 
   if (rows.size() > 1) {
     std::optional<hast::Position> body_position;
-    const auto& first = rows[1].position;
-    const auto& last = rows.back().position;
+    const auto& first = rows[1]->position;
+    const auto& last = rows.back()->position;
     if (first && last) body_position = hast::Position{first->start, last->end};
-    std::vector<hast::Node> body_rows(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
-    sections.push_back(hast::make_element("tbody", {}, wrap_children(std::move(body_rows), true), body_position));
+    hast::Node* body = hast::make_element(arena, "tbody", {}, body_position);
+    body->children = wrap_children(arena, rows.subspan(1), true);
+    sections[section_count++] = body;
   }
-  return ConversionResult::node(hast::make_element("table", {}, wrap_children(std::move(sections), true),
-                                                   position_of(table)));
+  hast::Node* element = hast::make_element(arena, "table", {}, position_of(table));
+  element->children = wrap_children(arena, Children(sections, section_count), true);
+  return ConversionResult::node(element);
 }
 
 std::size_t row_cells_to_convert(const mdast::Node* row, const mdast::Node* parent) {
@@ -107,7 +134,8 @@ std::size_t row_cells_to_convert(const mdast::Node* row, const mdast::Node* pare
 // The cells arrive converted as plain `td` elements; here they learn
 // whether they belong to the head row and which alignment their column has.
 ConversionResult convert_row(ConversionState& state, const mdast::Node* row, const mdast::Node* parent,
-                             std::vector<hast::Node> cells) {
+                             Children cells) {
+  memory::Arena& arena = state.arena;
   const bool in_table = parent != nullptr && parent->type == mdast::NodeType::Table;
   const bool head = in_table && parent->first_child == row;
   std::size_t columns = row_cells_to_convert(row, parent);
@@ -124,11 +152,13 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
   for (const mdast::Node* child = row->first_child; child != nullptr && index < columns; child = child->next, ++index)
     if (child->type != mdast::NodeType::TableCell) unreachable("expected tale cell in table row");
 
-  std::vector<hast::Node> out;
-  out.reserve(columns);
+  hast::Node* tr = hast::make_element(arena, "tr", {}, position_of(row));
+  hast::List<hast::Node*>& out = tr->children;
+  out.reserve(arena, columns * 2 + 1);
+  out.push_back(arena, hast::make_separator(arena));
   for (std::size_t i = 0; i < columns; ++i) {
-    hast::Node cell = i < cells.size() ? std::move(cells[i]) : hast::make_element("td");
-    cell.tag_name = head ? "th" : "td";
+    hast::Node* cell = i < cells.size() ? cells[i] : hast::make_element(arena, "td");
+    cell->tag_name = head ? "th" : "td";
     if (in_table) {
       const char* align = nullptr;
       switch (parent->align[i]) {
@@ -137,15 +167,17 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
         case mdast::Align::Center: align = "center"; break;
         case mdast::Align::None: break;
       }
-      if (align != nullptr) cell.add_property("align", PropertyValue::of_string(align));
+      if (align != nullptr) cell->add_property(arena, "align", PropertyValue::of_string(align));
     }
-    out.push_back(std::move(cell));
+    if (i > 0) out.push_back(arena, hast::make_separator(arena));
+    out.push_back(arena, cell);
   }
-  return ConversionResult::node(hast::make_element("tr", {}, wrap_children(std::move(out), true), position_of(row)));
+  if (columns > 0) out.push_back(arena, hast::make_separator(arena));
+  return ConversionResult::node(tr);
 }
 
-ConversionResult convert_cell(const mdast::Node* cell, std::vector<hast::Node> children) {
-  return ConversionResult::node(hast::make_element("td", {}, std::move(children), position_of(cell)));
+ConversionResult convert_cell(ConversionState& state, const mdast::Node* cell, Children children) {
+  return ConversionResult::node(hast::make_element(state.arena, "td", children, position_of(cell)));
 }
 
 }  // namespace tavelle::to_hast

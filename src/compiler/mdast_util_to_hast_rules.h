@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,19 +19,23 @@
 
 namespace tavelle::to_hast {
 
+// The converted children of one node, in order.
+using Children = std::span<hast::Node* const>;
+
+// The mdast texts here are views into the mdast, which outlives the
+// conversion.
 struct DefinitionEntry {
-  std::string identifier;
-  std::string url;
-  std::optional<std::string> title;
+  std::string_view url;
+  std::optional<std::string_view> title;
 };
 
 struct FootnoteDefinition {
-  std::string identifier;
-  std::vector<hast::Node> children;
+  std::string_view identifier;
+  Children children;  // in the tree's arena
 };
 
 struct FootnoteCall {
-  std::string identifier;
+  std::string_view identifier;
   std::size_t count = 0;
 };
 
@@ -38,19 +43,33 @@ struct FootnoteCall {
 // first entry, so that lookups stay constant-time on pages with thousands
 // of references.
 struct ConversionState {
+  ConversionState(memory::Arena& tree_arena, std::string_view page_text) : arena(tree_arena), page(page_text) {}
+
+  // The tree's arena and the page the mdast was parsed from.
+  memory::Arena& arena;
+  std::string_view page;
+
   std::vector<DefinitionEntry> definitions;
   std::vector<FootnoteDefinition> footnoteDefinitions;
   std::vector<FootnoteCall> footnoteCalls;
 
-  std::unordered_map<std::string, std::size_t> definition_index;
-  std::unordered_map<std::string, std::size_t> footnote_definition_index;
-  std::unordered_map<std::string, std::size_t> footnote_call_index;
+  std::unordered_map<std::string_view, std::size_t> definition_index;
+  std::unordered_map<std::string_view, std::size_t> footnote_definition_index;
+  std::unordered_map<std::string_view, std::size_t> footnote_call_index;
   // list_is_loose of each list whose items were converted.
   std::unordered_map<const mdast::Node*, bool> loose_lists;
   // Empty cells added so far to pad short table rows. A wide header over
   // many short rows would otherwise make the output grow with the product of
   // the two; past the budget, rows keep only the cells they were written with.
   std::size_t padded_cells = 0;
+
+  // A text of the mdast as the tree keeps it: the same view when it lies in
+  // the page, otherwise a copy in the tree's arena.
+  std::string_view keep(std::string_view text) const;
+  // A made text, copied into the tree's arena.
+  std::string_view copy(std::string_view text) const { return arena.copy(text); }
+  // A URL of the mdast, percent-encoded where it needs to be.
+  std::string_view url(std::string_view url) const;
 };
 
 inline constexpr std::size_t kPaddedCellBudget = 100000;
@@ -60,15 +79,18 @@ inline constexpr std::size_t kPaddedCellBudget = 100000;
 struct ConversionResult {
   enum class Kind { Node, Fragment, Nothing };
   Kind kind = Kind::Nothing;
-  hast::Node single;              // Node
-  std::vector<hast::Node> nodes;  // Fragment
+  hast::Node* single = nullptr;  // Node
+  Children nodes;                // Fragment, in the tree's arena
 
-  static ConversionResult node(hast::Node node);
-  static ConversionResult fragment(std::vector<hast::Node> nodes);
-  static ConversionResult nothing();
+  static ConversionResult node(hast::Node* node) { return {Kind::Node, node, {}}; }
+  static ConversionResult fragment(Children nodes) { return {Kind::Fragment, nullptr, nodes}; }
+  static ConversionResult nothing() { return {}; }
 };
 
-std::optional<hast::Position> position_of(const mdast::Node* node);
+inline std::optional<hast::Position> position_of(const mdast::Node* node) {
+  if (node == nullptr) return std::nullopt;
+  return node->position;
+}
 
 inline std::string concat(std::initializer_list<std::string_view> parts) {
   std::string out;
@@ -78,13 +100,13 @@ inline std::string concat(std::initializer_list<std::string_view> parts) {
 
 // Lists and tables.
 bool list_is_loose(const mdast::Node* list);
-ConversionResult convert_list(const mdast::Node* list, std::vector<hast::Node> children);
+ConversionResult convert_list(ConversionState& state, const mdast::Node* list, Children children);
 ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
-                                   std::vector<hast::Node> children);
-ConversionResult convert_table(const mdast::Node* table, std::vector<hast::Node> rows);
+                                   Children children);
+ConversionResult convert_table(ConversionState& state, const mdast::Node* table, Children rows);
 ConversionResult convert_row(ConversionState& state, const mdast::Node* row, const mdast::Node* parent,
-                             std::vector<hast::Node> cells);
-ConversionResult convert_cell(const mdast::Node* cell, std::vector<hast::Node> children);
+                             Children cells);
+ConversionResult convert_cell(ConversionState& state, const mdast::Node* cell, Children children);
 // How many children of a table row are converted: the table's column count
 // inside a table, otherwise all of them. Cells beyond the column count are
 // dropped unconverted.
@@ -92,8 +114,8 @@ std::size_t row_cells_to_convert(const mdast::Node* row, const mdast::Node* pare
 
 // Footnotes.
 ConversionResult convert_footnote_definition(ConversionState& state, const mdast::Node* definition,
-                                             std::vector<hast::Node> children);
+                                             Children children);
 ConversionResult convert_footnote_reference(ConversionState& state, const mdast::Node* reference);
-hast::Node footnote_section(ConversionState& state);
+hast::Node* footnote_section(ConversionState& state);
 
 }  // namespace tavelle::to_hast

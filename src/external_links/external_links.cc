@@ -14,13 +14,15 @@ bool is_external(const hast::PropertyValue& href) {
 
 }  // namespace
 
-void external_links(hast::Node& tree) {
-  hast::for_each(tree, [](hast::Node& node) {
+void external_links(hast::Tree& tree) {
+  if (tree.root == nullptr) return;
+  memory::Arena& arena = tree.arena;
+  hast::for_each(*tree.root, [&arena](hast::Node& node) {
     if (!hast::is_element(node, "a")) return;
     const hast::PropertyValue* href = node.property("href");
     if (href != nullptr && is_external(*href)) {
-      node.add_property("target", hast::PropertyValue::of_string("_blank"));
-      node.add_property("rel", hast::PropertyValue::of_string("noopener noreferrer"));
+      node.add_property(arena, "target", hast::PropertyValue::of_string("_blank"));
+      node.add_property(arena, "rel", hast::PropertyValue::of_string("noopener noreferrer"));
     }
   });
 }

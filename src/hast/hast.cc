@@ -1,5 +1,7 @@
 #include "hast/hast.h"
 
+#include <cstring>
+
 namespace tavelle::hast {
 
 PropertyValue PropertyValue::of_boolean(bool value) {
@@ -9,31 +11,43 @@ PropertyValue PropertyValue::of_boolean(bool value) {
   return v;
 }
 
-PropertyValue PropertyValue::of_string(std::string value) {
+PropertyValue PropertyValue::of_string(std::string_view value) {
   PropertyValue v;
   v.kind = Kind::String;
-  v.string = std::move(value);
+  v.string = value;
   return v;
 }
 
-PropertyValue PropertyValue::of_comma_separated(std::vector<std::string> items) {
+namespace {
+
+std::span<const std::string_view> copy_items(memory::Arena& arena, std::span<const std::string_view> items) {
+  if (items.empty()) return {};
+  auto* copy = static_cast<std::string_view*>(arena.allocate(sizeof(std::string_view) * items.size(),
+                                                             alignof(std::string_view)));
+  std::memcpy(static_cast<void*>(copy), items.data(), sizeof(std::string_view) * items.size());
+  return {copy, items.size()};
+}
+
+}  // namespace
+
+PropertyValue PropertyValue::of_comma_separated(memory::Arena& arena, std::span<const std::string_view> items) {
   PropertyValue v;
   v.kind = Kind::CommaSeparated;
-  v.list = std::move(items);
+  v.list = copy_items(arena, items);
   return v;
 }
 
-PropertyValue PropertyValue::of_space_separated(std::vector<std::string> items) {
+PropertyValue PropertyValue::of_space_separated(memory::Arena& arena, std::span<const std::string_view> items) {
   PropertyValue v;
   v.kind = Kind::SpaceSeparated;
-  v.list = std::move(items);
+  v.list = copy_items(arena, items);
   return v;
 }
 
 std::string PropertyValue::joined() const {
   switch (kind) {
     case Kind::Boolean: return {};
-    case Kind::String: return string;
+    case Kind::String: return std::string(string);
     case Kind::CommaSeparated:
     case Kind::SpaceSeparated: {
       std::string_view separator = kind == Kind::CommaSeparated ? ", " : " ";
@@ -48,204 +62,99 @@ std::string PropertyValue::joined() const {
   return {};
 }
 
-namespace {
-
-// Copies every field except the children.
-void copy_shallow(Node& to, const Node& from) {
-  to.kind = from.kind;
-  to.tag_name = from.tag_name;
-  to.properties = from.properties;
-  to.value = from.value;
-  to.name = from.name;
-  to.attributes = from.attributes;
-  to.offset_map = from.offset_map;
-  to.position = from.position;
-}
-
-// Copies the children of `from` below `to`, level by level. Each children
-// list is reserved to its final size before it is filled, so the addresses
-// kept on the stack stay valid.
-void copy_children(Node& to, const Node& from) {
-  std::vector<std::pair<Node*, const Node*>> pending;
-  pending.emplace_back(&to, &from);
-  while (!pending.empty()) {
-    auto [target, source] = pending.back();
-    pending.pop_back();
-    target->children.reserve(source->children.size());
-    for (const Node& child : source->children) {
-      Node& copy = target->children.emplace_back();
-      copy_shallow(copy, child);
-      if (!child.children.empty()) pending.emplace_back(&copy, &child);
-    }
+std::string_view PropertyValue::joined(memory::Arena& arena) const {
+  switch (kind) {
+    case Kind::Boolean: return {};
+    case Kind::String: return string;
+    case Kind::CommaSeparated:
+    case Kind::SpaceSeparated:
+      if (list.empty()) return {};
+      if (list.size() == 1) return list.front();
+      return arena.copy(joined());
   }
-}
-
-// Takes every descendant out of `children` onto a flat list before it is
-// destroyed, so that no destructor has grandchildren left to recurse into.
-void release_children(std::vector<Node>& children) noexcept {
-  std::vector<Node> pending = std::move(children);
-  try {
-    while (!pending.empty()) {
-      Node last = std::move(pending.back());
-      pending.pop_back();
-      for (Node& child : last.children) pending.push_back(std::move(child));
-      last.children.clear();
-    }
-  } catch (...) {
-    // Out of memory for the flat list: what is left is freed by the
-    // ordinary destructors.
-  }
-}
-
-// Frees the subtrees below `children`: by recursion while the recursion is
-// shallow, the common case, which moves no node; deeper down through the
-// flat list of release_children.
-constexpr int kRecursiveFreeDepth = 64;
-
-void free_children(std::vector<Node>& children, int depth) noexcept {
-  if (depth >= kRecursiveFreeDepth) {
-    release_children(children);
-    return;
-  }
-  for (Node& child : children) {
-    if (!child.children.empty()) free_children(child.children, depth + 1);
-  }
-  children.clear();
-}
-
-}  // namespace
-
-Node::Node(const Node& other) {
-  copy_shallow(*this, other);
-  if (!other.children.empty()) copy_children(*this, other);
-}
-
-Node& Node::operator=(const Node& other) {
-  if (this != &other) {
-    Node copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Node& Node::operator=(Node&& other) noexcept {
-  if (this == &other) return *this;
-  // `other` may lie inside this node's own subtree: take it out first.
-  Node taken(std::move(other));
-  std::vector<Node> old_children = std::move(children);
-  kind = taken.kind;
-  tag_name = std::move(taken.tag_name);
-  properties = std::move(taken.properties);
-  children = std::move(taken.children);
-  value = std::move(taken.value);
-  name = std::move(taken.name);
-  attributes = std::move(taken.attributes);
-  offset_map = std::move(taken.offset_map);
-  position = taken.position;
-  if (!old_children.empty()) free_children(old_children, 0);
-  return *this;
-}
-
-Node::~Node() {
-  if (!children.empty()) free_children(children, 0);
-}
-
-std::vector<Node>* Node::children_list() {
-  return kind == Kind::Root || kind == Kind::Element || kind == Kind::MdxJsxElement ? &children : nullptr;
-}
-
-const std::vector<Node>* Node::children_list() const {
-  return kind == Kind::Root || kind == Kind::Element || kind == Kind::MdxJsxElement ? &children : nullptr;
+  return {};
 }
 
 PropertyValue* Node::property(std::string_view key) {
-  for (auto& p : properties)
+  for (Property& p : properties)
     if (p.name == key) return &p.value;
   return nullptr;
 }
 
 const PropertyValue* Node::property(std::string_view key) const {
-  for (const auto& p : properties)
+  for (const Property& p : properties)
     if (p.name == key) return &p.value;
   return nullptr;
 }
 
-void Node::add_property(std::string key, PropertyValue value) {
-  properties.push_back(Property{std::move(key), std::move(value)});
-}
+namespace {
 
-Node make_root(std::vector<Node> children, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::Root;
-  n.children = std::move(children);
-  n.position = position;
+Node* make(memory::Arena& arena, Kind kind, std::optional<Position> position) {
+  Node* n = arena.make<Node>();
+  n->kind = kind;
+  n->position = position;
   return n;
 }
 
-Node make_element(std::string tag_name, std::vector<Property> properties, std::vector<Node> children,
-                  std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::Element;
-  n.tag_name = std::move(tag_name);
-  n.properties = std::move(properties);
-  n.children = std::move(children);
-  n.position = position;
+}  // namespace
+
+Node* make_root(memory::Arena& arena, std::span<Node* const> children, std::optional<Position> position) {
+  Node* n = make(arena, Kind::Root, position);
+  n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 
-Node make_text(std::string value, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::Text;
-  n.value = std::move(value);
-  n.position = position;
+Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children,
+                   std::optional<Position> position) {
+  Node* n = make(arena, Kind::Element, position);
+  n->tag_name = tag_name;
+  n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 
-Node make_comment(std::string value, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::Comment;
-  n.value = std::move(value);
-  n.position = position;
+Node* make_text(memory::Arena& arena, std::string_view value, std::optional<Position> position) {
+  Node* n = make(arena, Kind::Text, position);
+  n->value = value;
   return n;
 }
 
-Node make_doctype(std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::Doctype;
-  n.position = position;
+Node* make_comment(memory::Arena& arena, std::string_view value, std::optional<Position> position) {
+  Node* n = make(arena, Kind::Comment, position);
+  n->value = value;
   return n;
 }
 
-Node make_mdx_jsx_element(std::optional<std::string> name, std::vector<JsxAttribute> attributes,
-                          std::vector<Node> children, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::MdxJsxElement;
-  n.name = std::move(name);
-  n.attributes = std::move(attributes);
-  n.children = std::move(children);
-  n.position = position;
+Node* make_doctype(memory::Arena& arena, std::optional<Position> position) {
+  return make(arena, Kind::Doctype, position);
+}
+
+Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
+                           std::span<const JsxAttribute> attributes, std::span<Node* const> children,
+                           std::optional<Position> position) {
+  Node* n = make(arena, Kind::MdxJsxElement, position);
+  n->name = name;
+  n->attributes = List<JsxAttribute>::copy_of(arena, attributes);
+  n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 
-Node make_mdxjs_esm(std::string value, OffsetMap offset_map, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::MdxjsEsm;
-  n.value = std::move(value);
-  n.offset_map = std::move(offset_map);
-  n.position = position;
+Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
+                     std::optional<Position> position) {
+  Node* n = make(arena, Kind::MdxjsEsm, position);
+  n->value = value;
+  n->offset_map = offset_map;
   return n;
 }
 
-Node make_mdx_expression(std::string value, OffsetMap offset_map, std::optional<Position> position) {
-  Node n;
-  n.kind = Kind::MdxExpression;
-  n.value = std::move(value);
-  n.offset_map = std::move(offset_map);
-  n.position = position;
+Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
+                          std::optional<Position> position) {
+  Node* n = make(arena, Kind::MdxExpression, position);
+  n->value = value;
+  n->offset_map = offset_map;
   return n;
 }
 
-Node make_separator() { return make_text("\n"); }
+Node* make_separator(memory::Arena& arena) { return make_text(arena, "\n"); }
 
 bool is_element(const Node& node, std::string_view tag_name) {
   return node.kind == Kind::Element && node.tag_name == tag_name;

@@ -2,18 +2,27 @@
 
 // The HTML syntax tree (hast): the program's central intermediate form. It is
 // built from the mdast, rewritten in place by the HTML-tree passes, serialized
-// into the `html` result and turned into the JSX script tree. Each node owns
-// everything below it; there are no parent links and no sharing.
+// into the `html` result and turned into the JSX script tree.
+//
+// Nodes live in the arena of their `Tree` and are never destroyed one by one:
+// the whole tree goes with its arena. Texts are views into the page or into
+// that arena, so a tree is only valid while both are alive. Children are
+// arena lists of node pointers; there are no parent links, and a node appears
+// in one place of the tree only (passes edit nodes in place, so a node
+// reachable twice would be edited twice).
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "memory/arena.h"
+#include "memory/arena_list.h"
 #include "utils/location_index.h"
 
 namespace tavelle::hast {
@@ -23,28 +32,41 @@ using tavelle::OffsetPair;
 using tavelle::Point;
 using tavelle::Position;
 
-// The offset map of an embedded value.
-using OffsetMap = std::vector<OffsetPair>;
+// The offset map of an embedded value, in the tree's arena.
+using OffsetMap = std::span<const OffsetPair>;
+
+template <typename T>
+using List = memory::ArenaList<T>;
 
 struct PropertyValue {
   enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
   Kind kind = Kind::String;
   bool boolean = false;
-  std::string string;
-  std::vector<std::string> list;
+  std::string_view string;
+  std::span<const std::string_view> list;
 
   static PropertyValue of_boolean(bool value);
-  static PropertyValue of_string(std::string value);
-  static PropertyValue of_comma_separated(std::vector<std::string> items);
-  static PropertyValue of_space_separated(std::vector<std::string> items);
+  static PropertyValue of_string(std::string_view value);
+  // The list is copied into `arena`; its strings are kept as views.
+  static PropertyValue of_comma_separated(memory::Arena& arena, std::span<const std::string_view> items);
+  static PropertyValue of_comma_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
+    return of_comma_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
+  }
+  static PropertyValue of_space_separated(memory::Arena& arena, std::span<const std::string_view> items);
+  static PropertyValue of_space_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
+    return of_space_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
+  }
 
   // The value as one string: the string itself, or the items joined with
   // ", " or " ". Booleans have no single-string form here.
   std::string joined() const;
+  // The same, as a view: the string or a single item itself, otherwise the
+  // joined items copied into `arena`.
+  std::string_view joined(memory::Arena& arena) const;
 };
 
 struct Property {
-  std::string name;
+  std::string_view name;
   PropertyValue value;
 };
 
@@ -53,8 +75,8 @@ struct JsxAttribute {
   enum class ValueKind : std::uint8_t { None, String, Expression };
   Kind kind = Kind::Attribute;
   ValueKind value_kind = ValueKind::None;
-  std::string name;   // Attribute only
-  std::string value;  // literal string, or the source text between the braces
+  std::string_view name;   // Attribute only
+  std::string_view value;  // literal string, or the source text between the braces
   OffsetMap offset_map;
 };
 
@@ -70,52 +92,64 @@ enum class Kind : std::uint8_t {
 };
 
 struct Node {
-  Node() = default;
-  // Copying is a deep copy and destruction frees the subtree; both walk the
-  // tree with an explicit stack, so a tree nested arbitrarily deep can be
-  // copied and destroyed on a small thread stack.
-  Node(const Node& other);
-  Node& operator=(const Node& other);
-  Node(Node&& other) noexcept = default;
-  Node& operator=(Node&& other) noexcept;
-  ~Node();
-
   Kind kind = Kind::Root;
-  std::string tag_name;                   // element
-  std::vector<Property> properties;       // element
-  std::vector<Node> children;             // root, element, mdxJsxElement
-  std::string value;                      // comment, text, mdxjsEsm, mdxExpression
-  std::optional<std::string> name;        // mdxJsxElement; absent is a fragment
-  std::vector<JsxAttribute> attributes;   // mdxJsxElement
+  std::string_view tag_name;              // element
+  List<Property> properties;              // element
+  List<Node*> children;                   // root, element, mdxJsxElement
+  std::string_view value;                 // comment, text, mdxjsEsm, mdxExpression
+  std::optional<std::string_view> name;   // mdxJsxElement; absent is a fragment
+  List<JsxAttribute> attributes;          // mdxJsxElement
   OffsetMap offset_map;                   // mdxjsEsm, mdxExpression
   std::optional<Position> position;
 
-  // The children list of root, element and mdxJsxElement; null for the
-  // other kinds, which have none.
-  std::vector<Node>* children_list();
-  const std::vector<Node>* children_list() const;
+  // Whether the node is of a kind that has children (root, element,
+  // mdxJsxElement), even when it has none.
+  bool has_children_list() const {
+    return kind == Kind::Root || kind == Kind::Element || kind == Kind::MdxJsxElement;
+  }
 
   // First property named `name` of an element, or null.
   PropertyValue* property(std::string_view name);
   const PropertyValue* property(std::string_view name) const;
   // Appends a property at the end of the list.
-  void add_property(std::string name, PropertyValue value);
+  void add_property(memory::Arena& arena, std::string_view name, PropertyValue value) {
+    properties.push_back(arena, Property{name, value});
+  }
 };
 
-Node make_root(std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
-Node make_element(std::string tag_name, std::vector<Property> properties = {},
-                  std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
-Node make_text(std::string value, std::optional<Position> position = std::nullopt);
-Node make_comment(std::string value, std::optional<Position> position = std::nullopt);
-Node make_doctype(std::optional<Position> position = std::nullopt);
-Node make_mdx_jsx_element(std::optional<std::string> name, std::vector<JsxAttribute> attributes = {},
-                          std::vector<Node> children = {}, std::optional<Position> position = std::nullopt);
-Node make_mdxjs_esm(std::string value, OffsetMap offset_map = {}, std::optional<Position> position = std::nullopt);
-Node make_mdx_expression(std::string value, OffsetMap offset_map = {},
-                         std::optional<Position> position = std::nullopt);
+static_assert(std::is_trivially_destructible_v<Node>);
+
+// A page's HTML tree: the arena that owns the nodes and the texts that are
+// not views of the page, and the root. A root made elsewhere may be adopted;
+// the passes put what they add into this tree's arena.
+struct Tree {
+  Tree() = default;
+  explicit Tree(Node* adopted_root) : root(adopted_root) {}
+
+  memory::Arena arena;
+  Node* root = nullptr;
+};
+
+// Node constructors. Every text is kept as a view, so it must live as long
+// as the tree: a literal, the page, or a copy in the arena. The children are
+// copied into a list of their own.
+Node* make_root(memory::Arena& arena, std::span<Node* const> children = {},
+                std::optional<Position> position = std::nullopt);
+Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children = {},
+                   std::optional<Position> position = std::nullopt);
+Node* make_text(memory::Arena& arena, std::string_view value, std::optional<Position> position = std::nullopt);
+Node* make_comment(memory::Arena& arena, std::string_view value, std::optional<Position> position = std::nullopt);
+Node* make_doctype(memory::Arena& arena, std::optional<Position> position = std::nullopt);
+Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
+                           std::span<const JsxAttribute> attributes = {}, std::span<Node* const> children = {},
+                           std::optional<Position> position = std::nullopt);
+Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
+                     std::optional<Position> position = std::nullopt);
+Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
+                          std::optional<Position> position = std::nullopt);
 
 // The text of a separator: a text node holding one line feed, no position.
-Node make_separator();
+Node* make_separator(memory::Arena& arena);
 bool is_element(const Node& node, std::string_view tag_name);
 
 // Calls `visit` on `tree` and on every node below it, in document order
@@ -135,8 +169,9 @@ void for_each(NodeRef& tree, Visit&& visit) {
     } else {
       visit(*node);
     }
-    if (auto* children = node->children_list()) {
-      for (auto it = children->rbegin(); it != children->rend(); ++it) pending.push_back(&*it);
+    if (node->has_children_list()) {
+      const List<Node*>& children = node->children;
+      for (std::size_t i = children.size(); i > 0; --i) pending.push_back(children[i - 1]);
     }
   }
 }

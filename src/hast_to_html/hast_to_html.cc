@@ -85,7 +85,7 @@ std::string to_html(const hast::Node& tree) {
   };
   std::vector<Entry> pending{{&tree, false}};
   auto push_children = [&](const hast::Node& node) {
-    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) pending.push_back({&*it, false});
+    for (std::size_t i = node.children.size(); i > 0; --i) pending.push_back({node.children[i - 1], false});
   };
   while (!pending.empty()) {
     const Entry entry = pending.back();

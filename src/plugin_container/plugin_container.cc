@@ -35,7 +35,7 @@ std::string_view trim(std::string_view text) { return trim_end(trim_start(text))
 bool ends_with_marker(std::string_view text) { return text.size() >= 3 && text.ends_with(kMarker); }
 
 bool is_title_expression(const hast::Node& node) {
-  return node.kind == hast::Kind::MdxExpression && std::string_view(node.value).starts_with("title=");
+  return node.kind == hast::Kind::MdxExpression && node.value.starts_with("title=");
 }
 
 // Lines split at line feeds, a carriage return before a line feed removed.
@@ -55,33 +55,29 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   }
 }
 
-hast::Node paragraph_like(const hast::Node& model, std::vector<hast::Node> children) {
-  return hast::make_element("p", model.properties, std::move(children));
-}
-
 class ContainerPass {
  public:
-  explicit ContainerPass(std::vector<hast::Node>& children) : children_(children) {}
+  ContainerPass(memory::Arena& arena, hast::List<hast::Node*>& children) : arena_(arena), children_(children) {}
 
   void run() {
     for (std::size_t i = 0; i < children_.size(); ++i) {
-      const hast::Node& child = children_[i];
+      hast::Node* child = children_[i];
       std::optional<std::size_t> closed;
-      if (child.kind != hast::Kind::Element) {
-        if (in_container_ && child.kind != hast::Kind::MdxExpression) content_.push_back(child);
-      } else if (child.tag_name != "p") {
-        if (in_container_ && !child.children.empty()) content_.push_back(child);
+      if (child->kind != hast::Kind::Element) {
+        if (in_container_ && child->kind != hast::Kind::MdxExpression) content_.push_back(child);
+      } else if (child->tag_name != "p") {
+        if (in_container_ && !child->children.empty()) content_.push_back(child);
       } else if (in_container_) {
-        if (!child.children.empty() && collect_paragraph(child, 0, false)) closed = i;
-      } else if (opens(child)) {
-        if (open(child)) {
+        if (!child->children.empty() && collect_paragraph(*child, 0, false)) closed = i;
+      } else if (opens(*child)) {
+        if (open(*child)) {
           start_index_ = i;
           closed = i;
         } else {
           in_container_ = true;
           start_index_ = i;
-          const std::size_t skip = child.children.size() > 1 && is_title_expression(child.children[1]) ? 2 : 1;
-          if (collect_paragraph(child, skip, true)) closed = i;
+          const std::size_t skip = child->children.size() > 1 && is_title_expression(*child->children[1]) ? 2 : 1;
+          if (collect_paragraph(*child, skip, true)) closed = i;
         }
       }
       if (closed) {
@@ -94,16 +90,24 @@ class ContainerPass {
 
  private:
   // A closed container: the root's children from `first` through `last`
-  // give way to `box`.
+  // give way to `box`. The nodes of the range that the box holds move into
+  // it, which is why the range must go.
   struct Replacement {
     std::size_t first;
     std::size_t last;
-    hast::Node box;
+    hast::Node* box;
   };
+
+  // A paragraph with the properties of `model` and the given children.
+  hast::Node* paragraph_like(const hast::Node& model, std::span<hast::Node* const> children) {
+    hast::Node* paragraph = hast::make_element(arena_, "p", children);
+    paragraph->properties = hast::List<hast::Property>::copy_of(arena_, model.properties);
+    return paragraph;
+  }
 
   static bool opens(const hast::Node& paragraph) {
     if (paragraph.children.empty()) return false;
-    const hast::Node& first = paragraph.children.front();
+    const hast::Node& first = *paragraph.children.front();
     return first.kind == hast::Kind::Text && first.value.size() >= 3 && first.value.starts_with(kMarker);
   }
 
@@ -111,19 +115,18 @@ class ContainerPass {
   // line, then one content paragraph per further line. Says whether one of
   // those lines closed the container.
   bool open(const hast::Node& paragraph) {
-    const std::string& text = paragraph.children.front().value;
+    const std::string_view text = paragraph.children.front()->value;
     ContainerHeader header = parse_container_header(text);
     type_ = std::move(header.type);
     title_ = std::move(header.title);
-    if (paragraph.children.size() > 1 && is_title_expression(paragraph.children[1]))
-      title_ = parse_title_attribute(paragraph.children[1].value);
+    if (paragraph.children.size() > 1 && is_title_expression(*paragraph.children[1]))
+      title_ = parse_title_attribute(paragraph.children[1]->value);
 
     const std::vector<std::string_view> lines = split_lines(text);
     for (std::size_t l = 1; l < lines.size(); ++l) {
       if (ends_with_marker(lines[l])) return true;
-      std::vector<hast::Node> line;
-      line.push_back(hast::make_text(std::string(lines[l])));
-      content_.push_back(paragraph_like(paragraph, std::move(line)));
+      hast::Node* const line[] = {hast::make_text(arena_, lines[l])};
+      content_.push_back(paragraph_like(paragraph, line));
     }
     return false;
   }
@@ -131,13 +134,13 @@ class ContainerPass {
   // Gathers a paragraph's children from `from` on into the content; says
   // whether a closing marker ended the container inside it.
   bool collect_paragraph(const hast::Node& paragraph, std::size_t from, bool opening_remainder) {
-    std::vector<hast::Node> parts;
+    std::vector<hast::Node*> parts;
     bool closed = false;
     for (std::size_t c = from; c < paragraph.children.size(); ++c) {
-      const hast::Node& child = paragraph.children[c];
-      if (child.kind == hast::Kind::Text && ends_with_marker(child.value)) {
-        const std::string_view before = std::string_view(child.value).substr(0, child.value.find(kMarker));
-        if (!before.empty()) parts.push_back(hast::make_text(std::string(before)));
+      hast::Node* child = paragraph.children[c];
+      if (child->kind == hast::Kind::Text && ends_with_marker(child->value)) {
+        const std::string_view before = child->value.substr(0, child->value.find(kMarker));
+        if (!before.empty()) parts.push_back(hast::make_text(arena_, before));
         closed = true;
         break;
       }
@@ -145,9 +148,9 @@ class ContainerPass {
     }
     if (!parts.empty()) {
       if (opening_remainder && !content_.empty()) {
-        for (hast::Node& part : parts) content_.back().children.push_back(std::move(part));
+        for (hast::Node* part : parts) content_.back()->children.push_back(arena_, part);
       } else {
-        content_.push_back(paragraph_like(paragraph, std::move(parts)));
+        content_.push_back(paragraph_like(paragraph, parts));
       }
     }
     return closed;
@@ -160,19 +163,19 @@ class ContainerPass {
       for (char& c : title)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    std::vector<hast::Node> title_children;
-    title_children.push_back(hast::make_text(std::move(title)));
-    hast::Node title_box = hast::make_element("div", {}, std::move(title_children));
-    title_box.add_property("className", hast::PropertyValue::of_space_separated({"tavelle-directive-title"}));
-    hast::Node content_box = hast::make_element("div", {}, std::move(content_));
-    content_box.add_property("className", hast::PropertyValue::of_space_separated({"tavelle-directive-content"}));
-    std::vector<hast::Node> boxes;
-    boxes.push_back(std::move(title_box));
-    boxes.push_back(std::move(content_box));
-    hast::Node outer = hast::make_element("div", {}, std::move(boxes));
-    outer.add_property("className", hast::PropertyValue::of_space_separated({"tavelle-directive", type_}));
+    hast::Node* const title_children[] = {hast::make_text(arena_, arena_.copy(title))};
+    hast::Node* title_box = hast::make_element(arena_, "div", title_children);
+    title_box->add_property(arena_, "className",
+                            hast::PropertyValue::of_space_separated(arena_, {"tavelle-directive-title"}));
+    hast::Node* content_box = hast::make_element(arena_, "div", content_);
+    content_box->add_property(arena_, "className",
+                              hast::PropertyValue::of_space_separated(arena_, {"tavelle-directive-content"}));
+    hast::Node* const boxes[] = {title_box, content_box};
+    hast::Node* outer = hast::make_element(arena_, "div", boxes);
+    outer->add_property(arena_, "className",
+                        hast::PropertyValue::of_space_separated(arena_, {"tavelle-directive", arena_.copy(type_)}));
 
-    replacements_.push_back({start_index_, last_index, std::move(outer)});
+    replacements_.push_back({start_index_, last_index, outer});
   }
 
   // Puts the boxes in place of their ranges, all in one pass over the
@@ -180,16 +183,16 @@ class ContainerPass {
   // page once per container.
   void replace_ranges() {
     if (replacements_.empty()) return;
-    std::vector<hast::Node> out;
-    out.reserve(children_.size());
+    hast::List<hast::Node*> out;
+    out.reserve(arena_, children_.size());
     std::size_t next = 0;
-    for (Replacement& r : replacements_) {
-      for (; next < r.first; ++next) out.push_back(std::move(children_[next]));
-      out.push_back(std::move(r.box));
+    for (const Replacement& r : replacements_) {
+      for (; next < r.first; ++next) out.push_back(arena_, children_[next]);
+      out.push_back(arena_, r.box);
       next = r.last + 1;
     }
-    for (; next < children_.size(); ++next) out.push_back(std::move(children_[next]));
-    children_ = std::move(out);
+    for (; next < children_.size(); ++next) out.push_back(arena_, children_[next]);
+    children_ = out;
   }
 
   void reset() {
@@ -199,12 +202,13 @@ class ContainerPass {
     content_.clear();
   }
 
-  std::vector<hast::Node>& children_;
+  memory::Arena& arena_;
+  hast::List<hast::Node*>& children_;
   bool in_container_ = false;
   std::size_t start_index_ = 0;
   std::string type_;
   std::string title_;
-  std::vector<hast::Node> content_;
+  std::vector<hast::Node*> content_;
   std::vector<Replacement> replacements_;
 };
 
@@ -246,9 +250,9 @@ std::string parse_title_attribute(std::string_view value) {
   return std::string(value.substr(kStart, brace - kStart));
 }
 
-void plugin_container(hast::Node& tree) {
-  if (tree.kind != hast::Kind::Root || tree.children.empty()) return;
-  ContainerPass(tree.children).run();
+void plugin_container(hast::Tree& tree) {
+  if (tree.root == nullptr || tree.root->kind != hast::Kind::Root || tree.root->children.empty()) return;
+  ContainerPass(tree.arena, tree.root->children).run();
 }
 
 }  // namespace tavelle

@@ -11,7 +11,7 @@ namespace tavelle {
 // an outer div with the classes "tavelle-directive" and the type, holding a
 // title div and a content div. Unclosed or malformed containers leave the
 // tree as it was.
-void plugin_container(hast::Node& tree);
+void plugin_container(hast::Tree& tree);
 
 struct ContainerHeader {
   std::string type;

@@ -18,23 +18,24 @@ bool is_heading(const hast::Node& node) {
 }
 
 // Anchors one heading and returns its id.
-std::string anchor_heading(hast::Node& heading, Slugger& slugger) {
+std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& slugger) {
   std::string text;
   std::string custom_id;
   std::optional<std::size_t> id_expression;
   for (std::size_t i = 0; i < heading.children.size(); ++i) {
-    hast::Node& child = heading.children[i];
+    hast::Node& child = *heading.children[i];
     switch (child.kind) {
       case hast::Kind::Element:
         if (child.tag_name == "a" || child.tag_name == "code") {
-          for (const hast::Node& inner : child.children)
-            if (inner.kind == hast::Kind::Text) text += inner.value;
+          for (const hast::Node* inner : child.children)
+            if (inner->kind == hast::Kind::Text) text += inner->value;
         }
         break;
       case hast::Kind::Text: {
         CustomIdSplit split = splitCustomId(child.value);
         text += split.title;
-        child.value = std::move(split.title);
+        // The title is where the text starts.
+        child.value = child.value.substr(0, split.title.size());
         custom_id = std::move(split.id);
         break;
       }
@@ -48,30 +49,32 @@ std::string anchor_heading(hast::Node& heading, Slugger& slugger) {
       default: break;
     }
   }
-  if (id_expression) heading.children.erase(heading.children.begin() + static_cast<std::ptrdiff_t>(*id_expression));
+  if (id_expression) heading.children.erase(*id_expression);
 
   std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : std::move(custom_id);
-  heading.add_property("id", hast::PropertyValue::of_string(id));
+  const std::string_view kept_id = arena.copy(id);
+  heading.add_property(arena, "id", hast::PropertyValue::of_string(kept_id));
 
-  hast::Node anchor = hast::make_element("a");
-  anchor.add_property("className", hast::PropertyValue::of_space_separated({"header-anchor"}));
-  anchor.add_property("aria-hidden", hast::PropertyValue::of_string("true"));
+  hast::Node* anchor = hast::make_element(arena, "a");
+  anchor->properties.reserve(arena, 3);
+  anchor->add_property(arena, "className", hast::PropertyValue::of_space_separated(arena, {"header-anchor"}));
+  anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
   std::string href = "#";
   href += id;
-  anchor.add_property("href", hast::PropertyValue::of_string(std::move(href)));
-  anchor.children.push_back(hast::make_text("#"));
-  heading.children.push_back(std::move(anchor));
+  anchor->add_property(arena, "href", hast::PropertyValue::of_string(arena.copy(href)));
+  anchor->children.push_back(arena, hast::make_text(arena, "#"));
+  heading.children.push_back(arena, anchor);
   return id;
 }
 
 }  // namespace
 
-std::vector<std::string> plugin_header_anchor(hast::Node& tree) {
+std::vector<std::string> plugin_header_anchor(hast::Tree& tree) {
   std::vector<std::string> ids;
-  if (tree.kind != hast::Kind::Root) return ids;
+  if (tree.root == nullptr || tree.root->kind != hast::Kind::Root) return ids;
   Slugger slugger;
-  for (hast::Node& child : tree.children)
-    if (is_heading(child)) ids.push_back(anchor_heading(child, slugger));
+  for (hast::Node* child : tree.root->children)
+    if (is_heading(*child)) ids.push_back(anchor_heading(tree.arena, *child, slugger));
   return ids;
 }
 

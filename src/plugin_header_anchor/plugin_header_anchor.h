@@ -11,6 +11,6 @@ namespace tavelle {
 // or a slug of its text, unique within the page) and appends an anchor link
 // "#" to it. Headings nested in other nodes are left alone. Returns the ids
 // in document order, one per top-level heading, for the table of contents.
-std::vector<std::string> plugin_header_anchor(hast::Node& tree);
+std::vector<std::string> plugin_header_anchor(hast::Tree& tree);
 
 }  // namespace tavelle

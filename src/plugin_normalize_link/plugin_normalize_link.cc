@@ -122,8 +122,8 @@ std::string javascript_string(std::string_view text) {
 
 class LinkNormalizer {
  public:
-  LinkNormalizer(std::string_view root, std::string_view filepath, PageReferences* references)
-      : root_(root), filepath_(filepath), references_(references) {}
+  LinkNormalizer(memory::Arena& arena, std::string_view root, std::string_view filepath, PageReferences* references)
+      : arena_(arena), root_(root), filepath_(filepath), references_(references) {}
 
   void walk(hast::Node& tree) {
     hast::for_each(tree, [this](hast::Node& node) { return visit(node); });
@@ -147,7 +147,7 @@ class LinkNormalizer {
         if (node.tag_name == "img") return visit_image(node);
         return true;
       case hast::Kind::MdxJsxElement:
-        if (node.name && *node.name == "img") visit_jsx_image(node);
+        if (node.name == "img") visit_jsx_image(node);
         return false;
       default: return false;
     }
@@ -175,9 +175,10 @@ class LinkNormalizer {
   void visit_link(hast::Node& a) {
     hast::PropertyValue* href = a.property("href");
     if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
-    if (references_ != nullptr) references_->links.push_back({href->string, start_of(a)});
-    href->string = normalize(href->string, a);
-    links.push_back(href->string);
+    if (references_ != nullptr) references_->links.push_back({std::string(href->string), start_of(a)});
+    std::string route = normalize(href->string, a);
+    href->string = arena_.copy(route);
+    links.push_back(std::move(route));
   }
 
   bool visit_image(hast::Node& img) {
@@ -188,17 +189,15 @@ class LinkNormalizer {
     hast::JsxAttribute src_attribute;
     src_attribute.name = "src";
     src_attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
-    src_attribute.value = add_import(src->string, img);
+    src_attribute.value = arena_.copy(add_import(src->string, img));
     hast::JsxAttribute alt_attribute;
     alt_attribute.name = "alt";
     if (const hast::PropertyValue* alt = img.property("alt")) {
       alt_attribute.value_kind = hast::JsxAttribute::ValueKind::String;
       if (alt->kind == hast::PropertyValue::Kind::String) alt_attribute.value = alt->string;
     }
-    std::vector<hast::JsxAttribute> attributes;
-    attributes.push_back(std::move(src_attribute));
-    attributes.push_back(std::move(alt_attribute));
-    img = hast::make_mdx_jsx_element("img", std::move(attributes), std::move(img.children));
+    const hast::JsxAttribute attributes[] = {src_attribute, alt_attribute};
+    img = *hast::make_mdx_jsx_element(arena_, "img", attributes, img.children);
     return false;
   }
 
@@ -206,9 +205,9 @@ class LinkNormalizer {
     for (hast::JsxAttribute& attribute : img.attributes) {
       if (attribute.kind != hast::JsxAttribute::Kind::Attribute || attribute.name != "src") continue;
       if (attribute.value_kind == hast::JsxAttribute::ValueKind::String && !is_kept_image(attribute.value)) {
-        attribute.value = add_import(attribute.value, img);
+        attribute.value = arena_.copy(add_import(attribute.value, img));
         attribute.value_kind = hast::JsxAttribute::ValueKind::Expression;
-        attribute.offset_map.clear();
+        attribute.offset_map = {};
       }
       return;
     }
@@ -239,17 +238,20 @@ class LinkNormalizer {
   void record_id(const hast::Node& node) {
     if (node.kind == hast::Kind::Element) {
       const hast::PropertyValue* id = node.property("id");
-      if (id != nullptr && id->kind == hast::PropertyValue::Kind::String) references_->ids.push_back(id->string);
+      if (id != nullptr && id->kind == hast::PropertyValue::Kind::String)
+        references_->ids.push_back(std::string(id->string));
     } else if (node.kind == hast::Kind::MdxJsxElement) {
       for (const hast::JsxAttribute& attribute : node.attributes) {
         if (attribute.kind == hast::JsxAttribute::Kind::Attribute && attribute.name == "id") {
-          if (attribute.value_kind == hast::JsxAttribute::ValueKind::String) references_->ids.push_back(attribute.value);
+          if (attribute.value_kind == hast::JsxAttribute::ValueKind::String)
+            references_->ids.push_back(std::string(attribute.value));
           break;
         }
       }
     }
   }
 
+  memory::Arena& arena_;
   std::string_view root_;
   std::string_view filepath_;
   PageReferences* references_;
@@ -317,20 +319,23 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
   return work;
 }
 
-NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath,
+NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
                                PageReferences* references) {
-  LinkNormalizer normalizer(root, filepath, references);
-  normalizer.walk(tree);
-  if (tree.kind == hast::Kind::Root && !normalizer.imports.empty()) {
+  if (tree.root == nullptr) return {};
+  memory::Arena& arena = tree.arena;
+  LinkNormalizer normalizer(arena, root, filepath, references);
+  normalizer.walk(*tree.root);
+  if (tree.root->kind == hast::Kind::Root && !normalizer.imports.empty()) {
     // Each import goes to the front in turn, so the last one ends up first.
     // The new list is built in one go: inserting one by one would move the
     // whole page once per image.
-    std::vector<hast::Node> children;
-    children.reserve(normalizer.imports.size() + tree.children.size());
+    hast::List<hast::Node*>& old_children = tree.root->children;
+    hast::List<hast::Node*> children;
+    children.reserve(arena, normalizer.imports.size() + old_children.size());
     for (auto it = normalizer.imports.rbegin(); it != normalizer.imports.rend(); ++it)
-      children.push_back(hast::make_mdxjs_esm(std::move(*it)));
-    for (hast::Node& child : tree.children) children.push_back(std::move(child));
-    tree.children = std::move(children);
+      children.push_back(arena, hast::make_mdxjs_esm(arena, arena.copy(*it)));
+    for (hast::Node* child : old_children) children.push_back(arena, child);
+    old_children = children;
   }
   return {std::move(normalizer.links), std::move(normalizer.warnings)};
 }

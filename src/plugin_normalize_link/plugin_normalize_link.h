@@ -33,7 +33,7 @@ struct NormalizedLinks {
   // One per link that climbs above the root, placed at the link.
   std::vector<Diagnostic> warnings;
 };
-NormalizedLinks normalizeLinks(hast::Node& tree, std::string_view root, std::string_view filepath,
+NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
                                PageReferences* references = nullptr);
 
 // The route for one link target of the page `filepath` under the

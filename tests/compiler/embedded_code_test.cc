@@ -74,7 +74,8 @@ TEST(ParseEsm, SpansFollowTheOffsetMapAcrossSkippedBytes) {
   const std::string source = "> import a from \"a\"\n> export const bb = 1\n";
   LocationIndex index(source);
   const std::string block = "import a from \"a\"\nexport const bb = 1";
-  hast::OffsetMap map = {{0, 2}, {18, 22}};
+  const hast::OffsetPair pairs[] = {{0, 2}, {18, 22}};
+  const hast::OffsetMap map = pairs;
   memory::Arena arena;
   auto items = std::get<std::vector<Node*>>(parseEsmToItems(arena, block, map, &index));
   const Node* exported = items[1];
@@ -165,7 +166,7 @@ TEST(ParseExpression, SpreadArgumentSpansCoverItsPageBytes) {
   const std::string source = "<Box {...props} />";
   LocationIndex index(source);
   memory::Arena arena;
-  auto parsed = parseExpressionToTree(arena, "...props", ExpressionKind::attributeSpread, {{0, 6}}, &index);
+  auto parsed = parseExpressionToTree(arena, "...props", ExpressionKind::attributeSpread, testing::offsets({{0, 6}}), &index);
   Node* e = std::get<Node*>(parsed);
   ASSERT_EQ(e->kind, NodeKind::Identifier);
   EXPECT_EQ(source.substr(e->span.start - 1, e->span.end - e->span.start), "props");
@@ -202,13 +203,14 @@ TEST(EmbeddedCode, SkipsOnlyWhiteSpaceAndClosedComments) {
 
 TEST(EmbeddedCode, MapsEmbeddedOffsetsThroughTheLastPairBelow) {
   // "ab" at page offset 10, then "cd" at page offset 20 (a prefix skipped).
-  hast::OffsetMap map = {{0, 10}, {2, 20}};
+  const hast::OffsetPair pairs[] = {{0, 10}, {2, 20}};
+  const hast::OffsetMap map = pairs;
   EXPECT_EQ(relativeToAbsolute(map, 0), 10u);
   EXPECT_EQ(relativeToAbsolute(map, 1), 11u);
   EXPECT_EQ(relativeToAbsolute(map, 2), 20u);
   EXPECT_EQ(relativeToAbsolute(map, 3), 21u);
   EXPECT_FALSE(relativeToAbsolute({}, 0));
-  EXPECT_FALSE(relativeToAbsolute({{5, 10}}, 4));
+  EXPECT_FALSE(relativeToAbsolute(testing::offsets({{5, 10}}), 4));
 
   std::string page = "0123456789\n123456789\nab";
   LocationIndex index(page);
@@ -217,7 +219,7 @@ TEST(EmbeddedCode, MapsEmbeddedOffsetsThroughTheLastPairBelow) {
   EXPECT_EQ(point->line, 2u);
   EXPECT_EQ(point->column, 1u);
   EXPECT_FALSE(relativeToPoint(map, 1, nullptr));
-  EXPECT_FALSE(relativeToPoint({{0, 1000}}, 0, &index));
+  EXPECT_FALSE(relativeToPoint(testing::offsets({{0, 1000}}), 0, &index));
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ TEST(FixtureTrees, ConvertAndReportTheirLinks) {
       doc.root = TreeBuilder(doc).build(*tree);
       ++trees;
       try {
-        hast::Node hast = mdast_util_to_hast(doc.root);
+        hast::Tree hast = mdast_util_to_hast(doc.root);
         plugin_header_anchor(hast);
         plugin_container(hast);
         external_links(hast);
         ::testing::internal::CaptureStdout();
         const std::vector<std::string> links = normalizeLinks(hast, "docs", "docs/guide/page.md").links;
         ::testing::internal::GetCapturedStdout();
-        to_html(hast);
+        to_html(*hast.root);
         ExpectedLinks expected;
         expected.collect_calls(doc.root);
         expected.count_links(doc.root, false);

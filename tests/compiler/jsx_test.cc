@@ -15,7 +15,7 @@ using PV = hast::PropertyValue;
 
 TEST(HastToProgram, RootWhitespaceIsTrimmedAtTheEdgesOnly) {
   struct Case {
-    hast::Node tree;
+    hast::Node* tree;
     std::string code;
   } cases[] = {
       {root(nl(), p(), nl(), el("hr"), nl()), "<><p />{\"\\n\"}<hr /></>;\n"},
@@ -25,8 +25,8 @@ TEST(HastToProgram, RootWhitespaceIsTrimmedAtTheEdgesOnly) {
       // Children of elements are never trimmed.
       {root(p(nl(), t("a"), nl())), "<><p>{\"\\n\"}{\"a\"}{\"\\n\"}</p></>;\n"},
       // Comments and empty expressions do not count as white space.
-      {root(hast::make_comment("c"), nl(), expr(" ")), "<>{}{\"\\n\"}{}</>;\n"},
-      {root(hast::make_doctype(), t("")), "<></>;\n"},
+      {root(hast::make_comment(test_arena(), "c"), nl(), expr(" ")), "<>{}{\"\\n\"}{}</>;\n"},
+      {root(hast::make_doctype(test_arena()), t("")), "<></>;\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(converted_code(c.tree), c.code);
 }
@@ -35,24 +35,24 @@ TEST(HastToProgram, TableElementsLoseTheirWhitespaceTexts) {
   // Where HTML allows no text (table, thead, tbody, tfoot, tr), white space
   // is dropped, also in JSX written by the author; cells, `html` and other
   // elements keep theirs, and so does any text that is not only white space.
-  hast::Node row = el("tr", nl(), el("td", t(" "), t("1"), nl()), t(" \t"), nl());
-  hast::Node table = el("table", nl(), el("thead", nl(), row, nl()), nl(), el("tbody", nl()),
+  hast::Node* row = el("tr", nl(), el("td", t(" "), t("1"), nl()), t(" \t"), nl());
+  hast::Node* table = el("table", nl(), el("thead", nl(), row, nl()), nl(), el("tbody", nl()),
                         el("tfoot", t("x"), nl()), nl());
   EXPECT_EQ(converted_code(root(table)),
             "<><table><thead><tr><td>{\" \"}{\"1\"}{\"\\n\"}</td></tr></thead><tbody /><tfoot>{\"x\"}</tfoot></table></>;\n");
-  hast::Node authored = hast::make_mdx_jsx_element("tr", {}, nodes(nl(), hast::make_mdx_jsx_element("td"), nl()));
+  hast::Node* authored = jsx("tr", {}, nodes(nl(), jsx("td"), nl()));
   EXPECT_EQ(converted_code(root(authored)), "<><tr><td /></tr></>;\n");
   EXPECT_EQ(converted_code(root(el("html", nl(), el("body"), nl()))), "<><html>{\"\\n\"}<body />{\"\\n\"}</html></>;\n");
   EXPECT_EQ(converted_code(root(el("Tr", nl()))), "<><Tr>{\"\\n\"}</Tr></>;\n");
 }
 
 TEST(HastToProgram, PropertiesBecomeAttributesInOrder) {
-  hast::Node input = with(with(with(el("input"), "disabled", PV::of_boolean(true)), "checked", PV::of_boolean(false)),
+  hast::Node* input = with(with(with(el("input"), "disabled", PV::of_boolean(true)), "checked", PV::of_boolean(false)),
                           "type", PV::of_string("checkbox"));
-  hast::Node div = with(with(with(p(t("x")), "className", PV::of_space_separated({"a", "b"})), "rel",
-                             PV::of_comma_separated({"a", "b"})),
+  hast::Node* div = with(with(with(p(t("x")), "className", space_separated({"a", "b"})), "rel",
+                              comma_separated({"a", "b"})),
                         "dataFootnoteRef", PV::of_boolean(true));
-  div = with(std::move(div), "ariaDescribedBy", PV::of_string("q\"'&{<"));
+  div = with(div, "ariaDescribedBy", PV::of_string("q\"'&{<"));
   EXPECT_EQ(converted_code(root(input, div)),
             "<><input disabled type=\"checkbox\" /><p className=\"a b\" rel=\"a, b\" data-footnote-ref "
             "aria-describedby=\"q&quot;'&amp;{<\">{\"x\"}</p></>;\n");
@@ -65,15 +65,14 @@ TEST(HastToProgram, AuthoredJsxKeepsNamesAndIsMarked) {
   attributes.push_back(literal_attribute("ariaLabel", "x"));
   attributes.push_back(spread_attribute("...rest", page.map_of("...rest")));
   attributes.push_back(expression_attribute("n", "1 + 1", page.map_of("1 + 1")));
-  hast::Node foo = hast::make_mdx_jsx_element("Foo", std::move(attributes), nodes(page.expression("a")),
-                                              page.position_of("<Foo"));
-  hast::Node rect = hast::make_mdx_jsx_element("svg:rect");
+  hast::Node* foo = jsx("Foo", attributes, nodes(page.expression("a")), page.position_of("<Foo"));
+  hast::Node* rect = jsx("svg:rect");
   std::vector<hast::JsxAttribute> dropped;
   dropped.push_back(bare_attribute("ignored"));
-  hast::Node fragment = hast::make_mdx_jsx_element(std::nullopt, std::move(dropped), nodes(t("hi")));
-  hast::Node tree = root(foo, nl(), rect, nl(), fragment, el("p"));
+  hast::Node* fragment = jsx(std::nullopt, dropped, nodes(t("hi")));
+  hast::Node* tree = root(foo, nl(), rect, nl(), fragment, el("p"));
 
-  auto converted = hastToProgram(tree, std::nullopt, &page.index);
+  auto converted = hastToProgram(*tree, std::nullopt, &page.index);
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   ASSERT_EQ(program.module->list.size, 1u);
   const Node* content = program.module->list[0]->a;
@@ -95,22 +94,22 @@ TEST(HastToProgram, PagesOfOnlyEsmAndSingleLeaves) {
             "import a from \"a\";\nexport const b = 1;\n<></>;\n");
   // A tree that is a single leaf gets a fragment around its container.
   EXPECT_EQ(converted_code(t("x")), "<>{\"x\"}</>;\n");
-  EXPECT_EQ(converted_code(hast::make_doctype()), "");
+  EXPECT_EQ(converted_code(hast::make_doctype(test_arena())), "");
 }
 
 TEST(HastToProgram, TheFirstFaultInDocumentOrderWins) {
   Page page("{1 +}\n\n{a b}\n");
-  hast::Node two = root(page.expression("1 +"), nl(), page.expression("a b"));
-  auto first = hastToProgram(two, std::nullopt, &page.index);
+  hast::Node* two = root(page.expression("1 +"), nl(), page.expression("a b"));
+  auto first = hastToProgram(*two, std::nullopt, &page.index);
   ASSERT_TRUE(std::holds_alternative<Diagnostic>(first));
   EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(first)).rfind("1:", 0), 0u) << formatDiagnostic(std::get<Diagnostic>(first));
 
   // An element's children are converted before its attributes.
-  Page jsx("<A b={1 +}>{c d}</A>");
+  Page written("<A b={1 +}>{c d}</A>");
   std::vector<hast::JsxAttribute> attributes;
-  attributes.push_back(expression_attribute("b", "1 +", jsx.map_of("1 +")));
-  hast::Node element = hast::make_mdx_jsx_element("A", std::move(attributes), nodes(jsx.expression("c d")));
-  auto child = hastToProgram(root(element), std::nullopt, &jsx.index);
+  attributes.push_back(expression_attribute("b", "1 +", written.map_of("1 +")));
+  hast::Node* element = jsx("A", attributes, nodes(written.expression("c d")));
+  auto child = hastToProgram(*root(element), std::nullopt, &written.index);
   ASSERT_TRUE(std::holds_alternative<Diagnostic>(child));
   EXPECT_EQ(formatDiagnostic(std::get<Diagnostic>(child)),
             "1:15: Could not parse expression with " + std::string(ecmascript::PARSER_NAME) +
@@ -119,9 +118,9 @@ TEST(HastToProgram, TheFirstFaultInDocumentOrderWins) {
 
 TEST(HastToProgram, DeepTreesNeedNoDeepStack) {
   run_on_small_stack([] {
-    hast::Node tree = t("x");
-    for (int i = 0; i < 100000; ++i) tree = el(i % 2 ? "blockquote" : "div", std::move(tree));
-    tree = root(std::move(tree));
+    hast::Node* tree = t("x");
+    for (int i = 0; i < 100000; ++i) tree = el(i % 2 ? "blockquote" : "div", tree);
+    tree = root(tree);
     Compiled compiled = compile_tree(tree, nullptr);
     ASSERT_FALSE(compiled.failure);
     const std::string& code = compiled.code;

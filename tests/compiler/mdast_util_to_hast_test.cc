@@ -152,21 +152,53 @@ TEST(MdastUtilToHast, CopiesPositionsAndOffsetMaps) {
   b.positioned(b.root({b.positioned(b.paragraph({text}), 0, 4), code_block, expression}), 0, 30);
   b.doc.root->position->end = {3, 7, 30};
 
-  hast::Node root = mdast_util_to_hast(b.doc.root);
+  const hast::Tree tree = mdast_util_to_hast(b.doc.root);
+  const hast::Node& root = *tree.root;
   ASSERT_TRUE(root.position);
   EXPECT_EQ(root.position->end.line, 3u);
   EXPECT_EQ(root.position->end.column, 7u);
   EXPECT_EQ(root.position->end.offset, 30u);
-  const hast::Node& p = root.children[0];
-  ASSERT_TRUE(p.position && p.children[0].position);
-  EXPECT_EQ(p.children[0].position->start.offset, 1u);
-  EXPECT_EQ(p.children[0].position->end.column, 4u);
-  EXPECT_FALSE(root.children[1].position) << "separators have no position";
-  const hast::Node& pre = root.children[2];
-  ASSERT_TRUE(pre.position && pre.children[0].position);
-  EXPECT_EQ(pre.children[0].position->end.offset, 12u);
-  EXPECT_FALSE(pre.children[0].children[0].position);
-  EXPECT_EQ(root.children[4].offset_map, (hast::OffsetMap{{0, 14}, {1, 20}}));
+  const hast::Node& p = *root.children[0];
+  ASSERT_TRUE(p.position && p.children[0]->position);
+  EXPECT_EQ(p.children[0]->position->start.offset, 1u);
+  EXPECT_EQ(p.children[0]->position->end.column, 4u);
+  EXPECT_FALSE(root.children[1]->position) << "separators have no position";
+  const hast::Node& pre = *root.children[2];
+  ASSERT_TRUE(pre.position && pre.children[0]->position);
+  EXPECT_EQ(pre.children[0]->position->end.offset, 12u);
+  EXPECT_FALSE(pre.children[0]->children[0]->position);
+  const hast::OffsetMap map = root.children[4]->offset_map;
+  EXPECT_EQ(std::vector<hast::OffsetPair>(map.begin(), map.end()), (std::vector<hast::OffsetPair>{{0, 14}, {1, 20}}));
+  EXPECT_NE(map.data(), pairs) << "the map is the tree's own";
+}
+
+// Texts of the page stay views of it; every other text is copied, so the
+// tree outlives the mdast. A code block's value takes the page's line feed
+// after it when there is one.
+TEST(MdastUtilToHast, KeepsPageTextsAsViewsAndCopiesTheRest) {
+  const std::string page = "one\n```\ncode\n```\n[a](b c)";
+  const std::string_view text(page);
+  MdastBuilder b;
+  mdast::Node* in_page = b.text("");
+  in_page->value = text.substr(0, 3);
+  mdast::Node* made = b.text("made");
+  mdast::Node* code_block = b.literal(T::Code, "");
+  code_block->value = text.substr(8, 4);
+  mdast::Node* last_code = b.literal(T::Code, "");
+  last_code->value = text.substr(page.size() - 1, 1);
+  b.root({b.paragraph({in_page, made}), code_block, last_code});
+
+  const hast::Tree tree = mdast_util_to_hast(b.doc.root, page);
+  b.doc = mdast::Document{};
+  const hast::Node& paragraph = *tree.root->children[0];
+  EXPECT_EQ(paragraph.children[0]->value.data(), page.data());
+  EXPECT_EQ(paragraph.children[1]->value, "made");
+  const std::string_view code = tree.root->children[2]->children[0]->children[0]->value;
+  EXPECT_EQ(code, "code\n");
+  EXPECT_EQ(code.data(), page.data() + 8);
+  const std::string_view copied = tree.root->children[4]->children[0]->children[0]->value;
+  EXPECT_EQ(copied, ")\n");
+  EXPECT_NE(copied.data(), page.data() + page.size() - 1);
 }
 
 mdast::Node* list(MdastBuilder& b, bool ordered, std::optional<std::uint32_t> start, bool spread,
@@ -275,9 +307,9 @@ TEST(MdastUtilToHast, TableBodySpansItsRows) {
   mdast::Node* second = b.positioned(row(b, {"1"}), 10, 15);
   mdast::Node* third = b.positioned(row(b, {"2"}), 16, 21);
   b.root({table(b, {mdast::Align::None}, {b.positioned(row(b, {"h"}), 0, 5), second, third})});
-  hast::Node root = mdast_util_to_hast(b.doc.root);
-  const hast::Node& thead = root.children[0].children[1];
-  const hast::Node& tbody = root.children[0].children[3];
+  const hast::Tree tree = mdast_util_to_hast(b.doc.root);
+  const hast::Node& thead = *tree.root->children[0]->children[1];
+  const hast::Node& tbody = *tree.root->children[0]->children[3];
   ASSERT_EQ(tbody.tag_name, "tbody");
   ASSERT_TRUE(thead.position && tbody.position);
   EXPECT_EQ(thead.position->end.offset, 5u);
@@ -409,35 +441,37 @@ TEST(SanitizeUrl, EncodesAllButUrlSafeCharacters) {
 }
 
 TEST(WrapChildren, SeparatorsBetweenAndAroundWhenLoose) {
-  auto texts = [](std::initializer_list<const char*> values) {
-    std::vector<hast::Node> nodes;
-    for (const char* v : values) nodes.push_back(hast::make_text(v));
-    return nodes;
+  memory::Arena arena;
+  auto wrapped = [&](std::initializer_list<const char*> values, bool loose) {
+    std::vector<hast::Node*> nodes;
+    for (const char* v : values) nodes.push_back(hast::make_text(arena, v));
+    hast::Node* root = hast::make_root(arena);
+    root->children = wrap_children(arena, nodes, loose);
+    return dump(*root);
   };
-  EXPECT_EQ(dump(hast::make_root(wrap_children({}, false))), "root()");
-  EXPECT_EQ(dump(hast::make_root(wrap_children({}, true))), R"(root("\n"))");
-  EXPECT_EQ(dump(hast::make_root(wrap_children(texts({"a", "b"}), false))), R"(root("a","\n","b"))");
-  EXPECT_EQ(dump(hast::make_root(wrap_children(texts({"a"}), true))), R"(root("\n","a","\n"))");
+  EXPECT_EQ(wrapped({}, false), "root()");
+  EXPECT_EQ(wrapped({}, true), R"(root("\n"))");
+  EXPECT_EQ(wrapped({"a", "b"}, false), R"(root("a","\n","b"))");
+  EXPECT_EQ(wrapped({"a"}, true), R"(root("\n","a","\n"))");
+  EXPECT_EQ(wrapped({"a", "b", "c"}, true), R"(root("\n","a","\n","b","\n","c","\n"))");
 }
 
-// 100,000 nested block quotes convert, copy and free on a 256 KiB stack.
+// 100,000 nested block quotes convert, are walked and freed on a 256 KiB stack.
 TEST(MdastUtilToHast, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
     MdastBuilder b;
     mdast::Node* inner = b.paragraph({b.text("deep")});
     for (int i = 0; i < 100000; ++i) inner = b.node(T::Blockquote, {inner});
     b.root({inner});
-    hast::Node root = mdast_util_to_hast(b.doc.root);
-    hast::Node copy = root;
-    const hast::Node* node = &copy;
+    hast::Tree tree = mdast_util_to_hast(b.doc.root);
+    const hast::Node* node = tree.root;
     std::size_t depth = 0;
     while (!node->children.empty()) {
-      node = node->children.size() == 3 ? &node->children[1] : &node->children[0];
+      node = node->children.size() == 3 ? node->children[1] : node->children[0];
       ++depth;
     }
     EXPECT_EQ(depth, 100002u);
     EXPECT_EQ(node->value, "deep");
-    root = std::move(copy.children[0]);  // assigning a descendant of another tree
   });
 }
 

@@ -51,13 +51,13 @@ TEST(WrapDocument, EveryDefaultExportFormBecomesTheLayout) {
 }
 
 TEST(WrapDocument, ContentIsUnwrappedOnlyForOneElement) {
-  hast::Node one = hast::make_root({hast::make_separator(), hast::make_element("hr"), hast::make_separator()});
-  auto program = std::get<ScriptProgram>(hastToProgram(one, std::nullopt, nullptr));
+  hast::Node* one = root(nl(), el("hr"), nl());
+  auto program = std::get<ScriptProgram>(hastToProgram(*one, std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
   EXPECT_NE(printProgram(program).value().find("return <hr />;"), std::string::npos);
 
-  hast::Node text = hast::make_root({hast::make_text("a")});
-  program = std::get<ScriptProgram>(hastToProgram(text, std::nullopt, nullptr));
+  hast::Node* text = root(t("a"));
+  program = std::get<ScriptProgram>(hastToProgram(*text, std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
   std::string code = printProgram(program).value();
   EXPECT_NE(code.find("return <>{\"a\"}</>;"), std::string::npos);
@@ -67,7 +67,7 @@ TEST(WrapDocument, ContentIsUnwrappedOnlyForOneElement) {
             std::string::npos);
 
   // A program without a content statement still gets both functions.
-  program = std::get<ScriptProgram>(hastToProgram(hast::make_doctype(), std::nullopt, nullptr));
+  program = std::get<ScriptProgram>(hastToProgram(*hast::make_doctype(test_arena()), std::nullopt, nullptr));
   ASSERT_FALSE(wrapDocument(program, nullptr));
   EXPECT_EQ(printProgram(program).value().rfind("function _createMdxContent(props) {\n    return null;\n}\n", 0), 0u);
 }
@@ -84,7 +84,7 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
   };
   for (const Case& c : cases) {
     PiecePage page(c.pieces);
-    auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
+    auto program = std::get<ScriptProgram>(hastToProgram(*page.tree, std::nullopt, &page.page.index));
     auto failure = wrapDocument(program, &page.page.index);
     ASSERT_TRUE(failure);
     EXPECT_EQ(formatDiagnostic(*failure), c.message);
@@ -95,7 +95,7 @@ TEST(WrapDocument, ASecondLayoutFailsAndEmptiesTheModule) {
   // Two default specifiers in one statement: the previous position is the
   // first local name's.
   PiecePage page({"export {a as default, b as default} from './x'"});
-  auto program = std::get<ScriptProgram>(hastToProgram(page.tree, std::nullopt, &page.page.index));
+  auto program = std::get<ScriptProgram>(hastToProgram(*page.tree, std::nullopt, &page.page.index));
   auto failure = wrapDocument(program, &page.page.index);
   ASSERT_TRUE(failure);
   EXPECT_EQ(formatDiagnostic(*failure), "1:23: Cannot specify multiple layouts (previous: 1:9-1:10)");

@@ -77,7 +77,7 @@ TEST(RewriteComponents, ALayoutAndNothingElseChangesNothing) {
 
 TEST(RewriteComponents, ScopesDecideWhatIsDeclared) {
   Page page("{(() => <Inner />)()}\n\n{(() => { const Local = 1; { let Gone = 2 } return <><Local /><Gone /></> })()}");
-  hast::Node tree = root(page.expression("(() => <Inner />)()"),
+  hast::Node* tree = root(page.expression("(() => <Inner />)()"),
                          page.expression("(() => { const Local = 1; { let Gone = 2 } return <><Local /><Gone /></> })()"));
   std::string code = compile_tree(tree, &page.index).code;
   // Components used in nested functions are declared and checked at the top
@@ -151,7 +151,7 @@ TEST(RewriteComponents, DevelopmentChecksNameThePlaceAndTheFile) {
 
   // Without a position: two arguments; without a path: the message ends at
   // the place.
-  hast::Node tree = root(hast::make_mdx_jsx_element("Foo"));
+  hast::Node* tree = root(jsx("Foo"));
   std::string unplaced = compile_tree(tree, nullptr, true, std::nullopt).code;
   EXPECT_TRUE(contains(unplaced, "_missingMdxReference(\"Foo\", true);")) << unplaced;
   EXPECT_TRUE(contains(unplaced, "\"\\nIt\u2019s referenced in your code at `\" + place + \"`\" : \"\"")) << unplaced;

@@ -12,15 +12,15 @@ using namespace testing;
 
 TEST(PrintProgram, TextIsUtf8AndCommentsAreGone) {
   Page page("import a from \"a\" // the import\n\n{/* note */ a /* after */}\n");
-  hast::Node tree = root(page.esm("import a from \"a\" // the import"), nl(), p(t("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC")),
+  hast::Node* tree = root(page.esm("import a from \"a\" // the import"), nl(), p(t("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC")),
                          page.expression("/* note */ a /* after */"));
   std::string code = converted_code(tree, &page.index);
   EXPECT_EQ(code, "import a from \"a\";\n<><p>{\"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\"}</p>{a}</>;\n");
 }
 
 TEST(PrintProgram, AuthoredAndMarkdownElementsPrintAlike) {
-  hast::Node tree = root(hast::make_mdx_jsx_element("div", {}, {}, hast::Position{{1, 1, 0}, {1, 8, 7}}), el("div"));
-  auto converted = hastToProgram(tree, std::nullopt, nullptr);
+  hast::Node* tree = root(jsx("div", {}, {}, hast::Position{{1, 1, 0}, {1, 8, 7}}), el("div"));
+  auto converted = hastToProgram(*tree, std::nullopt, nullptr);
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   EXPECT_EQ(printProgram(program), "<><div /><div /></>;\n");
   // Printing leaves the spans as they were.
@@ -33,9 +33,9 @@ TEST(PrintProgram, DeepJsxIsPrintedInPiecesAndSplicedBack) {
   run_on_small_stack([] {
     // Attribute values are printed raw by the JSX printer: one that holds the
     // byte the splicing uses must survive intact.
-    hast::Node tree = with(el("b", t("x")), "title", hast::PropertyValue::of_string("a\x01" "0\x02z"));
-    for (int i = 0; i < 2000; ++i) tree = el("i", std::move(tree));
-    std::string code = converted_code(root(std::move(tree)));
+    hast::Node* tree = with(el("b", t("x")), "title", hast::PropertyValue::of_string("a\x01" "0\x02z"));
+    for (int i = 0; i < 2000; ++i) tree = el("i", tree);
+    std::string code = converted_code(root(tree));
     std::string expected = "<>";
     for (int i = 0; i < 2000; ++i) expected += "<i>";
     expected += "<b title={\"a\\x010\\x02z\"}>{\"x\"}</b>";
@@ -71,9 +71,9 @@ TEST(PrintProgram, DeepEmbeddedCodeInsideDeepJsxNeedsNoDeepStack) {
           memory::Arena arena;
           auto parsed = parseExpressionToTree(arena, text, ExpressionKind::expression, {}, nullptr);
           if (std::holds_alternative<ecmascript::Node*>(parsed)) {
-            hast::Node tree = testing::expr(text);
-            for (int i = 0; i < 600; ++i) tree = testing::el("i", std::move(tree));
-            testing::Compiled compiled = testing::compile_tree(testing::root(std::move(tree)), nullptr);
+            hast::Node* tree = testing::expr(text);
+            for (int i = 0; i < 600; ++i) tree = testing::el("i", tree);
+            testing::Compiled compiled = testing::compile_tree(testing::root(tree), nullptr);
             if (!compiled.failure) code = std::move(compiled.code);
             else EXPECT_NE(compiled.failure->find("Nesting too deep"), std::string::npos) << *compiled.failure;
           }

@@ -17,19 +17,19 @@ std::size_t count_cells(const hast::Node& node) {
     const hast::Node* n = stack.back();
     stack.pop_back();
     if (n->kind == hast::Kind::Element && (n->tag_name == "td" || n->tag_name == "th")) ++count;
-    for (const hast::Node& c : n->children) stack.push_back(&c);
+    for (const hast::Node* c : n->children) stack.push_back(c);
   }
   return count;
 }
 
-hast::Node convert(const std::string& source) {
+hast::Tree convert(const std::string& source) {
   auto parsed = markdown::parse(source, parse_options(false));
   return mdast_util_to_hast(std::get<mdast::Document>(parsed).root);
 }
 
 TEST(TablePadding, ShortRowsArePaddedToTheColumnCount) {
-  hast::Node tree = convert("| a | b | c |\n| - | - | - |\n| 1 |\n| 1 | 2 |\n");
-  EXPECT_EQ(count_cells(tree), 9u);
+  hast::Tree tree = convert("| a | b | c |\n| - | - | - |\n| 1 |\n| 1 | 2 |\n");
+  EXPECT_EQ(count_cells(*tree.root), 9u);
 }
 
 TEST(TablePadding, AWideHeaderOverManyShortRowsStaysProportionalToTheInput) {
@@ -41,7 +41,7 @@ TEST(TablePadding, AWideHeaderOverManyShortRowsStaysProportionalToTheInput) {
   for (std::size_t i = 0; i < columns; ++i) source += "|-";
   source += "|\n";
   for (std::size_t i = 0; i < rows; ++i) source += "x\n";
-  std::size_t cells = count_cells(convert(source));
+  std::size_t cells = count_cells(*convert(source).root);
   EXPECT_GE(cells, columns + rows);
   EXPECT_LE(cells, columns + rows + 100000);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hast_build.h"
 #include "support/hast_dump.h"
 #include "support/small_stack.h"
 
@@ -12,19 +13,9 @@ namespace tavelle {
 namespace {
 
 using hast::PropertyValue;
-using testing::dump;
+using namespace testing;
 
-hast::Node link(PropertyValue href) {
-  hast::Node a = hast::make_element("a");
-  a.add_property("href", std::move(href));
-  return a;
-}
-
-std::vector<hast::Node> list_of(hast::Node a) {
-  std::vector<hast::Node> v;
-  v.push_back(std::move(a));
-  return v;
-}
+hast::Node* link(PropertyValue href) { return with(el("a"), "href", href); }
 
 TEST(ExternalLinks, OnlyLowerCaseHttpAndHttpsStringHrefs) {
   const std::vector<std::pair<std::string, bool>> cases = {
@@ -34,7 +25,7 @@ TEST(ExternalLinks, OnlyLowerCaseHttpAndHttpsStringHrefs) {
       {"", false},
   };
   for (const auto& [href, external] : cases) {
-    hast::Node root = hast::make_root(list_of(link(PropertyValue::of_string(href))));
+    hast::Tree root(testing::root(link(str(href))));
     external_links(root);
     const std::string expected = std::string("root(a{href=") + testing::dump_quoted(href) +
                                  (external ? " target=\"_blank\" rel=\"noopener noreferrer\"" : "") + "})";
@@ -43,16 +34,9 @@ TEST(ExternalLinks, OnlyLowerCaseHttpAndHttpsStringHrefs) {
 }
 
 TEST(ExternalLinks, AppendsAfterExistingPropertiesAndLooksOnlyAtTheFirstHref) {
-  hast::Node titled = link(PropertyValue::of_string("https://a.org"));
-  titled.add_property("title", PropertyValue::of_string("T"));
-  titled.add_property("target", PropertyValue::of_string("self"));
-  hast::Node second_href = link(PropertyValue::of_string("/local"));
-  second_href.add_property("href", PropertyValue::of_string("https://a.org"));
-  hast::Node root = hast::make_root();
-  root.children.push_back(std::move(titled));
-  root.children.push_back(std::move(second_href));
-  root.children.push_back(link(PropertyValue::of_space_separated({"https://a.org"})));
-  root.children.push_back(hast::make_element("a"));
+  hast::Node* titled = with(with(link(str("https://a.org")), "title", str("T")), "target", str("self"));
+  hast::Node* second_href = with(link(str("/local")), "href", str("https://a.org"));
+  hast::Tree root(testing::root(titled, second_href, link(space_separated({"https://a.org"})), el("a")));
   external_links(root);
   EXPECT_EQ(dump(root),
             "root(a{href=\"https://a.org\" title=\"T\" target=\"self\" target=\"_blank\" rel=\"noopener noreferrer\"},"
@@ -60,13 +44,10 @@ TEST(ExternalLinks, AppendsAfterExistingPropertiesAndLooksOnlyAtTheFirstHref) {
 }
 
 TEST(ExternalLinks, ReachesNestedLinksButNotJsxAnchors) {
-  hast::Node jsx_a = hast::make_mdx_jsx_element("a");
-  hast::Node in_jsx = hast::make_mdx_jsx_element("Note", {}, list_of(link(PropertyValue::of_string("http://x"))));
-  hast::Node cell = hast::make_element("td", {}, list_of(link(PropertyValue::of_string("http://y"))));
-  hast::Node root = hast::make_root();
-  root.children.push_back(std::move(jsx_a));
-  root.children.push_back(std::move(in_jsx));
-  root.children.push_back(hast::make_element("table", {}, list_of(hast::make_element("tr", {}, list_of(std::move(cell))))));
+  hast::Node* jsx_a = jsx("a");
+  hast::Node* in_jsx = jsx("Note", {}, nodes(link(str("http://x"))));
+  hast::Node* cell = el("td", link(str("http://y")));
+  hast::Tree root(testing::root(jsx_a, in_jsx, el("table", el("tr", cell))));
   external_links(root);
   EXPECT_EQ(dump(root),
             "root(<a>,<Note>(a{href=\"http://x\" target=\"_blank\" rel=\"noopener noreferrer\"}),"
@@ -75,11 +56,11 @@ TEST(ExternalLinks, ReachesNestedLinksButNotJsxAnchors) {
 
 TEST(ExternalLinks, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
-    hast::Node tree = link(PropertyValue::of_string("https://deep"));
-    for (int i = 0; i < 100000; ++i) tree = hast::make_element("blockquote", {}, list_of(std::move(tree)));
+    hast::Node* node = link(str("https://deep"));
+    for (int i = 0; i < 100000; ++i) node = el("blockquote", node);
+    hast::Tree tree(node);
     external_links(tree);
-    const hast::Node* node = &tree;
-    while (!node->children.empty()) node = &node->children[0];
+    while (!node->children.empty()) node = node->children[0];
     EXPECT_EQ(node->properties.size(), 3u);
   });
 }

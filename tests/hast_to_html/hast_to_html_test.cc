@@ -11,6 +11,7 @@
 #include "plugin_container/plugin_container.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
 #include "plugin_normalize_link/plugin_normalize_link.h"
+#include "support/hast_build.h"
 #include "support/mdast_builder.h"
 #include "support/small_stack.h"
 
@@ -20,12 +21,9 @@ namespace {
 using hast::PropertyValue;
 using testing::MdastBuilder;
 using T = mdast::NodeType;
-
-std::vector<hast::Node> list_of(hast::Node a) {
-  std::vector<hast::Node> v;
-  v.push_back(std::move(a));
-  return v;
-}
+using testing::el;
+using testing::t;
+using testing::with;
 
 // Pages given as mdast, converted and serialized.
 TEST(ToHtml, ConvertedPages) {
@@ -74,7 +72,7 @@ TEST(ToHtml, ConvertedPages) {
   for (const Case& c : cases) {
     MdastBuilder b;
     c.build(b);
-    EXPECT_EQ(to_html(mdast_util_to_hast(b.doc.root)), c.html) << c.name;
+    EXPECT_EQ(to_html(*mdast_util_to_hast(b.doc.root).root), c.html) << c.name;
   }
 }
 
@@ -119,45 +117,40 @@ TEST(ToHtml, PagesAfterThePasses) {
   for (const Case& c : cases) {
     MdastBuilder b;
     c.build(b);
-    hast::Node tree = mdast_util_to_hast(b.doc.root);
+    hast::Tree tree = mdast_util_to_hast(b.doc.root);
     plugin_header_anchor(tree);
     plugin_container(tree);
     external_links(tree);
     normalizeLinks(tree, "docs", "docs/guide/start.md");
-    EXPECT_EQ(to_html(tree), c.html) << c.name;
+    EXPECT_EQ(to_html(*tree.root), c.html) << c.name;
   }
 }
 
 TEST(ToHtml, NodesThatConversionNeverMakes) {
-  hast::Node root = hast::make_root();
-  root.children.push_back(hast::make_doctype());
-  root.children.push_back(hast::make_comment("c"));
-  root.children.push_back(hast::make_element("script", {}, list_of(hast::make_text("alert(1)"))));
-  root.children.push_back(hast::make_element("style", {}, list_of(hast::make_text("p{}"))));
-  hast::Node div = hast::make_element("div");
-  div.add_property("aria-hidden", PropertyValue::of_string("true"));
-  div.add_property("dataList", PropertyValue::of_comma_separated({"a", "b"}));
-  div.add_property("className", PropertyValue::of_space_separated({"x"}));
-  div.add_property("hidden", PropertyValue::of_boolean(true));
-  root.children.push_back(std::move(div));
-  EXPECT_EQ(to_html(root), "<div aria-hidden=\"true\" dataList=\"\" hidden=\"true\"></div>");
-  EXPECT_EQ(to_html(hast::make_text("t")), "t");
+  memory::Arena& arena = testing::test_arena();
+  hast::Node* div = with(with(with(with(el("div"), "aria-hidden", PropertyValue::of_string("true")), "dataList",
+                                   testing::comma_separated({"a", "b"})),
+                              "className", testing::space_separated({"x"})),
+                         "hidden", PropertyValue::of_boolean(true));
+  hast::Node* root = testing::root(hast::make_doctype(arena), hast::make_comment(arena, "c"),
+                                   el("script", t("alert(1)")), el("style", t("p{}")), div);
+  EXPECT_EQ(to_html(*root), "<div aria-hidden=\"true\" dataList=\"\" hidden=\"true\"></div>");
+  EXPECT_EQ(to_html(*t("t")), "t");
 }
 
 // Text and attribute values are escaped, so a page cannot inject markup.
 TEST(ToHtml, EscapesTextAndAttributeValues) {
-  hast::Node a = hast::make_element("a", {}, list_of(hast::make_text("<b>x & y</b> \"q\"")));
-  a.add_property("href", PropertyValue::of_string("/a?b=1&c=2"));
-  a.add_property("title", PropertyValue::of_string("say \"hi\" <now>"));
-  EXPECT_EQ(to_html(a),
+  hast::Node* a = with(with(el("a", t("<b>x & y</b> \"q\"")), "href", PropertyValue::of_string("/a?b=1&c=2")),
+                       "title", PropertyValue::of_string("say \"hi\" <now>"));
+  EXPECT_EQ(to_html(*a),
             "<a href=\"/a?b=1&amp;c=2\" title=\"say &quot;hi&quot; <now>\">&lt;b&gt;x &amp; y&lt;/b&gt; \"q\"</a>");
 }
 
 TEST(ToHtml, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
-    hast::Node tree = hast::make_text("x");
-    for (int i = 0; i < 100000; ++i) tree = hast::make_element("b", {}, list_of(std::move(tree)));
-    const std::string html = to_html(tree);
+    hast::Node* tree = t("x");
+    for (int i = 0; i < 100000; ++i) tree = el("b", tree);
+    const std::string html = to_html(*tree);
     EXPECT_EQ(html.size(), 100000u * 7 + 1);
     EXPECT_EQ(html.substr(0, 6), "<b><b>");
     EXPECT_EQ(html.find("x</b>"), 100000u * 3);

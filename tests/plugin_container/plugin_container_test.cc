@@ -13,7 +13,6 @@ namespace tavelle {
 namespace {
 
 using namespace testing;
-using hast::PropertyValue;
 
 std::string box(const std::string& type, const std::string& title, const std::string& content) {
   std::string out = "div{className=[tavelle-directive ";
@@ -69,7 +68,7 @@ TEST(ParseTitleAttribute, QuotedAndUnquoted) {
 TEST(PluginContainer, BuildsBoxes) {
   struct Case {
     const char* name;
-    std::function<hast::Node()> tree;
+    std::function<hast::Node*()> tree;
     std::string expected;
   };
   const std::vector<Case> cases = {
@@ -101,9 +100,8 @@ TEST(PluginContainer, BuildsBoxes) {
        "root(" + box("Tip", "TIP", R"((p(strong("s"))))") + ")"},
       {"breaks and flow expressions are dropped, JSX and headings copied",
        [] {
-         return root(p(t(":::tip")), el("hr"), expr("x"), hast::make_mdx_jsx_element("Card"),
-                     with(el("h2", t("Head"), with(el("a", t("#")), "href", PropertyValue::of_string("#head"))), "id",
-                          PropertyValue::of_string("head")),
+         return root(p(t(":::tip")), el("hr"), expr("x"), jsx("Card"),
+                     with(el("h2", t("Head"), with(el("a", t("#")), "href", str("#head"))), "id", str("head")),
                      p(), p(t(":::")));
        },
        "root(" + box("tip", "TIP", R"((<Card>,h2{id="head"}("Head",a{href="#head"}("#"))))") + ")"},
@@ -119,14 +117,14 @@ TEST(PluginContainer, BuildsBoxes) {
        "root(" + box("tip", "TIP", R"((p(":::note"),p("x")))") + R"(,"\n",p(":::")))"},
   };
   for (const Case& c : cases) {
-    hast::Node tree = c.tree();
+    hast::Tree tree(c.tree());
     plugin_container(tree);
     EXPECT_EQ(dump(tree), c.expected) << c.name;
   }
 }
 
 TEST(PluginContainer, LeavesUnclosedAndNonOpeningParagraphsAlone) {
-  const std::vector<std::function<hast::Node()>> trees = {
+  const std::vector<std::function<hast::Node*()>> trees = {
       [] { return root(p(t(":::tip")), nl(), p(t("never closed")), el("hr"), expr("e")); },
       [] { return root(p(t("a ::: b")), p(t(":::"))); },
       [] { return root(p(el("em", t(":::tip"))), p(t(":::"))); },
@@ -135,12 +133,12 @@ TEST(PluginContainer, LeavesUnclosedAndNonOpeningParagraphsAlone) {
       [] { return root(); },
   };
   for (const auto& make : trees) {
-    hast::Node tree = make();
+    hast::Tree tree(make());
     const std::string before = dump(tree);
     plugin_container(tree);
     EXPECT_EQ(dump(tree), before);
   }
-  hast::Node not_root = el("div", p(t(":::tip\nx\n:::")));
+  hast::Tree not_root(el("div", p(t(":::tip\nx\n:::"))));
   plugin_container(not_root);
   EXPECT_EQ(dump(not_root), R"(div(p(":::tip\nx\n:::")))");
 }

@@ -21,7 +21,7 @@ std::string anchor(const std::string& id) {
 TEST(PluginHeaderAnchor, IdsAndAnchors) {
   struct Case {
     const char* name;
-    std::function<hast::Node()> tree;
+    std::function<hast::Node*()> tree;
     std::string expected;
   };
   const std::vector<Case> cases = {
@@ -62,20 +62,20 @@ TEST(PluginHeaderAnchor, IdsAndAnchors) {
       {"an empty heading", [] { return root(el("h1")); }, "root(h1{id=\"\"}(" + anchor("") + "))"},
       {"nested headings, JSX headings and other elements are left alone",
        [] {
-         return root(el("blockquote", el("h2", t("Quoted"))), hast::make_mdx_jsx_element("h2"), el("hr"), el("h7"),
+         return root(el("blockquote", el("h2", t("Quoted"))), jsx("h2"), el("hr"), el("h7"),
                      el("p", t("x")), el("h"));
        },
        R"(root(blockquote(h2("Quoted")),<h2>,hr,h7,p("x"),h))"},
   };
   for (const Case& c : cases) {
-    hast::Node tree = c.tree();
+    hast::Tree tree(c.tree());
     plugin_header_anchor(tree);
     EXPECT_EQ(dump(tree), c.expected) << c.name;
   }
 }
 
 TEST(PluginHeaderAnchor, OnlyARootIsChanged) {
-  hast::Node heading = el("h2", t("A"));
+  hast::Tree heading(el("h2", t("A")));
   plugin_header_anchor(heading);
   EXPECT_EQ(dump(heading), R"(h2("A"))");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hast_build.h"
 #include "support/hast_dump.h"
 #include "support/small_stack.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 using hast::PropertyValue;
 using testing::dump;
+using testing::jsx;
+using testing::nodes;
+using testing::str;
 
 struct LinkCase {
   const char* url;
@@ -76,27 +80,26 @@ TEST(NormalizeLink, RewritesPageLinksToRoutes) {
   }
 }
 
-hast::Node element(const char* tag, std::vector<hast::Property> properties, std::vector<hast::Node> children = {}) {
-  return hast::make_element(tag, std::move(properties), std::move(children));
+hast::Node* element(const char* tag, std::vector<hast::Property> properties, std::vector<hast::Node*> children = {}) {
+  hast::Node* node = testing::element(tag, children);
+  for (const hast::Property& property : properties) testing::with(node, property.name, property.value);
+  return node;
 }
 
-hast::Property prop(const char* name, const char* value) { return {name, PropertyValue::of_string(value)}; }
-
+hast::Property prop(const char* name, std::string_view value) { return {name, str(value)}; }
 
 template <typename... N>
-std::vector<hast::Node> list(N&&... n) {
-  std::vector<hast::Node> out;
-  (out.push_back(std::forward<N>(n)), ...);
-  return out;
+std::vector<hast::Node*> list(N... n) {
+  return nodes(n...);
 }
 
 TEST(NormalizeLinks, ReportsEveryStringHrefInDocumentOrder) {
-  hast::Node jsx = hast::make_mdx_jsx_element("Card", {}, list(element("a", {prop("href", "./hidden.md")})));
-  hast::Node root = hast::make_root(
-      list(element("p", {}, list(element("a", {prop("href", "./one.md")}, list(element("a", {prop("href", "#inner")}))),
-                                 element("a", {prop("href", "https://x.org")}))),
-           element("a", {{"href", PropertyValue::of_boolean(true)}}, list(element("a", {prop("href", "two.mdx")}))),
-           element("a", {{"href", PropertyValue::of_space_separated({"./x.md"})}}), element("a", {}), std::move(jsx)));
+  hast::Node* card = jsx("Card", {}, list(element("a", {prop("href", "./hidden.md")})));
+  hast::Tree root(testing::root(
+      element("p", {}, list(element("a", {prop("href", "./one.md")}, list(element("a", {prop("href", "#inner")}))),
+                            element("a", {prop("href", "https://x.org")}))),
+      element("a", {{"href", PropertyValue::of_boolean(true)}}, list(element("a", {prop("href", "two.mdx")}))),
+      element("a", {{"href", testing::space_separated({"./x.md"})}}), element("a", {}), card));
   const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md").links;
   EXPECT_EQ(links, (std::vector<std::string>{"/guide/one", "#inner", "https://x.org", "/two"}));
   EXPECT_EQ(dump(root),
@@ -105,7 +108,7 @@ TEST(NormalizeLinks, ReportsEveryStringHrefInDocumentOrder) {
 }
 
 TEST(NormalizeLinks, LocalImagesBecomeImports) {
-  hast::Node root = hast::make_root(list(
+  hast::Tree root(testing::root(
       element("p", {}, list(element("img", {prop("src", "./a.png"), prop("alt", "A"), prop("title", "T")}),
                             element("img", {prop("src", "/abs.png"), prop("alt", "")}),
                             element("img", {prop("src", "https://x.org/b.png")}),
@@ -114,7 +117,6 @@ TEST(NormalizeLinks, LocalImagesBecomeImports) {
                             element("img", {prop("src", "./diagram.drawio"), {"alt", PropertyValue::of_boolean(true)}}),
                             element("img", {prop("src", "")}),
                             element("img", {{"src", PropertyValue::of_boolean(true)}})))));
-  hast::Node jsx_literal = hast::make_mdx_jsx_element("img");
   hast::JsxAttribute spread;
   spread.kind = hast::JsxAttribute::Kind::ExpressionAttribute;
   spread.value = "...p";
@@ -122,13 +124,12 @@ TEST(NormalizeLinks, LocalImagesBecomeImports) {
   src.name = "src";
   src.value_kind = hast::JsxAttribute::ValueKind::String;
   src.value = "./c.jpg";
-  src.offset_map = {{0, 5}};
-  jsx_literal.attributes = {spread, src};
-  hast::Node jsx_kept = hast::make_mdx_jsx_element("img");
+  src.offset_map = testing::offsets({{0, 5}});
+  const hast::JsxAttribute literal_attributes[] = {spread, src};
+  root.root->children.push_back(root.arena, jsx("img", literal_attributes));
   src.value = "/kept.jpg";
-  jsx_kept.attributes = {src};
-  root.children.push_back(std::move(jsx_literal));
-  root.children.push_back(std::move(jsx_kept));
+  const hast::JsxAttribute kept_attributes[] = {src};
+  root.root->children.push_back(root.arena, jsx("img", kept_attributes));
 
   const std::vector<std::string> links = normalizeLinks(root, "docs", "docs/guide/start.md").links;
   EXPECT_TRUE(links.empty());
@@ -141,8 +142,8 @@ TEST(NormalizeLinks, LocalImagesBecomeImports) {
             "p(<img src={image_0} alt=\"A\">,img{src=\"/abs.png\" alt=\"\"},img{src=\"https://x.org/b.png\"},"
             "img{src=\"#c\"},<img src={image_1} alt>,<img src={image_2} alt=\"\">,<img src={image_3} alt>,img{src=true}),"
             "<img {...p} src={image_4}>,<img src=\"/kept.jpg\">)");
-  EXPECT_TRUE(root.children[6].attributes[1].offset_map.empty());
-  EXPECT_FALSE(root.children[0].position);
+  EXPECT_TRUE(root.root->children[6]->attributes[1].offset_map.empty());
+  EXPECT_FALSE(root.root->children[0]->position);
 }
 
 // The module path goes into the import as a string literal that reads back
@@ -157,18 +158,19 @@ TEST(NormalizeLinks, ImportPathsAreEscapedStringLiterals) {
       {"./é.png", "import image_0 from \"./\xC3\xA9.png\";"},
   };
   for (const auto& [path, statement] : cases) {
-    hast::Node root = hast::make_root(list(element("img", {{"src", PropertyValue::of_string(path)}})));
+    hast::Tree root(testing::root(element("img", {prop("src", path)})));
     normalizeLinks(root, "docs", "docs/start.md");
-    ASSERT_EQ(root.children.size(), 2u);
-    EXPECT_EQ(root.children[0].kind, hast::Kind::MdxjsEsm);
-    EXPECT_EQ(root.children[0].value, statement) << path;
+    const hast::List<hast::Node*>& children = root.root->children;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0]->kind, hast::Kind::MdxjsEsm);
+    EXPECT_EQ(children[0]->value, statement) << path;
   }
 }
 
 TEST(NormalizeLinks, WarnsAtTheLinkThatClimbsAboveTheRoot) {
-  hast::Node far = element("a", {prop("href", "../../x.md")});
-  far.position = hast::Position{{3, 5, 20}, {3, 17, 32}};
-  hast::Node root = hast::make_root(list(element("a", {prop("href", "./y.md")}), std::move(far)));
+  hast::Node* far = element("a", {prop("href", "../../x.md")});
+  far->position = hast::Position{{3, 5, 20}, {3, 17, 32}};
+  hast::Tree root(testing::root(element("a", {prop("href", "./y.md")}), far));
   NormalizedLinks out = normalizeLinks(root, "docs", "docs/start.md");
   EXPECT_EQ(out.links, (std::vector<std::string>{"/y", "/../x"}));
   ASSERT_EQ(out.warnings.size(), 1u);
@@ -185,16 +187,16 @@ TEST(NormalizeLinks, WarnsAtTheLinkThatClimbsAboveTheRoot) {
 }
 
 TEST(NormalizeLinks, ImportsOnlyGoIntoARoot) {
-  hast::Node p = element("p", {}, list(element("img", {prop("src", "./a.png")})));
+  hast::Tree p(element("p", {}, list(element("img", {prop("src", "./a.png")}))));
   normalizeLinks(p, "docs", "docs/start.md");
   EXPECT_EQ(dump(p), "p(<img src={image_0} alt>)");
 }
 
 TEST(NormalizeLinks, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
-    hast::Node tree = element("a", {prop("href", "./x.md")});
-    for (int i = 0; i < 100000; ++i) tree = element("blockquote", {}, list(std::move(tree)));
-    tree = hast::make_root(list(std::move(tree)));
+    hast::Node* node = element("a", {prop("href", "./x.md")});
+    for (int i = 0; i < 100000; ++i) node = element("blockquote", {}, list(node));
+    hast::Tree tree(testing::root(node));
     EXPECT_EQ(normalizeLinks(tree, "docs", "docs/start.md").links, std::vector<std::string>{"/x"});
   });
 }

@@ -59,7 +59,7 @@ Passes run_passes(const Value& tree) {
   }
   out.languages = collectCodeLanguages(doc.root);
   // The entries take the ids the anchor pass gives their headings.
-  hast::Node page = mdast_util_to_hast(doc.root);
+  hast::Tree page = mdast_util_to_hast(doc.root);
   useHeadingIds(out.toc, plugin_header_anchor(page));
   for (mdast::Node* child : mdast::children(doc.root)) {
     EXPECT_NE(child->type, mdast::NodeType::Yaml) << "the frontmatter node stays in the tree";

@@ -107,7 +107,7 @@ std::vector<Entry> entries(const TocOutput& output) {
 // heading anchor pass gives the page's headings.
 TocOutput page_toc(const mdast::Node* tree) {
   TocOutput output = plugin_toc(tree);
-  hast::Node page = mdast_util_to_hast(tree);
+  hast::Tree page = mdast_util_to_hast(tree);
   useHeadingIds(output, plugin_header_anchor(page));
   return output;
 }

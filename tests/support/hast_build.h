@@ -1,44 +1,84 @@
 #pragma once
 
-// Short constructors for hast trees in tests.
+// Short constructors for hast trees in tests. The nodes and every text they
+// are given live in one arena that lasts as long as the test program, so a
+// test may build from temporary strings.
 
-#include <string>
-#include <utility>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "hast/hast.h"
 
 namespace tavelle::testing {
 
-template <typename... N>
-std::vector<hast::Node> nodes(N&&... n) {
-  std::vector<hast::Node> out;
-  (out.push_back(std::forward<N>(n)), ...);
-  return out;
+inline memory::Arena& test_arena() {
+  static memory::Arena arena;
+  return arena;
 }
 
-inline hast::Node t(std::string value) { return hast::make_text(std::move(value)); }
-inline hast::Node nl() { return hast::make_separator(); }
-inline hast::Node expr(std::string value) { return hast::make_mdx_expression(std::move(value)); }
+// A copy of `text` that lives as long as the test program.
+inline std::string_view kept(std::string_view text) { return test_arena().copy(text); }
 
 template <typename... N>
-hast::Node el(std::string tag, N&&... children) {
-  return hast::make_element(std::move(tag), {}, nodes(std::forward<N>(children)...));
+std::vector<hast::Node*> nodes(N... n) {
+  return std::vector<hast::Node*>{n...};
+}
+
+inline hast::Node* t(std::string_view value) { return hast::make_text(test_arena(), kept(value)); }
+inline hast::Node* nl() { return hast::make_separator(test_arena()); }
+inline hast::Node* expr(std::string_view value) { return hast::make_mdx_expression(test_arena(), kept(value)); }
+
+inline hast::Node* element(std::string_view tag, std::span<hast::Node* const> children = {},
+                           std::optional<hast::Position> position = std::nullopt) {
+  return hast::make_element(test_arena(), kept(tag), children, position);
 }
 
 template <typename... N>
-hast::Node p(N&&... children) {
-  return el("p", std::forward<N>(children)...);
+hast::Node* el(std::string_view tag, N... children) {
+  return element(tag, nodes(children...));
 }
 
 template <typename... N>
-hast::Node root(N&&... children) {
-  return hast::make_root(nodes(std::forward<N>(children)...));
+hast::Node* p(N... children) {
+  return el("p", children...);
 }
 
-inline hast::Node with(hast::Node node, std::string name, hast::PropertyValue value) {
-  node.add_property(std::move(name), std::move(value));
+template <typename... N>
+hast::Node* root(N... children) {
+  return hast::make_root(test_arena(), nodes(children...));
+}
+
+inline hast::Node* jsx(std::optional<std::string_view> name, std::span<const hast::JsxAttribute> attributes = {},
+                       std::span<hast::Node* const> children = {},
+                       std::optional<hast::Position> position = std::nullopt) {
+  if (name) name = kept(*name);
+  return hast::make_mdx_jsx_element(test_arena(), name, attributes, children, position);
+}
+
+// Property values whose texts are copied to the test arena.
+inline hast::PropertyValue str(std::string_view value) { return hast::PropertyValue::of_string(kept(value)); }
+inline hast::PropertyValue space_separated(std::initializer_list<std::string_view> items) {
+  std::vector<std::string_view> copies;
+  for (std::string_view item : items) copies.push_back(kept(item));
+  return hast::PropertyValue::of_space_separated(test_arena(), copies);
+}
+inline hast::PropertyValue comma_separated(std::initializer_list<std::string_view> items) {
+  std::vector<std::string_view> copies;
+  for (std::string_view item : items) copies.push_back(kept(item));
+  return hast::PropertyValue::of_comma_separated(test_arena(), copies);
+}
+
+inline hast::Node* with(hast::Node* node, std::string_view name, hast::PropertyValue value) {
+  node->add_property(test_arena(), kept(name), value);
   return node;
+}
+
+// An offset map in the test arena.
+inline hast::OffsetMap offsets(std::initializer_list<hast::OffsetPair> pairs) {
+  return hast::List<hast::OffsetPair>::copy_of(test_arena(), pairs);
 }
 
 }  // namespace tavelle::testing

@@ -10,12 +10,13 @@
 // Children are separated by commas.
 
 #include <string>
+#include <string_view>
 
 #include "hast/hast.h"
 
 namespace tavelle::testing {
 
-inline std::string dump_quoted(const std::string& value) {
+inline std::string dump_quoted(std::string_view value) {
   std::string out = "\"";
   for (char c : value) {
     if (c == '\n') out += "\\n";
@@ -45,11 +46,11 @@ inline std::string dump_value(const hast::PropertyValue& v) {
 
 std::string dump(const hast::Node& node);
 
-inline std::string dump_children(const std::vector<hast::Node>& children) {
+inline std::string dump_children(const hast::List<hast::Node*>& children) {
   std::string out = "(";
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (i) out += ",";
-    out += dump(children[i]);
+    out += dump(*children[i]);
   }
   return out + ")";
 }
@@ -58,7 +59,7 @@ inline std::string dump(const hast::Node& node) {
   switch (node.kind) {
     case hast::Kind::Root: return std::string("root") + dump_children(node.children);
     case hast::Kind::Element: {
-      std::string out = node.tag_name;
+      std::string out(node.tag_name);
       if (!node.properties.empty()) {
         out += "{";
         for (std::size_t i = 0; i < node.properties.size(); ++i) {
@@ -75,23 +76,36 @@ inline std::string dump(const hast::Node& node) {
     case hast::Kind::Comment: return std::string("comment:") + dump_quoted(node.value);
     case hast::Kind::Text: return dump_quoted(node.value);
     case hast::Kind::MdxJsxElement: {
-      std::string out = std::string("<") + node.name.value_or("");
+      std::string out = std::string("<") + std::string(node.name.value_or(""));
       for (const hast::JsxAttribute& a : node.attributes) {
         out += " ";
         if (a.kind == hast::JsxAttribute::Kind::ExpressionAttribute) {
-          out += std::string("{") + a.value + "}";
+          out += "{";
+          out += a.value;
+          out += "}";
           continue;
         }
         out += a.name;
         if (a.value_kind == hast::JsxAttribute::ValueKind::String) out += std::string("=") + dump_quoted(a.value);
-        if (a.value_kind == hast::JsxAttribute::ValueKind::Expression) out += std::string("={") + a.value + "}";
+        if (a.value_kind == hast::JsxAttribute::ValueKind::Expression) {
+          out += "={";
+          out += a.value;
+          out += "}";
+        }
       }
       return out + ">" + (node.children.empty() ? "" : dump_children(node.children));
     }
     case hast::Kind::MdxjsEsm: return std::string("esm:") + dump_quoted(node.value);
-    case hast::Kind::MdxExpression: return std::string("{") + node.value + "}";
+    case hast::Kind::MdxExpression: {
+      std::string out = "{";
+      out += node.value;
+      return out + "}";
+    }
   }
   return "?";
 }
+
+inline std::string dump(const hast::Node* node) { return dump(*node); }
+inline std::string dump(const hast::Tree& tree) { return dump(*tree.root); }
 
 }  // namespace tavelle::testing

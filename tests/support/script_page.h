@@ -16,6 +16,7 @@
 #include "compiler/script_utils.h"
 #include "compiler/script_program.h"
 #include "hast/hast.h"
+#include "support/hast_build.h"
 #include "utils/location_index.h"
 
 namespace tavelle::testing {
@@ -30,7 +31,7 @@ class Page {
   hast::OffsetMap map_of(std::string_view text, std::size_t from = 0) const {
     std::size_t at = source.find(text, from);
     if (at == std::string::npos) return {};
-    return {{0, at}};
+    return offsets({{0, at}});
   }
   std::optional<hast::Position> position_of(std::string_view text, std::size_t from = 0) const {
     std::size_t at = source.find(text, from);
@@ -42,11 +43,11 @@ class Page {
     auto b = index.point(end);
     return {{a->line, a->column, start}, {b->line, b->column, end}};
   }
-  hast::Node esm(std::string_view text) const {
-    return hast::make_mdxjs_esm(std::string(text), map_of(text), position_of(text));
+  hast::Node* esm(std::string_view text) const {
+    return hast::make_mdxjs_esm(test_arena(), kept(text), map_of(text), position_of(text));
   }
   // An expression written as "{text}" in the source.
-  hast::Node expression(std::string_view text) const {
+  hast::Node* expression(std::string_view text) const {
     std::string braced(1, '{');
     braced += text;
     braced += '}';
@@ -54,41 +55,42 @@ class Page {
     hast::OffsetMap map;
     std::optional<hast::Position> position;
     if (at != std::string::npos) {
-      map = {{0, at + 1}};
+      map = offsets({{0, at + 1}});
       position = span(at, at + braced.size());
     }
-    return hast::make_mdx_expression(std::string(text), map, position);
+    return hast::make_mdx_expression(test_arena(), kept(text), map, position);
   }
 
   std::string source;
   LocationIndex index;
 };
 
-inline hast::JsxAttribute literal_attribute(std::string name, std::string value) {
+inline hast::JsxAttribute literal_attribute(std::string_view name, std::string_view value) {
   hast::JsxAttribute a;
-  a.name = std::move(name);
+  a.name = kept(name);
   a.value_kind = hast::JsxAttribute::ValueKind::String;
-  a.value = std::move(value);
+  a.value = kept(value);
   return a;
 }
-inline hast::JsxAttribute bare_attribute(std::string name) {
+inline hast::JsxAttribute bare_attribute(std::string_view name) {
   hast::JsxAttribute a;
-  a.name = std::move(name);
+  a.name = kept(name);
   return a;
 }
-inline hast::JsxAttribute expression_attribute(std::string name, std::string value, hast::OffsetMap map = {}) {
+inline hast::JsxAttribute expression_attribute(std::string_view name, std::string_view value,
+                                               hast::OffsetMap map = {}) {
   hast::JsxAttribute a;
-  a.name = std::move(name);
+  a.name = kept(name);
   a.value_kind = hast::JsxAttribute::ValueKind::Expression;
-  a.value = std::move(value);
-  a.offset_map = std::move(map);
+  a.value = kept(value);
+  a.offset_map = map;
   return a;
 }
-inline hast::JsxAttribute spread_attribute(std::string value, hast::OffsetMap map = {}) {
+inline hast::JsxAttribute spread_attribute(std::string_view value, hast::OffsetMap map = {}) {
   hast::JsxAttribute a;
   a.kind = hast::JsxAttribute::Kind::ExpressionAttribute;
-  a.value = std::move(value);
-  a.offset_map = std::move(map);
+  a.value = kept(value);
+  a.offset_map = map;
   return a;
 }
 
@@ -102,21 +104,21 @@ struct Compiled {
 // other piece an ESM block.
 struct PiecePage {
   explicit PiecePage(const std::vector<std::string>& pieces) : page(join(pieces)) {
-    std::vector<hast::Node> children;
+    std::vector<hast::Node*> children;
     std::size_t from = 0;
     for (const std::string& piece : pieces) {
       std::size_t at = page.source.find(piece, from);
       from = at + piece.size();
       if (piece[0] == '#') {
-        children.push_back(hast::make_element("h1", {}, {hast::make_text(piece.substr(1))}, page.span(at, from)));
+        children.push_back(element("h1", nodes(t(piece.substr(1))), page.span(at, from)));
       } else if (piece[0] == '<') {
-        children.push_back(hast::make_mdx_jsx_element(piece.substr(1), {}, {}, page.span(at, from)));
+        children.push_back(jsx(piece.substr(1), {}, {}, page.span(at, from)));
       } else {
-        children.push_back(hast::make_mdxjs_esm(piece, {{0, at}}, page.span(at, from)));
+        children.push_back(hast::make_mdxjs_esm(test_arena(), kept(piece), offsets({{0, at}}), page.span(at, from)));
       }
-      children.push_back(hast::make_separator());
+      children.push_back(nl());
     }
-    tree = hast::make_root(std::move(children));
+    tree = hast::make_root(test_arena(), children);
   }
   static std::string join(const std::vector<std::string>& pieces) {
     std::string out;
@@ -128,13 +130,13 @@ struct PiecePage {
   }
 
   Page page;
-  hast::Node tree;
+  hast::Node* tree;
 };
 
 // The script stages as the driver runs them.
-inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index, bool development = false,
+inline Compiled compile_tree(const hast::Node* tree, const LocationIndex* index, bool development = false,
                              std::optional<std::string> path = std::string("/docs/page.mdx")) {
-  ScriptOutcome outcome = hastToCode(tree, std::move(path), development, index);
+  ScriptOutcome outcome = hastToCode(*tree, std::move(path), development, index);
   Compiled out{outcome.code.value_or(""), std::nullopt};
   // The first rejection, as the driver's messages place it.
   if (!outcome.diagnostics.empty()) out.failure = formatDiagnostic(outcome.diagnostics.front());
@@ -142,8 +144,8 @@ inline Compiled compile_tree(const hast::Node& tree, const LocationIndex* index,
 }
 
 // The printed program straight from hastToProgram.
-inline std::string converted_code(const hast::Node& tree, const LocationIndex* index = nullptr) {
-  auto converted = hastToProgram(tree, std::nullopt, index);
+inline std::string converted_code(const hast::Node* tree, const LocationIndex* index = nullptr) {
+  auto converted = hastToProgram(*tree, std::nullopt, index);
   if (auto* failure = std::get_if<Diagnostic>(&converted)) return "failure: " + formatDiagnostic(*failure);
   return printProgram(std::get<ScriptProgram>(converted)).value();
 }

@@ -53,10 +53,9 @@ int pages(const std::string& out_path, const std::vector<std::string>& files) {
   return 0;
 }
 
-hast::Node jsx(const testing::Page& page, std::string name, std::vector<hast::JsxAttribute> attributes,
-               std::vector<hast::Node> children, std::string_view written) {
-  return hast::make_mdx_jsx_element(std::move(name), std::move(attributes), std::move(children),
-                                    page.position_of(written));
+hast::Node* jsx(const testing::Page& page, std::string_view name, std::span<const hast::JsxAttribute> attributes,
+                std::span<hast::Node* const> children, std::string_view written) {
+  return testing::jsx(name, attributes, children, page.position_of(written));
 }
 
 struct Case {
@@ -64,7 +63,7 @@ struct Case {
   std::string code;
 };
 
-Case build_case(const std::string& name, const testing::Page& page, const hast::Node& tree, bool development,
+Case build_case(const std::string& name, const testing::Page& page, const hast::Node* tree, bool development,
                 std::string path = "/docs/page.mdx") {
   testing::Compiled compiled = testing::compile_tree(tree, &page.index, development, std::move(path));
   return {name, compiled.failure ? "failure: " + *compiled.failure : compiled.code};
@@ -77,27 +76,18 @@ std::vector<Case> cases() {
     Page page(
         "export const extra = {id: \"spread\", title: \"from spread\"}\n\n# Components\n\n"
         "<Note type=\"info\" count={1 + 1} {...extra} hidden>Some *text*</Note>\n\n<Foo.Bar />\n\n<div>{2 * 21}</div>\n");
-    std::vector<hast::JsxAttribute> attributes;
-    attributes.push_back(literal_attribute("type", "info"));
-    attributes.push_back(expression_attribute("count", "1 + 1", page.map_of("1 + 1")));
-    attributes.push_back(spread_attribute("...extra", page.map_of("...extra")));
-    attributes.push_back(bare_attribute("hidden"));
-    std::vector<hast::Node> note_children;
-    note_children.push_back(hast::make_text("Some "));
-    note_children.push_back(hast::make_element("em", {}, {hast::make_text("text")}));
-    std::vector<hast::Node> div_children;
-    div_children.push_back(page.expression("2 * 21"));
-    std::vector<hast::Node> children;
-    children.push_back(page.esm("export const extra = {id: \"spread\", title: \"from spread\"}"));
-    children.push_back(hast::make_separator());
-    children.push_back(hast::make_element("h1", {}, {hast::make_text("Components")}));
-    children.push_back(hast::make_separator());
-    children.push_back(jsx(page, "Note", std::move(attributes), std::move(note_children), "<Note"));
-    children.push_back(hast::make_separator());
-    children.push_back(jsx(page, "Foo.Bar", {}, {}, "<Foo.Bar />"));
-    children.push_back(hast::make_separator());
-    children.push_back(jsx(page, "div", {}, std::move(div_children), "<div>"));
-    out.push_back(build_case("components", page, hast::make_root(std::move(children)), false));
+    const hast::JsxAttribute attributes[] = {
+        literal_attribute("type", "info"),
+        expression_attribute("count", "1 + 1", page.map_of("1 + 1")),
+        spread_attribute("...extra", page.map_of("...extra")),
+        bare_attribute("hidden"),
+    };
+    hast::Node* tree = root(page.esm("export const extra = {id: \"spread\", title: \"from spread\"}"), nl(),
+                            el("h1", t("Components")), nl(),
+                            jsx(page, "Note", attributes, nodes(t("Some "), el("em", t("text"))), "<Note"), nl(),
+                            jsx(page, "Foo.Bar", {}, {}, "<Foo.Bar />"), nl(),
+                            jsx(page, "div", {}, nodes(page.expression("2 * 21")), "<div>"));
+    out.push_back(build_case("components", page, tree, false));
   }
   const std::pair<const char*, const char*> layouts[] = {
       {"layout-function", "export default function Layout({children}) { return <main className=\"function\">{children}</main> }"},
@@ -110,23 +100,16 @@ std::vector<Case> cases() {
   };
   for (const auto& [name, esm] : layouts) {
     Page page(std::string(esm) + "\n\n# Inside\n");
-    std::vector<hast::Node> children;
-    children.push_back(page.esm(esm));
-    children.push_back(hast::make_separator());
-    children.push_back(hast::make_element("h1", {}, {hast::make_text("Inside")}));
-    out.push_back(build_case(name, page, hast::make_root(std::move(children)), false));
+    out.push_back(build_case(name, page, root(page.esm(esm), nl(), el("h1", t("Inside"))), false));
   }
   for (int form = 0; form < 3; ++form) {
     Page page("# Title\n\n<Missing />\n");
-    std::vector<hast::Node> children;
-    children.push_back(hast::make_element("h1", {}, {hast::make_text("Title")}));
-    children.push_back(hast::make_separator());
-    children.push_back(jsx(page, "Missing", {}, {}, "<Missing />"));
+    hast::Node* tree = root(el("h1", t("Title")), nl(), jsx(page, "Missing", {}, {}, "<Missing />"));
     const char* names[] = {"missing", "missing-development", "missing-hostile-path"};
     // A path that would end the string, or the template or script around
     // it, if it were pasted into the code.
     std::string path = form == 2 ? "/docs/a\"b'`c\\d\n${x}\u2028</script>.mdx" : "/docs/page.mdx";
-    out.push_back(build_case(names[form], page, hast::make_root(std::move(children)), form > 0, path));
+    out.push_back(build_case(names[form], page, tree, form > 0, path));
   }
   return out;
 }
