@@ -374,6 +374,21 @@ bool make_references(napi_env env, const PageReferences& references, napi_value&
          set_property(env, out, "images", value, error);
 }
 
+// The source map object of a page's code: {version: 3, sources: [filepath],
+// sourcesContent: [value], names, mappings}.
+bool make_source_map(napi_env env, const SourceMap& map, std::string_view filepath, std::string_view value,
+                     napi_value& out, BindingError& error) {
+  napi_value field = nullptr, item = nullptr;
+  return make_object(env, out, error) && make_number(env, 3, field, error) &&
+         set_property(env, out, "version", field, error) && make_array(env, 1, field, error) &&
+         make_string(env, filepath, item, error) && set_element(env, field, 0, item, error) &&
+         set_property(env, out, "sources", field, error) && make_array(env, 1, field, error) &&
+         make_string(env, value, item, error) && set_element(env, field, 0, item, error) &&
+         set_property(env, out, "sourcesContent", field, error) && make_string_list(env, map.names, field, error) &&
+         set_property(env, out, "names", field, error) && make_string(env, map.mappings, field, error) &&
+         set_property(env, out, "mappings", field, error);
+}
+
 }  // namespace
 
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
@@ -385,19 +400,23 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
   if (!read_optional(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
   references = false;
   if (!read_optional(env, argument, "references", references, error, convert_bool)) return std::nullopt;
+  if (!read_optional(env, argument, "sourceMap", options.source_map, error, convert_bool)) return std::nullopt;
   return options;
 }
 
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
-                             const PageReferences* references, BindingError& error,
+                             std::string_view value, const PageReferences* references, BindingError& error,
                              const PreparedStrings* prepared) {
   CompileOutcome consumed = std::move(outcome);
   napi_value object = nullptr;
-  napi_value value = nullptr;
+  napi_value field = nullptr;
   if (consumed.result) {
     if (!build_result(env, *consumed.result, object, error, prepared)) return nullptr;
-    if (!make_string_list(env, consumed.result->exports, value, error) ||
-        !set_property(env, object, "exports", value, error))
+    if (!make_string_list(env, consumed.result->exports, field, error) ||
+        !set_property(env, object, "exports", field, error))
+      return nullptr;
+    if (consumed.result->map && (!make_source_map(env, *consumed.result->map, filepath, value, field, error) ||
+                                 !set_property(env, object, "map", field, error)))
       return nullptr;
   } else if (!make_object(env, object, error)) {
     return nullptr;
@@ -415,7 +434,7 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string
   }
   if (!set_property(env, object, "messages", messages, error)) return nullptr;
   if (references != nullptr &&
-      (!make_references(env, *references, value, error) || !set_property(env, object, "references", value, error)))
+      (!make_references(env, *references, field, error) || !set_property(env, object, "references", field, error)))
     return nullptr;
   return object;
 }

@@ -38,16 +38,19 @@ napi_value write_result(napi_env env, CompileResult&& result, BindingError& erro
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
 // (default false) and `root` (default "") may be left out. `references`
-// (default false) is set when the caller asks for the page's references.
+// (default false) is set when the caller asks for the page's references;
+// `sourceMap` (default false) sets CompileOptions::source_map.
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
                                                 BindingError& error, std::u16string* value_units = nullptr);
 
 // The result object of `compilePage`: the seven fields (none when a problem
-// stopped the compilation) and `messages`, and with `references` (not null)
-// the object { ids, links: [{url, line, column, offset}], images: [{src,
-// line, column, offset}] }; consumes `outcome` either way.
+// stopped the compilation) and `messages`, with the source map (when the
+// result has one) as `map`: { version: 3, sources: [filepath],
+// sourcesContent: [value], names, mappings }; and with `references` (not
+// null) the object { ids, links: [{url, line, column, offset}], images:
+// [{src, line, column, offset}] }. Consumes `outcome` either way.
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
-                             const PageReferences* references, BindingError& error,
+                             std::string_view value, const PageReferences* references, BindingError& error,
                              const PreparedStrings* prepared = nullptr);
 
 }  // namespace tavelle::binding

@@ -92,7 +92,8 @@ napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& cal
                          const PreparedStrings* prepared = nullptr) {
   if (api == Api::page) {
     const PageReferences* references = call.references ? &*call.references : nullptr;
-    return write_page_result(env, std::move(outcome), call.options.filepath, references, error, prepared);
+    return write_page_result(env, std::move(outcome), call.options.filepath, call.options.value, references, error,
+                             prepared);
   }
   if (!outcome.result) {
     error = BindingError{napi_generic_failure, outcome.diagnostics.empty() ? "" : outcome.diagnostics.back().reason};

@@ -14,6 +14,7 @@
 #include "compiler/mdx_plugin_recma_document.h"
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"
+#include "compiler/source_map.h"
 #include "utils/quote.h"
 #include "compiler/script_utils.h"
 #include "ecmascript/printer.h"
@@ -135,15 +136,18 @@ class Stopwatch {
 struct ScriptCode {
   std::string code;
   std::vector<std::string> exports;
+  std::optional<SourceMap> map;
 };
 
 // The script stages of one compilation, timed on the driver's clock. Their
 // rejections go to `diagnostics`; a broken invariant is thrown.
+// With `map_page` (the page whose line index `location` is), the code's
+// source map back to it is made too.
 // With `release`, the caller's tree (the one `tree` belongs to) is freed once
 // the script program has been made from it.
 ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> filepath, bool development,
                           const LocationIndex* location, Stopwatch& clock, std::vector<Diagnostic>& diagnostics,
-                          hast::Tree* release = nullptr) {
+                          std::optional<std::string_view> map_page = std::nullopt, hast::Tree* release = nullptr) {
   const MdxOptions mdx_options{std::string(kProviderImportSource), development};
   // A node as made is a root without children.
   const hast::Node empty_root;
@@ -164,7 +168,9 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   ScriptCode out;
   out.exports = exportedNames(program.module);
   clock.lap(&StageTimings::script_passes);
-  std::optional<std::string> code = printProgram(program);
+  const bool mapped = map_page && location != nullptr;
+  std::vector<ecmascript::Mapping> mappings;
+  std::optional<std::string> code = printProgram(program, mapped ? &mappings : nullptr);
   if (!code) {
     // Too deep to print on this thread's stack: the page is rejected as a
     // tree that hastToProgram rejects, and gets the code of an empty page.
@@ -172,8 +178,9 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
     too_deep.source = DiagnosticSource::expression;
     too_deep.reason = std::string(ecmascript::kPrintTooDeepMessage);
     diagnostics.push_back(std::move(too_deep));
-    return script_stages(empty_root, std::move(filepath), development, location, clock, diagnostics);
+    return script_stages(empty_root, std::move(filepath), development, location, clock, diagnostics, map_page);
   }
+  if (mapped) out.map = buildSourceMap(*code, mappings, *map_page, *location);
   out.code = std::move(*code);
   clock.lap(&StageTimings::print);
   return out;
@@ -236,9 +243,12 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.html = to_html(*tree.root);
   clock.lap(&StageTimings::to_html);
 
-  ScriptCode script =
-      script_stages(*tree.root, std::string(filepath), options.development, &location, clock, diagnostics, &tree);
+  const std::optional<std::string_view> map_page =
+      options.source_map ? std::optional<std::string_view>(value) : std::nullopt;
+  ScriptCode script = script_stages(*tree.root, std::string(filepath), options.development, &location, clock,
+                                    diagnostics, map_page, &tree);
   result.code = std::move(script.code);
+  result.map = std::move(script.map);
   result.exports = std::move(script.exports);
   outcome.result = std::move(result);
 }

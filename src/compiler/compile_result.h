@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "compiler/source_map.h"
 #include "plugin_toc/plugin_toc.h"
 
 namespace tavelle {
@@ -13,6 +15,8 @@ struct CompileOptions {
   std::string filepath;
   bool development = false;
   std::string root;
+  // Also make the source map of `code` back to the page (compilePage only).
+  bool source_map = false;
 };
 
 // Everything one compilation returns; every field is always present.
@@ -27,6 +31,8 @@ struct CompileResult {
   // The names the page's module exports itself besides `default`; returned by
   // compilePage only, for tools that add exports of their own.
   std::vector<std::string> exports;
+  // With CompileOptions::source_map: the map of `code` back to `value`.
+  std::optional<SourceMap> map;
 };
 
 }  // namespace tavelle

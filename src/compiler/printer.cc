@@ -11,6 +11,7 @@ namespace tavelle {
 
 namespace {
 
+using ecmascript::Mapping;
 using ecmascript::Node;
 using ecmascript::NodeKind;
 
@@ -123,7 +124,9 @@ std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
         } else if (child->kind == NodeKind::JSXExpressionContainer && child->a->kind == NodeKind::Literal) {
           // `{"text"}`: the printer escapes string literals itself.
         } else if (depth >= kPieceDepth && is_jsx_container(child)) {
-          Node* placeholder = b.jsx_text({});
+          // The placeholder stands where the subtree's text goes, so the
+          // text after it maps back to the parent again.
+          Node* placeholder = b.node(NodeKind::JSXText, child->span);
           pieces.push_back({placeholder, child});
           n->list.items[i] = placeholder;
           work.push_back({child, 0});
@@ -150,58 +153,87 @@ std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
   return pieces;
 }
 
+// Printed text with the mappings recorded for it (empty when not asked for).
+struct Printed {
+  std::string text;
+  std::vector<Mapping> mappings;
+};
+
 // The printed form of a JSX subtree as it stands among JSX children;
 // nothing when it is too deep for the stack.
-std::optional<std::string> print_piece(Node* subtree, memory::Arena& arena) {
+std::optional<Printed> print_piece(Node* subtree, memory::Arena& arena, bool mapped) {
   ecmascript::Builder b(arena);
   Node* fragment = b.node(NodeKind::JSXFragment);
   fragment->a = b.node(NodeKind::JSXOpeningFragment);
   fragment->b = b.node(NodeKind::JSXClosingFragment);
   fragment->list.push_back(arena, subtree);
-  std::optional<std::string> text = ecmascript::print(fragment);
+  Printed piece;
+  std::optional<std::string> text = ecmascript::print(fragment, mapped ? &piece.mappings : nullptr);
+  if (!text) return std::nullopt;
+  piece.text = std::move(*text);
   // "<>" + piece + "</>"
-  if (text && text->size() >= 5 && text->compare(0, 2, "<>") == 0 && text->compare(text->size() - 3, 3, "</>") == 0) {
-    return text->substr(2, text->size() - 5);
+  const std::size_t size = piece.text.size();
+  if (size >= 5 && piece.text.compare(0, 2, "<>") == 0 && piece.text.compare(size - 3, 3, "</>") == 0) {
+    piece.text = piece.text.substr(2, size - 5);
+    for (Mapping& mapping : piece.mappings) {
+      mapping.generated = std::min(mapping.generated - std::min<std::size_t>(mapping.generated, 2), size - 5);
+    }
   }
-  return text;
+  return piece;
 }
 
 // Replaces the markers by the pieces they stand for, pieces inside pieces
-// included, without recursion.
-std::string splice(const std::string& outer, const std::vector<std::string>& printed) {
-  std::string out;
-  out.reserve(outer.size());
+// included, without recursion; the mappings of each text move with it.
+Printed splice(const Printed& outer, const std::vector<Printed>& printed) {
+  Printed out;
+  out.text.reserve(outer.text.size());
   struct Cursor {
-    const std::string* text;
+    const Printed* printed;
     std::size_t at;
+    std::size_t next_mapping;
   };
-  std::vector<Cursor> stack{{&outer, 0}};
+  // Copies text [cursor.at, end) and the mappings up to `end` (included:
+  // a mapping at the end of a piece or before a marker holds for what comes
+  // next, until the next one replaces it).
+  auto copy = [&out](Cursor& cursor, std::size_t end) {
+    const std::vector<Mapping>& mappings = cursor.printed->mappings;
+    for (; cursor.next_mapping < mappings.size() && mappings[cursor.next_mapping].generated <= end;
+         ++cursor.next_mapping) {
+      Mapping mapping = mappings[cursor.next_mapping];
+      mapping.generated = out.text.size() + (std::max(mapping.generated, cursor.at) - cursor.at);
+      ecmascript::add_mapping(out.mappings, mapping);
+    }
+    out.text.append(cursor.printed->text, cursor.at, end - cursor.at);
+  };
+  std::vector<Cursor> stack{{&outer, 0, 0}};
   while (!stack.empty()) {
     Cursor& cursor = stack.back();
-    const std::string& text = *cursor.text;
+    const std::string& text = cursor.printed->text;
     std::size_t start = text.find('\x01', cursor.at);
     if (start == std::string::npos) {
-      out.append(text, cursor.at, std::string::npos);
+      copy(cursor, text.size());
       stack.pop_back();
       continue;
     }
     std::size_t stop = text.find('\x02', start);
-    out.append(text, cursor.at, start - cursor.at);
+    copy(cursor, start);
     std::size_t index = std::stoul(text.substr(start + 1, stop - start - 1));
     cursor.at = stop + 1;
-    stack.push_back({&printed[index], 0});
+    stack.push_back({&printed[index], 0, 0});
   }
   return out;
 }
 
-// Replaces every byte sequence that is not UTF-8 by U+FFFD.
-std::string valid_utf8(std::string text) {
+// Replaces every byte sequence that is not UTF-8 by U+FFFD; the mappings
+// move with the bytes they point at.
+std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
   auto continuation = [&](std::size_t i) {
     return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
   };
   std::size_t i = 0;
   bool valid = true;
   std::string out;
+  std::vector<std::size_t> replaced;  // offsets of the bytes replaced
   while (i < text.size()) {
     // Runs of ASCII, eight bytes at a time.
     if (valid) {
@@ -232,33 +264,45 @@ std::string valid_utf8(std::string text) {
         valid = false;
       }
       out += "\xEF\xBF\xBD";
+      if (!mappings.empty()) replaced.push_back(i);
       ++i;
       continue;
     }
     if (!valid) out.append(text, i, length);
     i += length;
   }
+  // Each replacement is two bytes longer than the byte it replaced.
+  std::size_t before = 0;
+  for (Mapping& mapping : mappings) {
+    while (before < replaced.size() && replaced[before] < mapping.generated) ++before;
+    mapping.generated += 2 * before;
+  }
   return valid ? text : out;
 }
 
 }  // namespace
 
-std::optional<std::string> printProgram(ScriptProgram& program) {
+std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecmascript::Mapping>* mappings) {
+  if (mappings != nullptr) mappings->clear();
   if (program.module == nullptr) return std::string();
   std::vector<Piece> pieces = cut_deep_jsx(program.module, program.arena);
-  std::optional<std::string> text = ecmascript::print(program.module);
+  Printed whole;
+  std::optional<std::string> text = ecmascript::print(program.module, mappings ? &whole.mappings : nullptr);
   if (!text) return std::nullopt;
+  whole.text = std::move(*text);
   if (!pieces.empty()) {
-    std::vector<std::string> printed;
+    std::vector<Printed> printed;
     printed.reserve(pieces.size());
     for (const Piece& piece : pieces) {
-      std::optional<std::string> piece_text = print_piece(piece.subtree, program.arena);
+      std::optional<Printed> piece_text = print_piece(piece.subtree, program.arena, mappings != nullptr);
       if (!piece_text) return std::nullopt;
       printed.push_back(std::move(*piece_text));
     }
-    *text = splice(*text, printed);
+    whole = splice(whole, printed);
   }
-  return valid_utf8(std::move(*text));
+  std::string code = valid_utf8(std::move(whole.text), whole.mappings);
+  if (mappings != nullptr) *mappings = std::move(whole.mappings);
+  return code;
 }
 
 }  // namespace tavelle

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "compiler/script_program.h"
+#include "ecmascript/printer.h"
 
 namespace tavelle {
 
@@ -13,6 +15,10 @@ namespace tavelle {
 // them as they are, so what was printed can still be traced to the page.
 // Nothing when the module is nested too deeply to print on the calling
 // thread's stack (ecmascript::kPrintTooDeepMessage).
-std::optional<std::string> printProgram(ScriptProgram& program);
+//
+// With `mappings`, it receives where the text of the code comes from in the
+// page, in code order (see ecmascript::Mapping); the code is the same.
+std::optional<std::string> printProgram(ScriptProgram& program,
+                                        std::vector<ecmascript::Mapping>* mappings = nullptr);
 
 }  // namespace tavelle

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "utils/stack_limit.h"
@@ -315,11 +316,40 @@ struct TooDeep {};
 class Printer {
  public:
   std::string out;
+  std::vector<Mapping>* mappings = nullptr;  // recorded only when set
 
   void statement(const Node* n);
   void expression(const Node* n, int level, unsigned flags = 0);
 
  private:
+  // While it lives, the text printed comes from `n` (when mappings are
+  // recorded and `n` has a span); after it, from what the text came from
+  // before. A print stopped by an exception records nothing more.
+  class Mapped {
+   public:
+    Mapped(Printer& p, const Node* n, std::string_view name = {}) : p_(p) {
+      if (__builtin_expect(p.mappings == nullptr, 1) || n->span.start == 0) return;
+      active_ = true;
+      saved_ = p.source_;
+      exceptions_ = std::uncaught_exceptions();
+      p.source_ = n->span.start;
+      add_mapping(*p.mappings, {p.out.size(), p.source_, name});
+    }
+    ~Mapped() {
+      if (!active_ || std::uncaught_exceptions() != exceptions_) return;
+      p_.source_ = saved_;
+      add_mapping(*p_.mappings, {p_.out.size(), saved_, {}});
+    }
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+
+   private:
+    Printer& p_;
+    bool active_ = false;
+    std::uint32_t saved_ = 0;
+    int exceptions_ = 0;
+  };
+
   // Every recursion of the printer passes through statement, expression,
   // jsx or jsx_name, which check the stack first.
   void check_stack() const {
@@ -331,7 +361,10 @@ class Printer {
   }
   void body_statement(const Node* n);
   void block_body(const NodeList& body);
-  void block(const Node* n) { block_body(n->list); }
+  void block(const Node* n) {
+    Mapped mapped(*this, n);
+    block_body(n->list);
+  }
   void function(const Node* n, bool is_method);
   void params(const NodeList& list);
   void class_node(const Node* n);
@@ -357,7 +390,15 @@ class Printer {
   void jsx_child(const Node* n);
   void for_left(const Node* n);
 
+  // An identifier (or private name) printed from its name.
+  void name(const Node* id) {
+    Mapped mapped(*this, id, id->str);
+    if (id->kind == NodeKind::PrivateIdentifier) out += '#';
+    out += id->str;
+  }
+
   int indent_ = 0;
+  std::uint32_t source_ = 0;  // the span start of the node being printed, 0 for none
   StackLimit stack_limit_;
   std::vector<const Node*> links_;  // the member and call chains being printed, outermost first
 };
@@ -428,6 +469,7 @@ void Printer::variable_declaration(const Node* n, unsigned flags) {
   for (std::uint32_t i = 0; i < n->list.size; ++i) {
     if (i > 0) out += ", ";
     const Node* d = n->list[i];
+    Mapped mapped(*this, d);
     expression(d->a, kAssign);
     if (d->b != nullptr) {
       out += " = ";
@@ -449,6 +491,7 @@ void Printer::for_left(const Node* n) {
 
 void Printer::statement(const Node* n) {
   check_stack();
+  Mapped mapped(*this, n);
   switch (n->kind) {
     case NodeKind::ExpressionStatement: {
       if (n->has(kDirective)) {
@@ -498,7 +541,7 @@ void Printer::statement(const Node* n) {
       out += ';';
       return;
     case NodeKind::LabeledStatement:
-      out += n->a->str;
+      name(n->a);
       out += ": ";
       statement(n->b);
       return;
@@ -507,7 +550,7 @@ void Printer::statement(const Node* n) {
       out += n->kind == NodeKind::BreakStatement ? "break" : "continue";
       if (n->a != nullptr) {
         out += ' ';
-        out += n->a->str;
+        name(n->a);
       }
       out += ';';
       return;
@@ -550,6 +593,7 @@ void Printer::statement(const Node* n) {
       ++indent_;
       for (const Node* c : n->list) {
         newline();
+        Mapped mapped_case(*this, c);
         if (c->a != nullptr) {
           out += "case ";
           expression(c->a, kLowest);
@@ -573,6 +617,7 @@ void Printer::statement(const Node* n) {
       block(n->a);
       if (n->b != nullptr) {
         out += " catch ";
+        Mapped mapped_handler(*this, n->b);
         if (n->b->a != nullptr) {
           out += '(';
           expression(n->b->a, kAssign);
@@ -658,14 +703,16 @@ void Printer::statement(const Node* n) {
         std::uint32_t i = 0;
         bool any = false;
         if (specs[0]->kind == NodeKind::ImportDefaultSpecifier) {
-          out += specs[0]->a->str;
+          Mapped mapped_specifier(*this, specs[0]);
+          name(specs[0]->a);
           any = true;
           ++i;
         }
         if (i < specs.size && specs[i]->kind == NodeKind::ImportNamespaceSpecifier) {
           if (any) out += ", ";
           out += "* as ";
-          out += specs[i]->a->str;
+          Mapped mapped_specifier(*this, specs[i]);
+          name(specs[i]->a);
           ++i;
         } else if (i < specs.size) {
           if (any) out += ", ";
@@ -673,10 +720,11 @@ void Printer::statement(const Node* n) {
           for (std::uint32_t j = i; j < specs.size; ++j) {
             if (j > i) out += ", ";
             const Node* s = specs[j];
+            Mapped mapped_specifier(*this, s);
             module_name(s->a);
             if (s->a->kind != NodeKind::Identifier || s->a->str != s->b->str) {
               out += " as ";
-              out += s->b->str;
+              name(s->b);
             }
           }
           out += '}';
@@ -698,6 +746,7 @@ void Printer::statement(const Node* n) {
       for (std::uint32_t i = 0; i < n->list.size; ++i) {
         if (i > 0) out += ", ";
         const Node* s = n->list[i];
+        Mapped mapped_specifier(*this, s);
         module_name(s->a);
         bool same = s->a->kind == s->b->kind && s->a->str == s->b->str;
         if (!same) {
@@ -748,9 +797,10 @@ void Printer::statement(const Node* n) {
 
 void Printer::module_name(const Node* n) {
   if (n->kind == NodeKind::Literal) {
+    Mapped mapped(*this, n);
     append_quoted(out, n->str);
   } else {
-    out += n->str;
+    name(n);
   }
 }
 
@@ -781,12 +831,8 @@ void Printer::function(const Node* n, bool is_method) {
     if (n->has(kAsync)) out += "async ";
     out += "function";
     if (n->has(kGenerator)) out += '*';
-    if (n->a != nullptr) {
-      out += ' ';
-      out += n->a->str;
-    } else {
-      out += ' ';
-    }
+    out += ' ';
+    if (n->a != nullptr) name(n->a);
   }
   params(n->list);
   out += ' ';
@@ -797,7 +843,7 @@ void Printer::class_node(const Node* n) {
   out += "class";
   if (n->a != nullptr) {
     out += ' ';
-    out += n->a->str;
+    name(n->a);
   }
   if (n->b != nullptr) {
     out += " extends ";
@@ -813,6 +859,7 @@ void Printer::class_node(const Node* n) {
   ++indent_;
   for (const Node* m : members) {
     newline();
+    Mapped mapped(*this, m);
     if (m->kind == NodeKind::StaticBlock) {
       out += "static ";
       block(m);
@@ -851,7 +898,7 @@ void Printer::property_key(const Node* key, bool computed) {
   }
   switch (key->kind) {
     case NodeKind::Identifier:
-      out += key->str;
+      name(key);
       return;
     case NodeKind::Literal:
       if (key->literal_type() == LiteralType::String) {
@@ -877,8 +924,7 @@ void Printer::property_key(const Node* key, bool computed) {
       literal(key, false);
       return;
     case NodeKind::PrivateIdentifier:
-      out += '#';
-      out += key->str;
+      name(key);
       return;
     default:
       out += '[';
@@ -888,6 +934,7 @@ void Printer::property_key(const Node* key, bool computed) {
 }
 
 void Printer::property(const Node* p) {
+  Mapped mapped(*this, p);
   if (p->kind == NodeKind::SpreadElement || p->kind == NodeKind::RestElement) {
     out += "...";
     expression(p->a, kAssign);
@@ -915,12 +962,12 @@ void Printer::property(const Node* p) {
     // the prototype (as `{'__proto__': __proto__}` does).
     bool proto = p->a->str == "__proto__";
     if (value->kind == NodeKind::Identifier && value->str == p->a->str && (!proto || p->has(kShorthand))) {
-      out += value->str;
+      name(value);
       return;
     }
     if (value->kind == NodeKind::AssignmentPattern && value->a->kind == NodeKind::Identifier &&
         value->a->str == p->a->str) {
-      out += value->a->str;
+      name(value->a);
       out += " = ";
       expression(value->b, kAssign);
       return;
@@ -988,7 +1035,10 @@ void Printer::template_literal(const Node* n) {
   out += '`';
   for (std::uint32_t i = 0; i < n->list.size; ++i) {
     const Node* q = n->list[i];
-    out += q->str2;
+    {
+      Mapped mapped(*this, q);
+      out += q->str2;
+    }
     if (i < n->list2.size) {
       out += "${";
       expression(n->list2[i], kLowest);
@@ -999,6 +1049,7 @@ void Printer::template_literal(const Node* n) {
 }
 
 void Printer::literal(const Node* n, bool member_object) {
+  Mapped mapped(*this, n);
   switch (n->literal_type()) {
     case LiteralType::String:
       append_quoted(out, n->str);
@@ -1039,6 +1090,7 @@ void Printer::literal(const Node* n, bool member_object) {
 
 void Printer::expression(const Node* n, int level, unsigned flags) {
   check_stack();
+  Mapped mapped(*this, n, n->kind == NodeKind::Identifier ? n->str : std::string_view());
   int own = precedence_of(n);
   bool wrap = own < level;
   if ((flags & kNoIn) && n->kind == NodeKind::BinaryExpression && static_cast<BinaryOp>(n->op) == BinaryOp::In)
@@ -1321,8 +1373,7 @@ void Printer::link_suffix(const Node* n) {
         out += ']';
       } else {
         out += n->has(kOptional) ? "?." : ".";
-        if (n->b->kind == NodeKind::PrivateIdentifier) out += '#';
-        out += n->b->str;
+        name(n->b);
       }
       break;
     case NodeKind::CallExpression:
@@ -1336,6 +1387,7 @@ void Printer::link_suffix(const Node* n) {
 
 void Printer::jsx_name(const Node* n) {
   check_stack();
+  Mapped mapped(*this, n);
   switch (n->kind) {
     case NodeKind::JSXIdentifier:
       out += n->str;
@@ -1369,6 +1421,7 @@ void Printer::jsx_name(const Node* n) {
 }
 
 void Printer::jsx_child(const Node* c) {
+  Mapped mapped(*this, c);
   switch (c->kind) {
     case NodeKind::JSXText:
       // Parsed text keeps its written form (entities and all); built text
@@ -1393,6 +1446,7 @@ void Printer::jsx_child(const Node* c) {
 
 void Printer::jsx(const Node* n) {
   check_stack();
+  Mapped mapped(*this, n);
   if (n->kind == NodeKind::JSXFragment) {
     out += "<>";
     for (const Node* c : n->list) jsx_child(c);
@@ -1404,6 +1458,7 @@ void Printer::jsx(const Node* n) {
   jsx_name(opening->a);
   for (const Node* attr : opening->list) {
     out += ' ';
+    Mapped mapped_attribute(*this, attr);
     if (attr->kind == NodeKind::JSXSpreadAttribute) {
       out += "{...";
       expression(attr->a, kAssign);
@@ -1454,8 +1509,16 @@ void Printer::jsx(const Node* n) {
 
 }  // namespace
 
-std::optional<std::string> print(const Node* node) {
+void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping) {
+  if (!mappings.empty() && mappings.back().generated == mapping.generated) mappings.pop_back();
+  const bool same = mappings.empty() ? mapping.source == 0 && mapping.name.empty()
+                                     : mappings.back().source == mapping.source && mappings.back().name == mapping.name;
+  if (!same) mappings.push_back(mapping);
+}
+
+std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings) {
   Printer p;
+  p.mappings = mappings;
   if (node == nullptr) return std::string();
   try {
     if (node->kind == NodeKind::Program) {

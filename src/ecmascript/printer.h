@@ -6,18 +6,42 @@
 // precedence (never from the source). JSX is printed as JSX. Comments are
 // not part of the tree and so are never printed.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ecmascript/ast.h"
 
 namespace tavelle::ecmascript {
 
+// Where printed text comes from: from byte `generated` of the output on
+// (up to the next mapping), the text was printed for the node whose span
+// starts at `source` (a span start: source offset + 1), or for no node of
+// the source when `source` is 0. `name` is the identifier printed there
+// when the node is one, kept as written.
+struct Mapping {
+  std::size_t generated = 0;
+  std::uint32_t source = 0;
+  std::string_view name;
+};
+
+// Appends a mapping, ascending in `generated`: one at the same output byte
+// as the last replaces it, and one that would not change where the text
+// comes from is left out.
+void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping);
+
 // Prints a Program, a statement or an expression. Nothing when the tree is
 // nested too deeply for the calling thread's stack (the printer recurses
 // once per level of the tree); kPrintTooDeepMessage says so.
-std::optional<std::string> print(const Node* node);
+//
+// With `mappings`, the printer also records there, in output order, where
+// the text of every node with a span begins and where the text of its
+// parent resumes after it. Without, it records nothing and costs nothing
+// more.
+std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings = nullptr);
 
 inline constexpr std::string_view kPrintTooDeepMessage =
     "Nesting too deep: the code is nested too deeply for the printer";
