@@ -9,7 +9,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { createFilter, compileModule, lineText, defaultInclude } = require('./shared.js');
+const { createFilter, compileModule, inlineSourceMap, lineText, defaultInclude } = require('./shared.js');
 
 function message(value, m) {
   const out = { text: m.reason, detail: { source: m.source } };
@@ -44,6 +44,8 @@ function tavelleMdx(options = {}) {
       const initial = build.initialOptions;
       const root = path.resolve(options.root ?? initial.absWorkingDir ?? process.cwd());
       const development = options.development ?? developmentOf(initial);
+      // esbuild takes the maps of loaded files from an inline comment.
+      const sourceMap = Boolean(initial.sourcemap);
       // esbuild selects files by a RegExp on its side; a function (or a list)
       // can only be asked for every file.
       const include = options.include ?? defaultInclude;
@@ -51,10 +53,11 @@ function tavelleMdx(options = {}) {
       build.onLoad({ filter }, async (args) => {
         if (args.namespace !== 'file' || !accept(args.path)) return undefined;
         const value = await fs.promises.readFile(args.path, 'utf8');
-        const out = await compileModule(args.path, value, { root, development });
+        const out = await compileModule(args.path, value, { root, development, sourceMap });
         const warnings = out.warnings.map((m) => message(value, m));
         if (out.errors.length > 0) return { errors: out.errors.map((m) => message(value, m)), warnings };
-        return { contents: out.code, loader: 'jsx', resolveDir: path.dirname(args.path), warnings };
+        const contents = out.map ? out.code + inlineSourceMap(out.map) : out.code;
+        return { contents, loader: 'jsx', resolveDir: path.dirname(args.path), warnings };
       });
     },
   };

@@ -33,8 +33,8 @@ async function loadViteTransform(config) {
   const vite = await import(pathToFileURL(fromProject.resolve('vite')).href);
   const { include, exclude, jsxInject, jsxRefreshInclude, jsxRefreshExclude, ...settings } = config.oxc || {};
   const jsx = settings.jsx ?? { runtime: 'automatic', importSource: 'react' };
-  return (code, file) =>
-    vite.transformWithOxc(code, file, { ...settings, jsx, lang: 'jsx', sourcemap: true }, undefined, config);
+  return (code, file, map) =>
+    vite.transformWithOxc(code, file, { ...settings, jsx, lang: 'jsx', sourcemap: true }, map ?? undefined, config);
 }
 
 function tavelleMdx(options = {}) {
@@ -59,6 +59,15 @@ function tavelleMdx(options = {}) {
     };
   };
 
+  // Whether the build keeps source maps: always under Rollup, which cannot
+  // tell at this point, and on Vite's dev server; in a Vite build when its
+  // `build.sourcemap` asks for them.
+  const wantsMap = (context) => {
+    const config = (context.environment && context.environment.config) || viteConfig;
+    if (!config || config.isBundled === false || !config.build) return true;
+    return Boolean(config.build.sourcemap);
+  };
+
   return {
     name: 'tavelle-mdx',
     // Vite: before its own transforms, which would not take Markdown.
@@ -80,6 +89,7 @@ function tavelleMdx(options = {}) {
       const out = await compileModule(file, value, {
         root: root ?? process.cwd(),
         development: development ?? process.env.NODE_ENV === 'development',
+        sourceMap: wantsMap(this),
       });
       for (const m of out.warnings) this.warn(report(value, m));
       if (out.errors.length > 0) this.error(report(value, out.errors[0]));
@@ -88,10 +98,12 @@ function tavelleMdx(options = {}) {
       // and JSX settings. Bundled, the module type tells the bundler.
       if (viteConfig && this.environment && this.environment.config.isBundled === false) {
         viteTransform ??= loadViteTransform(viteConfig);
-        const lowered = await (await viteTransform)(out.code, file);
+        // Handed the page's map, the transform gives the lowered code's map
+        // back to the page.
+        const lowered = await (await viteTransform)(out.code, file, out.map);
         return { code: lowered.code, map: lowered.map };
       }
-      return { code: out.code, map: null, moduleType: 'jsx' };
+      return { code: out.code, map: out.map, moduleType: 'jsx' };
     },
   };
 }

@@ -53,13 +53,19 @@ function addedExports(page) {
 
 // Compiles one page. `errors` and `warnings` are the page's messages; when
 // there is an error there is no `code`, since the page did not compile as
-// written.
-async function compileModule(file, value, { root = '', development = false } = {}) {
-  const page = await compilePage({ value, filepath: file, root, development });
+// written. With `sourceMap`, `map` is the source map of `code` back to the
+// page (the added exports after the page's code map to nothing).
+async function compileModule(file, value, { root = '', development = false, sourceMap = false } = {}) {
+  const page = await compilePage({ value, filepath: file, root, development, sourceMap });
   const errors = page.messages.filter((m) => m.severity === 'error');
   const warnings = page.messages.filter((m) => m.severity !== 'error');
   if (errors.length > 0) return { errors, warnings };
-  return { code: page.code + '\n' + addedExports(page), errors, warnings, page };
+  return { code: page.code + '\n' + addedExports(page), map: page.map ?? null, errors, warnings, page };
+}
+
+// A source map as the comment that carries it inside the code.
+function inlineSourceMap(map) {
+  return `//# sourceMappingURL=data:application/json;charset=utf-8;base64,${Buffer.from(JSON.stringify(map)).toString('base64')}\n`;
 }
 
 // The text of the page line a message points at (without its line ending).
@@ -84,4 +90,6 @@ function describe(message) {
   return `${place}: ${message.reason}`;
 }
 
-module.exports = { createFilter, stripQuery, compileModule, lineText, utf16Column, describe, defaultInclude };
+module.exports = {
+  createFilter, stripQuery, compileModule, inlineSourceMap, lineText, utf16Column, describe, defaultInclude,
+};

@@ -11,7 +11,7 @@
 // A page error fails the build with its file, line and column; warnings are
 // the compilation's warnings.
 
-const { compileModule, describe, utf16Column } = require('./shared.js');
+const { compileModule, describe, inlineSourceMap, utf16Column } = require('./shared.js');
 
 function asError(value, m) {
   const error = new Error(describe(m));
@@ -22,20 +22,30 @@ function asError(value, m) {
   return error;
 }
 
+// esbuild-loader takes the map of its input only from a comment in the code
+// (esbuild reads it there and leaves it out of its output), not from the
+// map a loader hands on: when it runs next, the map goes into the code.
+function nextReadsInlineMaps(context) {
+  const next = context.loaders && context.loaders[context.loaderIndex - 1];
+  return Boolean(next && /[\\/]esbuild-loader[\\/]/.test(next.path));
+}
+
 /** @this {import('webpack').LoaderContext<{root?: string, development?: boolean}>} */
 function tavelleMdxLoader(value) {
   const callback = this.async();
   const options = this.getOptions ? this.getOptions() : {};
   const root = options.root ?? this.rootContext;
   const development = options.development ?? this.mode === 'development';
-  compileModule(this.resourcePath, value, { root, development }).then(
+  // `sourceMap`: the build keeps source maps (its `devtool`).
+  compileModule(this.resourcePath, value, { root, development, sourceMap: Boolean(this.sourceMap) }).then(
     (out) => {
       for (const m of out.warnings) this.emitWarning(asError(value, m));
       if (out.errors.length > 0) {
         for (const m of out.errors.slice(1)) this.emitError(asError(value, m));
         callback(asError(value, out.errors[0]));
       } else {
-        callback(null, out.code);
+        if (out.map && nextReadsInlineMaps(this)) callback(null, out.code + inlineSourceMap(out.map));
+        else callback(null, out.code, out.map ?? undefined);
       }
     },
     (error) => callback(error),

@@ -1,0 +1,3 @@
+import Page from './throws.mdx';
+
+export default Page;
