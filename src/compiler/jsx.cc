@@ -261,6 +261,7 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
         attribute->b = expression_container(b_, std::get<Node*>(parsed), {});
       }
     }
+    attribute->span = positionToSpan(source.position);
     attributes.push_back(arena_, attribute);
   }
   return attributes;

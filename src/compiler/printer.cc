@@ -21,6 +21,9 @@ using ecmascript::NodeKind;
 // subtree as a JSX text holding a marker, and the subtree is printed on its
 // own and spliced in.
 constexpr std::uint32_t kPieceDepth = 256;
+// Recording mappings takes one more frame per level: the pieces are cut
+// twice as often then, so a page prints on the same stacks either way.
+constexpr std::uint32_t kMappedPieceDepth = kPieceDepth / 2;
 
 bool is_jsx_container(const Node* n) { return n->kind == NodeKind::JSXElement || n->kind == NodeKind::JSXFragment; }
 
@@ -86,7 +89,7 @@ struct Piece {
 
 // Cuts deep JSX into pieces and moves marker bytes out of raw strings;
 // returns the pieces in the order they were cut. Spans are left as they are.
-std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
+std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena, std::uint32_t piece_depth) {
   std::vector<Piece> pieces;
   struct Item {
     Node* node;
@@ -123,7 +126,7 @@ std::vector<Piece> cut_deep_jsx(Node* module, memory::Arena& arena) {
           if (child->kind != NodeKind::JSXText) push(child, depth);
         } else if (child->kind == NodeKind::JSXExpressionContainer && child->a->kind == NodeKind::Literal) {
           // `{"text"}`: the printer escapes string literals itself.
-        } else if (depth >= kPieceDepth && is_jsx_container(child)) {
+        } else if (depth >= piece_depth && is_jsx_container(child)) {
           // The placeholder stands where the subtree's text goes, so the
           // text after it maps back to the parent again.
           Node* placeholder = b.node(NodeKind::JSXText, child->span);
@@ -285,7 +288,8 @@ std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
 std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecmascript::Mapping>* mappings) {
   if (mappings != nullptr) mappings->clear();
   if (program.module == nullptr) return std::string();
-  std::vector<Piece> pieces = cut_deep_jsx(program.module, program.arena);
+  std::vector<Piece> pieces =
+      cut_deep_jsx(program.module, program.arena, mappings != nullptr ? kMappedPieceDepth : kPieceDepth);
   Printed whole;
   std::optional<std::string> text = ecmascript::print(program.module, mappings ? &whole.mappings : nullptr);
   if (!text) return std::nullopt;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <vector>
 
 #include "utils/stack_limit.h"
@@ -318,38 +317,36 @@ class Printer {
   std::string out;
   std::vector<Mapping>* mappings = nullptr;  // recorded only when set
 
-  void statement(const Node* n);
-  void expression(const Node* n, int level, unsigned flags = 0);
+  void statement(const Node* n) { mapped<&Printer::statement_text>(n, {}, n); }
+  void expression(const Node* n, int level, unsigned flags = 0) {
+    mapped<&Printer::expression_text>(n, n->kind == NodeKind::Identifier ? n->str : std::string_view(), n, level,
+                                      flags);
+  }
 
  private:
-  // While it lives, the text printed comes from `n` (when mappings are
-  // recorded and `n` has a span); after it, from what the text came from
-  // before. A print stopped by an exception records nothing more.
-  class Mapped {
-   public:
-    Mapped(Printer& p, const Node* n, std::string_view name = {}) : p_(p) {
-      if (__builtin_expect(p.mappings == nullptr, 1) || n->span.start == 0) return;
-      active_ = true;
-      saved_ = p.source_;
-      exceptions_ = std::uncaught_exceptions();
-      p.source_ = n->span.start;
-      add_mapping(*p.mappings, {p.out.size(), p.source_, name});
-    }
-    ~Mapped() {
-      if (!active_ || std::uncaught_exceptions() != exceptions_) return;
-      p_.source_ = saved_;
-      add_mapping(*p_.mappings, {p_.out.size(), saved_, {}});
-    }
-    Mapped(const Mapped&) = delete;
-    Mapped& operator=(const Mapped&) = delete;
+  // Prints `n` with `Print` (one of the members below, handed `args`), and
+  // when mappings are recorded and `n` has a span, records that the text
+  // printed from here comes from `n` and after it from what it stood in.
+  // Without mappings this is a jump to `Print`: the recursive members keep
+  // the stack frames they need to print deep trees on small stacks. A print
+  // stopped by an exception records nothing more.
+  template <auto Print, typename... Args>
+  void mapped(const Node* n, std::string_view name, Args... args) {
+    if (__builtin_expect(mappings == nullptr, 1) || n->span.start == 0) return (this->*Print)(args...);
+    mapped_print<Print>(n, name, args...);
+  }
+  template <auto Print, typename... Args>
+  __attribute__((noinline)) void mapped_print(const Node* n, std::string_view name, Args... args) {
+    const std::uint32_t saved = source_;
+    source_ = n->span.start;
+    add_mapping(*mappings, {out.size(), source_, name});
+    (this->*Print)(args...);
+    source_ = saved;
+    add_mapping(*mappings, {out.size(), saved, {}});
+  }
 
-   private:
-    Printer& p_;
-    bool active_ = false;
-    std::uint32_t saved_ = 0;
-    int exceptions_ = 0;
-  };
-
+  void statement_text(const Node* n);
+  void expression_text(const Node* n, int level, unsigned flags);
   // Every recursion of the printer passes through statement, expression,
   // jsx or jsx_name, which check the stack first.
   void check_stack() const {
@@ -361,15 +358,25 @@ class Printer {
   }
   void body_statement(const Node* n);
   void block_body(const NodeList& body);
-  void block(const Node* n) {
-    Mapped mapped(*this, n);
-    block_body(n->list);
+  void block_text(const Node* n) { block_body(n->list); }
+  void block(const Node* n) { mapped<&Printer::block_text>(n, {}, n); }
+  // An identifier (or private name) printed from its name.
+  void name_text(const Node* id) {
+    if (id->kind == NodeKind::PrivateIdentifier) out += '#';
+    out += id->str;
   }
+  void name(const Node* id) { mapped<&Printer::name_text>(id, id->str, id); }
+  void declarator(const Node* d, unsigned flags);
+  void switch_case(const Node* c);
+  void catch_clause(const Node* h);
+  void class_member(const Node* m);
+  void template_chunk(const Node* q) { out += q->str2; }
   void function(const Node* n, bool is_method);
   void params(const NodeList& list);
   void class_node(const Node* n);
   void property_key(const Node* key, bool computed);
-  void property(const Node* p);
+  void property_text(const Node* p);
+  void property(const Node* p) { mapped<&Printer::property_text>(p, {}, p); }
   void object(const Node* n);
   void pattern_object(const Node* n);
   void array(const Node* n);
@@ -378,24 +385,21 @@ class Printer {
   void variable_declaration(const Node* n, unsigned flags);
   void module_name(const Node* n);
   void import_attributes(const Node* n);
-  void literal(const Node* n, bool member_object);
+  void literal_text(const Node* n, bool member_object);
+  void literal(const Node* n, bool member_object) { mapped<&Printer::literal_text>(n, {}, n, member_object); }
   static bool is_link(const Node* n) {
     return n->kind == NodeKind::MemberExpression || n->kind == NodeKind::CallExpression ||
            n->kind == NodeKind::TaggedTemplateExpression;
   }
   void link_object(const Node* n, unsigned left_flags);
   void link_suffix(const Node* n);
-  void jsx(const Node* n);
+  void jsx_text(const Node* n);
+  void jsx(const Node* n) { mapped<&Printer::jsx_text>(n, {}, n); }
+  void jsx_attribute(const Node* attribute);
   void jsx_name(const Node* n);
-  void jsx_child(const Node* n);
+  void jsx_child_text(const Node* n);
+  void jsx_child(const Node* n) { mapped<&Printer::jsx_child_text>(n, {}, n); }
   void for_left(const Node* n);
-
-  // An identifier (or private name) printed from its name.
-  void name(const Node* id) {
-    Mapped mapped(*this, id, id->str);
-    if (id->kind == NodeKind::PrivateIdentifier) out += '#';
-    out += id->str;
-  }
 
   int indent_ = 0;
   std::uint32_t source_ = 0;  // the span start of the node being printed, 0 for none
@@ -469,12 +473,15 @@ void Printer::variable_declaration(const Node* n, unsigned flags) {
   for (std::uint32_t i = 0; i < n->list.size; ++i) {
     if (i > 0) out += ", ";
     const Node* d = n->list[i];
-    Mapped mapped(*this, d);
-    expression(d->a, kAssign);
-    if (d->b != nullptr) {
-      out += " = ";
-      expression(d->b, kAssign, flags & kNoIn);
-    }
+    mapped<&Printer::declarator>(d, {}, d, flags);
+  }
+}
+
+void Printer::declarator(const Node* d, unsigned flags) {
+  expression(d->a, kAssign);
+  if (d->b != nullptr) {
+    out += " = ";
+    expression(d->b, kAssign, flags & kNoIn);
   }
 }
 
@@ -489,9 +496,8 @@ void Printer::for_left(const Node* n) {
   if (wrap) out += ')';
 }
 
-void Printer::statement(const Node* n) {
+void Printer::statement_text(const Node* n) {
   check_stack();
-  Mapped mapped(*this, n);
   switch (n->kind) {
     case NodeKind::ExpressionStatement: {
       if (n->has(kDirective)) {
@@ -593,20 +599,7 @@ void Printer::statement(const Node* n) {
       ++indent_;
       for (const Node* c : n->list) {
         newline();
-        Mapped mapped_case(*this, c);
-        if (c->a != nullptr) {
-          out += "case ";
-          expression(c->a, kLowest);
-          out += ':';
-        } else {
-          out += "default:";
-        }
-        ++indent_;
-        for (const Node* s : c->list) {
-          newline();
-          statement(s);
-        }
-        --indent_;
+        mapped<&Printer::switch_case>(c, {}, c);
       }
       --indent_;
       newline();
@@ -617,13 +610,7 @@ void Printer::statement(const Node* n) {
       block(n->a);
       if (n->b != nullptr) {
         out += " catch ";
-        Mapped mapped_handler(*this, n->b);
-        if (n->b->a != nullptr) {
-          out += '(';
-          expression(n->b->a, kAssign);
-          out += ") ";
-        }
-        block(n->b->b);
+        mapped<&Printer::catch_clause>(n->b, {}, n->b);
       }
       if (n->c != nullptr) {
         out += " finally ";
@@ -703,7 +690,6 @@ void Printer::statement(const Node* n) {
         std::uint32_t i = 0;
         bool any = false;
         if (specs[0]->kind == NodeKind::ImportDefaultSpecifier) {
-          Mapped mapped_specifier(*this, specs[0]);
           name(specs[0]->a);
           any = true;
           ++i;
@@ -711,7 +697,6 @@ void Printer::statement(const Node* n) {
         if (i < specs.size && specs[i]->kind == NodeKind::ImportNamespaceSpecifier) {
           if (any) out += ", ";
           out += "* as ";
-          Mapped mapped_specifier(*this, specs[i]);
           name(specs[i]->a);
           ++i;
         } else if (i < specs.size) {
@@ -720,7 +705,6 @@ void Printer::statement(const Node* n) {
           for (std::uint32_t j = i; j < specs.size; ++j) {
             if (j > i) out += ", ";
             const Node* s = specs[j];
-            Mapped mapped_specifier(*this, s);
             module_name(s->a);
             if (s->a->kind != NodeKind::Identifier || s->a->str != s->b->str) {
               out += " as ";
@@ -746,7 +730,6 @@ void Printer::statement(const Node* n) {
       for (std::uint32_t i = 0; i < n->list.size; ++i) {
         if (i > 0) out += ", ";
         const Node* s = n->list[i];
-        Mapped mapped_specifier(*this, s);
         module_name(s->a);
         bool same = s->a->kind == s->b->kind && s->a->str == s->b->str;
         if (!same) {
@@ -797,11 +780,35 @@ void Printer::statement(const Node* n) {
 
 void Printer::module_name(const Node* n) {
   if (n->kind == NodeKind::Literal) {
-    Mapped mapped(*this, n);
-    append_quoted(out, n->str);
+    literal(n, false);
   } else {
     name(n);
   }
+}
+
+void Printer::switch_case(const Node* c) {
+  if (c->a != nullptr) {
+    out += "case ";
+    expression(c->a, kLowest);
+    out += ':';
+  } else {
+    out += "default:";
+  }
+  ++indent_;
+  for (const Node* s : c->list) {
+    newline();
+    statement(s);
+  }
+  --indent_;
+}
+
+void Printer::catch_clause(const Node* h) {
+  if (h->a != nullptr) {
+    out += '(';
+    expression(h->a, kAssign);
+    out += ") ";
+  }
+  block(h->b);
 }
 
 void Printer::import_attributes(const Node* n) {
@@ -859,34 +866,37 @@ void Printer::class_node(const Node* n) {
   ++indent_;
   for (const Node* m : members) {
     newline();
-    Mapped mapped(*this, m);
-    if (m->kind == NodeKind::StaticBlock) {
-      out += "static ";
-      block(m);
-      continue;
-    }
-    if (m->has(kStatic)) out += "static ";
-    if (m->kind == NodeKind::PropertyDefinition) {
-      property_key(m->a, m->has(kComputed));
-      if (m->b != nullptr) {
-        out += " = ";
-        expression(m->b, kAssign);
-      }
-      out += ';';
-      continue;
-    }
-    const Node* fn = m->b;
-    MethodKind kind = static_cast<MethodKind>(m->op);
-    if (kind == MethodKind::Get) out += "get ";
-    if (kind == MethodKind::Set) out += "set ";
-    if (fn->has(kAsync)) out += "async ";
-    if (fn->has(kGenerator)) out += '*';
-    property_key(m->a, m->has(kComputed));
-    function(fn, true);
+    mapped<&Printer::class_member>(m, {}, m);
   }
   --indent_;
   newline();
   out += '}';
+}
+
+void Printer::class_member(const Node* m) {
+  if (m->kind == NodeKind::StaticBlock) {
+    out += "static ";
+    block(m);
+    return;
+  }
+  if (m->has(kStatic)) out += "static ";
+  if (m->kind == NodeKind::PropertyDefinition) {
+    property_key(m->a, m->has(kComputed));
+    if (m->b != nullptr) {
+      out += " = ";
+      expression(m->b, kAssign);
+    }
+    out += ';';
+    return;
+  }
+  const Node* fn = m->b;
+  MethodKind kind = static_cast<MethodKind>(m->op);
+  if (kind == MethodKind::Get) out += "get ";
+  if (kind == MethodKind::Set) out += "set ";
+  if (fn->has(kAsync)) out += "async ";
+  if (fn->has(kGenerator)) out += '*';
+  property_key(m->a, m->has(kComputed));
+  function(fn, true);
 }
 
 void Printer::property_key(const Node* key, bool computed) {
@@ -933,8 +943,7 @@ void Printer::property_key(const Node* key, bool computed) {
   }
 }
 
-void Printer::property(const Node* p) {
-  Mapped mapped(*this, p);
+void Printer::property_text(const Node* p) {
   if (p->kind == NodeKind::SpreadElement || p->kind == NodeKind::RestElement) {
     out += "...";
     expression(p->a, kAssign);
@@ -1035,10 +1044,7 @@ void Printer::template_literal(const Node* n) {
   out += '`';
   for (std::uint32_t i = 0; i < n->list.size; ++i) {
     const Node* q = n->list[i];
-    {
-      Mapped mapped(*this, q);
-      out += q->str2;
-    }
+    mapped<&Printer::template_chunk>(q, {}, q);
     if (i < n->list2.size) {
       out += "${";
       expression(n->list2[i], kLowest);
@@ -1048,8 +1054,7 @@ void Printer::template_literal(const Node* n) {
   out += '`';
 }
 
-void Printer::literal(const Node* n, bool member_object) {
-  Mapped mapped(*this, n);
+void Printer::literal_text(const Node* n, bool member_object) {
   switch (n->literal_type()) {
     case LiteralType::String:
       append_quoted(out, n->str);
@@ -1088,9 +1093,8 @@ void Printer::literal(const Node* n, bool member_object) {
   }
 }
 
-void Printer::expression(const Node* n, int level, unsigned flags) {
+void Printer::expression_text(const Node* n, int level, unsigned flags) {
   check_stack();
-  Mapped mapped(*this, n, n->kind == NodeKind::Identifier ? n->str : std::string_view());
   int own = precedence_of(n);
   bool wrap = own < level;
   if ((flags & kNoIn) && n->kind == NodeKind::BinaryExpression && static_cast<BinaryOp>(n->op) == BinaryOp::In)
@@ -1335,11 +1339,11 @@ void Printer::expression(const Node* n, int level, unsigned flags) {
       break;
     case NodeKind::JSXElement:
     case NodeKind::JSXFragment:
-      jsx(n);
+      jsx_text(n);
       break;
     default:
       // Statements and other nodes handed over as expressions.
-      statement(n);
+      statement_text(n);
       break;
   }
   if (wrap) out += ')';
@@ -1387,7 +1391,6 @@ void Printer::link_suffix(const Node* n) {
 
 void Printer::jsx_name(const Node* n) {
   check_stack();
-  Mapped mapped(*this, n);
   switch (n->kind) {
     case NodeKind::JSXIdentifier:
       out += n->str;
@@ -1420,8 +1423,7 @@ void Printer::jsx_name(const Node* n) {
   }
 }
 
-void Printer::jsx_child(const Node* c) {
-  Mapped mapped(*this, c);
+void Printer::jsx_child_text(const Node* c) {
   switch (c->kind) {
     case NodeKind::JSXText:
       // Parsed text keeps its written form (entities and all); built text
@@ -1440,13 +1442,12 @@ void Printer::jsx_child(const Node* c) {
       out += '}';
       break;
     default:
-      jsx(c);
+      jsx_text(c);
   }
 }
 
-void Printer::jsx(const Node* n) {
+void Printer::jsx_text(const Node* n) {
   check_stack();
-  Mapped mapped(*this, n);
   if (n->kind == NodeKind::JSXFragment) {
     out += "<>";
     for (const Node* c : n->list) jsx_child(c);
@@ -1458,42 +1459,7 @@ void Printer::jsx(const Node* n) {
   jsx_name(opening->a);
   for (const Node* attr : opening->list) {
     out += ' ';
-    Mapped mapped_attribute(*this, attr);
-    if (attr->kind == NodeKind::JSXSpreadAttribute) {
-      out += "{...";
-      expression(attr->a, kAssign);
-      out += '}';
-      continue;
-    }
-    jsx_name(attr->a);
-    const Node* value = attr->b;
-    if (value == nullptr) continue;
-    out += '=';
-    if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String && !value->str2.empty()) {
-      // A parsed attribute string keeps its written form; it cannot contain
-      // both quote characters.
-      char quote = value->str2.find('"') != std::string_view::npos ? '\'' : '"';
-      out += quote;
-      out += value->str2;
-      out += quote;
-    } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
-      char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
-                       ? '\''
-                       : '"';
-      out += quote;
-      append_jsx_text(out, value->str, quote);
-      out += quote;
-    } else if (value->kind == NodeKind::JSXExpressionContainer) {
-      out += '{';
-      expression(value->a, kAssign);
-      out += '}';
-    } else if (value->kind == NodeKind::JSXElement || value->kind == NodeKind::JSXFragment) {
-      jsx(value);
-    } else {
-      out += '{';
-      expression(value, kAssign);
-      out += '}';
-    }
+    mapped<&Printer::jsx_attribute>(attr, {}, attr);
   }
   bool self_closing = n->list.empty() && (opening->has(kSelfClosing) || n->b == nullptr);
   if (self_closing) {
@@ -1505,6 +1471,44 @@ void Printer::jsx(const Node* n) {
   out += "</";
   jsx_name(opening->a);
   out += '>';
+}
+
+void Printer::jsx_attribute(const Node* attr) {
+  if (attr->kind == NodeKind::JSXSpreadAttribute) {
+    out += "{...";
+    expression(attr->a, kAssign);
+    out += '}';
+    return;
+  }
+  jsx_name(attr->a);
+  const Node* value = attr->b;
+  if (value == nullptr) return;
+  out += '=';
+  if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String && !value->str2.empty()) {
+    // A parsed attribute string keeps its written form; it cannot contain
+    // both quote characters.
+    char quote = value->str2.find('"') != std::string_view::npos ? '\'' : '"';
+    out += quote;
+    out += value->str2;
+    out += quote;
+  } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
+    char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
+                     ? '\''
+                     : '"';
+    out += quote;
+    append_jsx_text(out, value->str, quote);
+    out += quote;
+  } else if (value->kind == NodeKind::JSXExpressionContainer) {
+    out += '{';
+    expression(value->a, kAssign);
+    out += '}';
+  } else if (value->kind == NodeKind::JSXElement || value->kind == NodeKind::JSXFragment) {
+    jsx(value);
+  } else {
+    out += '{';
+    expression(value, kAssign);
+    out += '}';
+  }
 }
 
 }  // namespace

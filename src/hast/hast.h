@@ -78,6 +78,7 @@ struct JsxAttribute {
   std::string_view name;   // Attribute only
   std::string_view value;  // literal string, or the source text between the braces
   OffsetMap offset_map;
+  std::optional<Position> position;  // where the attribute stands in the page
 };
 
 enum class Kind : std::uint8_t {

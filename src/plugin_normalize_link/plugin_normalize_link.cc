@@ -197,7 +197,7 @@ class LinkNormalizer {
       if (alt->kind == hast::PropertyValue::Kind::String) alt_attribute.value = alt->string;
     }
     const hast::JsxAttribute attributes[] = {src_attribute, alt_attribute};
-    img = *hast::make_mdx_jsx_element(arena_, "img", attributes, img.children);
+    img = *hast::make_mdx_jsx_element(arena_, "img", attributes, img.children, img.position);
     return false;
   }
 

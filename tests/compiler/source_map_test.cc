@@ -9,6 +9,7 @@
 #include "compiler/source_map.h"
 #include "support/fixtures.h"
 #include "support/json_reader.h"
+#include "support/small_stack.h"
 
 namespace tavelle {
 namespace {
@@ -172,7 +173,7 @@ TEST(SourceMap, TokensMapToTheirPagePlacesInUtf16Columns) {
       "\n"
       "<Chart data={props.values} title=\"t\" />\n"
       "\n"
-      "Ünïcødé 😀 [x](y) {1 + 2}\n"
+      "Ünïcødé 😀 [x](y) {1 + 2} ![i](./i.png)\n"
       "\n"
       "export function Foo() {\n"
       "  return 1\n"
@@ -191,6 +192,8 @@ TEST(SourceMap, TokensMapToTheirPagePlacesInUtf16Columns) {
       {"</_components.a>{\" and more.\"}", 0, 5, 9, ""},
       {"{\" and more.\"}", 0, 5, 32, ""},
       {"<Chart data", 0, 7, 0, ""},
+      {"data={props", 0, 7, 7, ""},
+      {"title=\"t\"", 0, 7, 27, ""},
       {"props.values", 0, 7, 13, "props"},
       {"props.values", 5, 7, 13, ""},
       {"props.values", 6, 7, 19, "values"},
@@ -198,6 +201,7 @@ TEST(SourceMap, TokensMapToTheirPagePlacesInUtf16Columns) {
       {"{1 + 2}", 0, 9, 18, ""},
       {"1 + 2", 0, 9, 19, ""},
       {"1 + 2", 4, 9, 23, ""},
+      {"<img src={image_0}", 0, 9, 26, ""},
       {"export function Foo", 0, 11, 0, ""},
       {"export function Foo", 16, 11, 16, "Foo"},
       {"return 1;", 0, 12, 2, ""},
@@ -206,6 +210,7 @@ TEST(SourceMap, TokensMapToTheirPagePlacesInUtf16Columns) {
       // Scaffolding: the provider import, the content function, and what
       // follows the page's JSX on its line.
       {"import {useMDXComponents", 0, 0, -1, ""},
+      {"import image_0", 0, 0, -1, ""},
       {"function _createMdxContent", 0, 0, -1, ""},
       {"</>;", 3, 0, -1, ""},
       {"export default MDXContent", 0, 0, -1, ""},
@@ -234,6 +239,42 @@ TEST(SourceMap, TextAfterPiecesOfDeepJsxMapsToItsOwnElements) {
     EXPECT_EQ(segment->page_column, 2 * (kDepth - 1 - i)) << i;
   }
   expect_tokens(mapped, {{"{\"deep\"}", 0, 1, 2 * kDepth, ""}, {"<_components.p>{\"after\"}", 0, 3, 0, ""}});
+}
+
+// Recording the map takes more stack: deep pages still print on the
+// smallest stack the module is meant for, to the same code.
+TEST(SourceMap, DeepPagesGiveTheSameCodeOnA64KiBStack) {
+  auto nested = [](const char* open, const char* inner, const char* close, int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* path;
+  } cases[] = {
+      {"block quotes", nested("> ", "a", "", 20000), "page.md"},
+      {"list items", nested("- ", "a", "", 20000), "page.md"},
+      {"JSX elements", nested("<a>", "{x}", "</a>", 20000), "page.mdx"},
+  };
+  testing::run_on_small_stack(
+      [&] {
+        for (const Case& c : cases) {
+          CompileOutcome plain = compileDocument({c.value, c.path, false, "."});
+          CompileOutcome mapped = compileDocument({c.value, c.path, false, ".", true});
+          ASSERT_TRUE(plain.result && mapped.result && mapped.result->map) << c.name;
+#ifndef TAVELLE_SANITIZE
+          // (Sanitizer frames are several times larger: there either may
+          // run out of stack, and says so.)
+          EXPECT_TRUE(mapped.diagnostics.empty()) << c.name << ": " << mapped.diagnostics.front().reason;
+#endif
+          EXPECT_EQ(plain.result->code, mapped.result->code) << c.name;
+        }
+      },
+      64 * 1024);
 }
 
 TEST(SourceMap, BytesReplacedInTheCodeKeepTheTokensAfterThemInPlace) {
