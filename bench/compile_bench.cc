@@ -7,11 +7,14 @@
 //   2. the Markdown parser alone against cmark-gfm's parser alone;
 //   3. allocations: count per page, bytes allocated per input byte, and the
 //      peak of live memory during one compile;
-//   4. the share and speed of each stage.
+//   4. the share and speed of each stage;
+//   5. the cost of a source map: the whole compile with the map against
+//      the same compile without.
 //
-//   compile_bench [--runs N] [--quick] [--loop N] [FILE.jsonl ...]
+//   compile_bench [--runs N] [--quick] [--loop N [--source-maps]] [FILE.jsonl ...]
 //
-// `--loop N` only compiles every page N times in both modes, for profilers.
+// `--loop N` only compiles every page N times in both modes, for profilers
+// (with `--source-maps`, each with its source map).
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
@@ -354,6 +357,47 @@ void allocation_table(const std::vector<Corpus>& corpora) {
   }
 }
 
+Calls with_source_maps(Calls calls) {
+  for (tavelle::CompileOptions& call : calls) call.source_map = true;
+  return calls;
+}
+
+void source_map_table(const std::vector<Corpus>& corpora, int runs) {
+  std::printf("\n## Source maps: the whole compile with the map against without; ratio = time without / time with\n\n");
+  std::printf("| corpus | mode | without MB/s (median) | with MB/s (median) | ratio min | ratio median | "
+              "map bytes per code byte |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const Calls plain = calls_for(corpus, mdx);
+      const Calls mapped = with_source_maps(plain);
+      std::vector<double> without, with, ratios;
+      std::size_t code_bytes = 0, map_bytes = 0;
+      QuietStderr quiet;
+      for (const tavelle::CompileOptions& call : mapped) {
+        auto outcome = tavelle::compileDocument(call);
+        if (!outcome.result || !outcome.result->map) continue;
+        code_bytes += outcome.result->code.size();
+        map_bytes += outcome.result->map->mappings.size();
+        for (const std::string& name : outcome.result->map->names) map_bytes += name.size() + 3;
+      }
+      time_compile(plain);  // warm-up
+      time_compile(mapped);
+      for (int r = 0; r < runs; ++r) {
+        double a = time_compile(plain);
+        double b = time_compile(mapped);
+        without.push_back(mb_per_s(corpus, a));
+        with.push_back(mb_per_s(corpus, b));
+        ratios.push_back(a / b);
+      }
+      Stats r = stats(ratios);
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  stats(without).median, stats(with).median, r.min, r.median,
+                  code_bytes > 0 ? static_cast<double>(map_bytes) / static_cast<double>(code_bytes) : 0.0);
+    }
+  }
+}
+
 void stage_table(const std::vector<Corpus>& corpora, int runs) {
   std::printf("\n## Stages: share of the compile time and MB/s of page text (median over runs)\n\n");
   struct Row {
@@ -409,12 +453,15 @@ void stage_table(const std::vector<Corpus>& corpora, int runs) {
 int main(int argc, char** argv) {
   int runs = 7;
   int loop = 0;
+  bool loop_maps = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--loop") == 0 && i + 1 < argc) {
       loop = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--source-maps") == 0) {
+      loop_maps = true;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       runs = 1;
     } else {
@@ -438,7 +485,9 @@ int main(int argc, char** argv) {
     QuietStderr quiet;
     for (int r = 0; r < loop; ++r) {
       for (const Corpus& corpus : corpora) {
-        for (bool mdx : {true, false}) time_compile(calls_for(corpus, mdx));
+        for (bool mdx : {true, false}) {
+          time_compile(loop_maps ? with_source_maps(calls_for(corpus, mdx)) : calls_for(corpus, mdx));
+        }
       }
     }
     return 0;
@@ -454,5 +503,6 @@ int main(int argc, char** argv) {
   parser_table(corpora, runs);
   allocation_table(corpora);
   stage_table(corpora, runs);
+  source_map_table(corpora, runs);
   return 0;
 }

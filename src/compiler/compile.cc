@@ -170,6 +170,7 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   clock.lap(&StageTimings::script_passes);
   const bool mapped = map_page && location != nullptr;
   std::vector<ecmascript::Mapping> mappings;
+  if (mapped) mappings.reserve(map_page->size() / 8);
   std::optional<std::string> code = printProgram(program, mapped ? &mappings : nullptr);
   if (!code) {
     // Too deep to print on this thread's stack: the page is rejected as a
