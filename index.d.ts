@@ -53,6 +53,25 @@ export interface PageOptions {
   root?: string;
   /** Also return `references`: where the page's links and local images stand and the ids of its elements. Default false. */
   references?: boolean;
+  /** Also return `map`, the source map of `code` back to the page. Default false (no cost). */
+  sourceMap?: boolean;
+}
+
+/**
+ * A source map (version 3) of a page's `code` back to the page: lines from 0 and columns in UTF-16 code units, as
+ * the format counts them. Code made from the page (its elements, texts, expressions and ESM) maps to where it
+ * stands in the page; code the compiler adds (imports, the content function, the default export) maps to nothing.
+ */
+export interface PageSourceMap {
+  version: 3;
+  /** The page's `filepath`, as given. */
+  sources: [string];
+  /** The page's `value`. */
+  sourcesContent: [string];
+  /** The identifiers of the page's own code that segments name. */
+  names: string[];
+  /** The segments, in Base64 VLQ. */
+  mappings: string;
 }
 
 /** A place in the page, when known: line and column from 1 (columns in UTF-8 bytes), offset in bytes from 0. */
@@ -101,6 +120,8 @@ export type PageResult = ((CompileResult & { exports: string[] }) | { [K in keyo
   messages: CompileMessage[];
   /** Present when asked for with `references: true`. */
   references?: PageReferences;
+  /** Present when asked for with `sourceMap: true`, beside `code`. */
+  map?: PageSourceMap;
 };
 
 /**
