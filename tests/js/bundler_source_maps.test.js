@@ -19,6 +19,9 @@ const entry = path.join(site, 'entry.jsx');
 // resolve from its node_modules.
 const out = path.join(repo, 'build', 'bundler-source-maps');
 const external = ['react', 'react-dom', 'react/jsx-runtime', '@mdx-js/react'];
+// Vite's cache of its own: the dev server here must not rewrite the
+// optimized dependencies of the other tests' dev servers meanwhile.
+const cacheDir = path.join(out, 'vite-cache');
 
 const esbuildPlugin = require('tavelle-mdx/esbuild');
 const rollupPlugin = require('tavelle-mdx/rollup');
@@ -65,6 +68,7 @@ const bundlers = {
     await build({
       configFile: false,
       root: site,
+      cacheDir,
       logLevel: 'silent',
       plugins: [rollupPlugin()],
       ssr: { external, noExternal: [] },
@@ -145,6 +149,7 @@ test('vite dev server: the lowered page maps back to it', async () => {
   const server = await createServer({
     configFile: false,
     root: site,
+    cacheDir,
     logLevel: 'silent',
     plugins: [rollupPlugin()],
     server: { middlewareMode: true, hmr: false, ws: false },
