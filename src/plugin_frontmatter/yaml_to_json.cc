@@ -301,12 +301,13 @@ std::optional<YamlError> check_characters(std::string_view text) {
   return std::nullopt;
 }
 
-// Text that libfyaml 0.7 cannot read safely, refused before it sees it.
-// Inside an explicit key ('? ' and the lines indented under it), a ':'
-// followed by blanks with a tab and then '?', ':', '|', '>' or a '-' entry
-// ('? a:\t-', '? b: \t:c') makes its scanner free a simple key twice and
-// corrupt the heap. The ':' there makes the key a mapping, which no JSON
-// member name can hold, so such text is refused either way.
+// Text that libfyaml 0.7 cannot read safely, refused before it sees it. In
+// a text with explicit keys ('? '), a ':' followed by blanks with a tab and
+// then '?', ':', '|', '>' or a '-' entry ('? a:\t-', '? b: \t:c') can make
+// its scanner free a simple key twice and corrupt the heap. Inside the key
+// such a ':' makes the key a mapping, which no JSON member name can hold;
+// where exactly the reader still counts a line as inside the key is its own
+// affair, so every such ':' after the first explicit key is refused.
 bool is_blank_or_end(std::string_view text, std::size_t i) {
   return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
 }
@@ -322,9 +323,20 @@ bool tab_before_indicator(std::string_view line, std::size_t colon) {
   return c == '?' || c == ':' || c == '|' || c == '>' || (c == '-' && is_blank_or_end(line, j + 1));
 }
 
+// Whether the '?' at `i` is an explicit key's indicator: followed by a blank,
+// and preceded by nothing but blanks after the line's start or after another
+// indicator ("? a", "- ? a", "a: ? b"; not the '?' of "Why ? Yes").
+bool explicit_key_at(std::string_view line, std::size_t i) {
+  if (line[i] != '?' || !is_blank_or_end(line, i + 1)) return false;
+  std::size_t k = i;
+  while (k > 0 && (line[k - 1] == ' ' || line[k - 1] == '\t')) --k;
+  if (k == 0) return true;
+  return k < i && std::string_view("-?:,[{").find(line[k - 1]) != std::string_view::npos;
+}
+
 std::optional<YamlError> check_reader_hazards(std::string_view text) {
   constexpr std::size_t kNone = std::string_view::npos;
-  std::size_t key_column = kNone;  // column of the open explicit key's '?'
+  bool explicit_key = false;
   std::size_t line_number = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find_first_of("\r\n", start);
@@ -333,16 +345,14 @@ std::optional<YamlError> check_reader_hazards(std::string_view text) {
     ++line_number;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
 
-    std::size_t content = line.find_first_not_of(" \t");
-    if (content == kNone || line[content] == '#') continue;  // blank or a comment
-    if (key_column != kNone && line.find_first_not_of(' ') <= key_column) key_column = kNone;
-    for (std::size_t i = content; i < line.size(); ++i) {
-      if (line[i] == '?' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t') && is_blank_or_end(line, i + 1)) {
-        if (key_column == kNone) key_column = i;
-      } else if (line[i] == ':' && key_column != kNone && tab_before_indicator(line, i)) {
-        return YamlError{"found a tab before an indicator inside an explicit key at line " +
-                         std::to_string(line_number) + ", column " + std::to_string(i + 2) +
-                         "; tabs cannot indent block collections"};
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) break;  // a comment
+      if (!explicit_key) {
+        explicit_key = explicit_key_at(line, i);
+      } else if (line[i] == ':' && tab_before_indicator(line, i)) {
+        return YamlError{"found a tab between ':' and an indicator at line " + std::to_string(line_number) +
+                         ", column " + std::to_string(i + 2) +
+                         " of a text with explicit keys; tabs cannot indent block collections"};
       }
     }
   }

@@ -170,18 +170,18 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
 // nearby valid text still converts.
 TEST(YamlToJson, TextTheReaderMishandlesIsRefused) {
   for (const char* yaml : {"? -:\t-", "? a:\t?x", "? \"a\": \t:", "k:\n  ? a: b\n    c:\t|", "?\n \ta:\t>",
-                           "n: : ? :a -??:\t:2", "? [a]:\t- x"}) {
-    EXPECT_TRUE(convert(yaml).starts_with("error: found a tab before an indicator inside an explicit key at line"))
+                           "n: : ? :a -??:\t:2", "? [a]:\t- x", "?\r...\n \\\"`[>N\t:\t: t"}) {
+    EXPECT_TRUE(convert(yaml).starts_with("error: found a tab between ':' and an indicator at line"))
         << yaml << convert(yaml);
   }
   EXPECT_EQ(convert("? a:\t-"),
-            "error: found a tab before an indicator inside an explicit key at line 1, column 5; tabs cannot indent "
-            "block collections");
+            "error: found a tab between ':' and an indicator at line 1, column 5 of a text with explicit keys; tabs "
+            "cannot indent block collections");
   expect_all({
       {"? a:\t-1", "error: a mapping key that is a sequence or a mapping cannot be a JSON member name, at line 1, column 3"},
       {"a:\t-x\nb: \"c:\t- d\"\nc:\t|\n  e", R"({"a":"-x","b":"c:\t- d","c":"e\n"})"},
       {"q: Why ? Yes\nr:\t>\n  s", R"({"q":"Why ? Yes","r":"s\n"})"},
-      {"? a\n: b\nc:\t:d", R"({"a":"b","c":":d"})"},
+      {"c:\t:d\n? a\n: b", R"({"c":":d","a":"b"})"},
   });
 }
 
