@@ -93,6 +93,154 @@ void BlockParser::advance_offset(std::size_t count, bool columns) {
   }
 }
 
+void BlockParser::add_line(OpenBlock& leaf, bool strip_leading) {
+  Segment segment{offset_, content_end_, 0, offset_};
+  if (partially_consumed_tab_) {
+    // the unconsumed columns of the tab become spaces
+    std::size_t chars_to_tab = 4 - (column_ % 4);
+    segment.start = offset_ + 1;
+    segment.virtual_spaces = chars_to_tab;
+  }
+  if (strip_leading) {
+    segment.virtual_spaces = 0;
+    while (segment.start < segment.end && is_space_or_tab(src_[segment.start])) ++segment.start;
+  }
+  leaf.lines.push_back(segment);
+}
+
+// ---------------------------------------------------------------- scanners of block starts
+
+std::size_t BlockParser::scan_thematic_break(std::size_t at) {
+  char marker = peek(at);
+  if (marker != '*' && marker != '-' && marker != '_') return npos;
+  // nested list markers retry the same line: remember where it failed
+  if (tb_fail_line_ == line_start_ && tb_fail_marker_ == marker && at < tb_fail_at_) return npos;
+  std::size_t count = 0;
+  std::size_t last = at;
+  for (std::size_t i = at; i < content_end_; ++i) {
+    char ch = src_[i];
+    if (ch == marker) {
+      ++count;
+      last = i + 1;
+    } else if (!is_space_or_tab(ch)) {
+      tb_fail_line_ = line_start_;
+      tb_fail_marker_ = marker;
+      tb_fail_at_ = i;
+      return npos;
+    }
+  }
+  return count >= 3 ? last : npos;
+}
+
+std::size_t BlockParser::scan_atx(std::size_t at, std::uint8_t& depth) const {
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == '#' && i - at < 7) ++i;
+  std::size_t level = i - at;
+  if (level == 0 || level > 6) return npos;
+  if (i < content_end_ && !is_space_or_tab(src_[i])) return npos;
+  depth = static_cast<std::uint8_t>(level);
+  return i;
+}
+
+// 1 for `=`, 2 for `-`, 0 when the line is no setext underline.
+int BlockParser::scan_setext(std::size_t at) const {
+  char marker = peek(at);
+  if (marker != '=' && marker != '-') return 0;
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == marker) ++i;
+  while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+  if (i < content_end_) return 0;
+  return marker == '=' ? 1 : 2;
+}
+
+bool BlockParser::scan_fence_open(std::size_t at, OpenBlock& data, std::size_t& info_start) const {
+  char marker = peek(at);
+  if (marker != '`' && marker != '~') return false;
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == marker) ++i;
+  std::size_t length = i - at;
+  if (length < 3) return false;
+  if (marker == '`') {
+    for (std::size_t j = i; j < content_end_; ++j) {
+      if (src_[j] == '`') return false;
+    }
+  }
+  data.fence_char = marker;
+  data.fence_length = length;
+  info_start = i;
+  return true;
+}
+
+bool BlockParser::is_fence_close(const OpenBlock& block, std::size_t at) const {
+  std::size_t i = at;
+  while (i < content_end_ && src_[i] == block.fence_char) ++i;
+  if (i - at < block.fence_length) return false;
+  while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+  return i == content_end_;
+}
+
+bool BlockParser::parse_list_marker(bool interrupts_paragraph, std::size_t& marker_length, OpenBlock& data,
+                                    std::uint32_t& start) {
+  std::size_t pos = first_nonspace_;
+  char ch = peek(pos);
+  if (ch == '*' || ch == '+' || ch == '-') {
+    ++pos;
+    if (pos < content_end_ && !is_space_or_tab(src_[pos])) return false;
+    if (interrupts_paragraph) {
+      std::size_t i = pos;
+      while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+      if (i >= content_end_) return false;
+    }
+    data.ordered = false;
+    data.marker = ch;
+    start = 1;
+  } else if (is_ascii_digit(ch)) {
+    std::uint32_t value = 0;
+    std::size_t digits = 0;
+    while (pos < content_end_ && is_ascii_digit(src_[pos]) && digits < 10) {
+      value = value * 10 + static_cast<std::uint32_t>(src_[pos] - '0');
+      ++pos;
+      ++digits;
+    }
+    if (digits > 9) return false;
+    char delimiter = peek(pos);
+    if (delimiter != '.' && delimiter != ')') return false;
+    ++pos;
+    if (pos < content_end_ && !is_space_or_tab(src_[pos])) return false;
+    if (interrupts_paragraph) {
+      if (value != 1) return false;
+      std::size_t i = pos;
+      while (i < content_end_ && is_space_or_tab(src_[i])) ++i;
+      if (i >= content_end_) return false;
+    }
+    data.ordered = true;
+    data.marker = delimiter;
+    start = value;
+  } else {
+    return false;
+  }
+  marker_length = pos - first_nonspace_;
+  return true;
+}
+
+bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& label, std::size_t& after) const {
+  if (peek(at) != '[' || peek(at + 1) != '^') return false;
+  std::size_t i = at + 2;
+  std::size_t start = i;
+  while (i < content_end_ && src_[i] != ']') {
+    char ch = src_[i];
+    if (ch == '[' || is_space_or_tab(ch)) return false;
+    if (ch == '\\' && i + 1 < content_end_ && (src_[i + 1] == ']' || src_[i + 1] == '[' || src_[i + 1] == '\\')) ++i;
+    ++i;
+    if (i - start > 999) return false;
+  }
+  if (i >= content_end_ || i == start) return false;
+  if (peek(i + 1) != ':') return false;
+  label = src_.substr(start, i - start);
+  after = i + 2;
+  return true;
+}
+
 // ---------------------------------------------------------------- stack
 
 OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {

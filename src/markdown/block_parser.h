@@ -1,9 +1,9 @@
 #pragma once
 
 // The block parser's state, shared by the files that implement it:
-// block.cc (the line loop in its three phases, the container prefixes and
-// the block starts), block_leaves.cc (leaf blocks, tables and the scanners
-// of block starts) and block_mdx.cc (flow JSX, flow expressions and ESM).
+// block.cc (the line loop in its three phases, the container prefixes, the
+// block starts and their scanners), block_leaves.cc (leaf blocks and tables)
+// and block_mdx.cc (flow JSX, flow expressions and ESM).
 
 #include <cstddef>
 #include <cstdint>

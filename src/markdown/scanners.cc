@@ -189,12 +189,12 @@ std::string decode_string(std::string_view text, const Constructs& constructs) {
 std::string_view ParseContext::replace_nul(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
-  for (char ch : text) {
-    if (ch == '\0') {
-      out.append("\xEF\xBF\xBD");
-    } else {
-      out.push_back(ch);
-    }
+  for (std::size_t from = 0;;) {
+    std::size_t nul = text.find('\0', from);
+    out.append(text.substr(from, nul == npos ? npos : nul - from));
+    if (nul == npos) break;
+    out.append("\xEF\xBF\xBD");
+    from = nul + 1;
   }
   return copy(out);
 }
