@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compiler/embedded_code.h"
+#include "compiler/node_cache.h"
 #include "compiler/script_utils.h"
 
 namespace tavelle {
@@ -32,22 +33,27 @@ Node* expression_container(Builder& b, Node* expression, ecmascript::SourceSpan 
   return container;
 }
 
-Node* buildJsxElement(Builder& b, std::string_view name, ecmascript::NodeList attributes,
-                      ecmascript::NodeList children, const hast::Node& node, bool authored) {
+// `closing` is the closing element, which an element without children has
+// none of.
+Node* buildJsxElement(Builder& b, Node* name, ecmascript::NodeList attributes, ecmascript::NodeList children,
+                      Node* closing, const hast::Node& node, bool authored) {
   Node* opening = b.node(NodeKind::JSXOpeningElement);
-  opening->a = createJsxElementName(b, name);
+  opening->a = name;
   opening->list = attributes;
   if (children.empty()) opening->flags |= ecmascript::kSelfClosing;
   Node* element = b.node(NodeKind::JSXElement, positionToSpan(node.position));
   if (authored) element->flags |= ecmascript::kAuthoredJsx;
   element->a = opening;
-  if (!children.empty()) {
-    // The closing element names the same node as the opening one.
-    element->b = b.node(NodeKind::JSXClosingElement);
-    element->b->a = opening->a;
-  }
+  element->b = children.empty() ? nullptr : closing;
   element->list = children;
   return element;
+}
+
+// A closing element naming the same node as the opening one.
+Node* closing_element(Builder& b, Node* name) {
+  Node* closing = b.node(NodeKind::JSXClosingElement);
+  closing->a = name;
+  return closing;
 }
 
 Node* buildJsxFragment(Builder& b, ecmascript::NodeList children, const hast::Node& node) {
@@ -96,11 +102,10 @@ std::vector<Node*> trim_root_whitespace(Node* const* items, std::size_t count) {
   return output;
 }
 
-Node* string_value(Builder& b, std::string_view value) { return b.string_literal(value); }
-
 class Converter {
  public:
-  Converter(memory::Arena& arena, const LocationIndex* location) : arena_(arena), b_(arena), location_(location) {}
+  Converter(memory::Arena& arena, const LocationIndex* location)
+      : arena_(arena), b_(arena), location_(location), page_(location != nullptr ? location->source() : "") {}
 
   // The outcome of the whole tree: a JSX child, null for nothing, or a
   // message.
@@ -118,6 +123,12 @@ class Converter {
   };
 
   std::optional<Diagnostic> convert_leaf(const hast::Node& node);
+  Node* string_value(std::string_view value);
+  Node* text_child(const hast::Node& text);
+  Node* element_name(std::string_view name);
+  Node* attribute_name(std::string_view name);
+  Node* property_name(std::string_view name);
+  Node* generated_closing(std::string_view name, Node* name_node);
   std::optional<Diagnostic> finish(const Frame& frame);
   ecmascript::NodeList child_list(std::string_view name, Node* const* children, std::size_t count);
   ecmascript::NodeList element_attributes(const hast::Node& node);
@@ -126,8 +137,71 @@ class Converter {
   memory::Arena& arena_;
   Builder b_;
   const LocationIndex* location_;
+  // The page: literals view its text instead of copying it, since the
+  // program is printed while the page is still there.
+  std::string_view page_;
   std::vector<Node*> results_;
+  NodeCache element_names_;
+  NodeCache attribute_names_;  // as the author wrote them
+  NodeCache property_names_;   // of hast properties, renamed for JSX
+  NodeCache closings_;         // of elements made from Markdown
+  Node* separator_ = nullptr;
 };
+
+Node* Converter::string_value(std::string_view value) {
+  const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+  const auto page = reinterpret_cast<std::uintptr_t>(page_.data());
+  if (value.empty() || at < page || at - page > page_.size() || value.size() > page_.size() - (at - page))
+    return b_.string_literal(value);
+  Node* literal = b_.node(NodeKind::Literal);
+  literal->op = static_cast<std::uint8_t>(ecmascript::LiteralType::String);
+  literal->str = value;
+  return literal;
+}
+
+// `{"text"}`. The separators between blocks, line feeds without a place,
+// all share one container.
+Node* Converter::text_child(const hast::Node& text) {
+  const bool separator = text.value == "\n" && !text.position;
+  if (separator && separator_ != nullptr) return separator_;
+  const ecmascript::SourceSpan span = positionToSpan(text.position);
+  Node* literal = string_value(text.value);
+  literal->span = span;
+  Node* container = expression_container(b_, literal, span);
+  if (separator) separator_ = container;
+  return container;
+}
+
+Node* Converter::element_name(std::string_view name) {
+  if (Node* known = element_names_.find(name)) return known;
+  Node* made = createJsxElementName(b_, name);
+  element_names_.remember(name, made);
+  return made;
+}
+
+Node* Converter::attribute_name(std::string_view name) {
+  if (Node* known = attribute_names_.find(name)) return known;
+  Node* made = createJsxAttributeName(b_, name);
+  attribute_names_.remember(name, made);
+  return made;
+}
+
+// The closing element of an element made from Markdown, one per name: the
+// passes rename all elements of a name alike, and the printer writes the
+// closing tag from the opening one.
+Node* Converter::generated_closing(std::string_view name, Node* name_node) {
+  if (Node* known = closings_.find(name)) return known;
+  Node* made = closing_element(b_, name_node);
+  closings_.remember(name, made);
+  return made;
+}
+
+Node* Converter::property_name(std::string_view name) {
+  if (Node* known = property_names_.find(name)) return known;
+  Node* made = createJsxAttributeName(b_, propertyToAttributeName(name));
+  property_names_.remember(name, made);
+  return made;
+}
 
 std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
   if (!tree.has_children_list()) {
@@ -163,11 +237,7 @@ std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
       results_.push_back(expression_container(b_, nullptr, span));
       return std::nullopt;
     case hast::Kind::Text:
-      if (!node.value.empty()) {
-        Node* literal = string_value(b_, node.value);
-        literal->span = span;
-        results_.push_back(expression_container(b_, literal, span));
-      }
+      if (!node.value.empty()) results_.push_back(text_child(node));
       return std::nullopt;
     case hast::Kind::MdxjsEsm: {
       auto items = parseEsmToItems(arena_, node.value, node.offset_map, location_);
@@ -200,15 +270,22 @@ std::optional<Diagnostic> Converter::finish(const Frame& frame) {
     }
     case hast::Kind::Element: {
       ecmascript::NodeList list = child_list(node.tag_name, children, count);
-      outcome = buildJsxElement(b_, node.tag_name, element_attributes(node), list, node, false);
+      Node* name = element_name(node.tag_name);
+      Node* closing = list.empty() ? nullptr : generated_closing(node.tag_name, name);
+      outcome = buildJsxElement(b_, name, element_attributes(node), list, closing, node, false);
       break;
     }
     case hast::Kind::MdxJsxElement: {
       ecmascript::NodeList list = child_list(node.name ? std::string_view(*node.name) : std::string_view(), children, count);
       auto attributes = jsx_attributes(node);
       if (auto* failure = std::get_if<Diagnostic>(&attributes)) return std::move(*failure);
-      outcome = node.name ? buildJsxElement(b_, *node.name, std::get<ecmascript::NodeList>(attributes), list, node, true)
-                          : buildJsxFragment(b_, list, node);
+      if (node.name) {
+        Node* name = element_name(*node.name);
+        Node* closing = list.empty() ? nullptr : closing_element(b_, name);
+        outcome = buildJsxElement(b_, name, std::get<ecmascript::NodeList>(attributes), list, closing, node, true);
+      } else {
+        outcome = buildJsxFragment(b_, list, node);
+      }
       break;
     }
     default:
@@ -231,8 +308,8 @@ ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
     const hast::PropertyValue& value = property.value;
     if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
     Node* attribute = b_.node(NodeKind::JSXAttribute);
-    attribute->a = createJsxAttributeName(b_, propertyToAttributeName(property.name));
-    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(b_, value.joined(arena_));
+    attribute->a = property_name(property.name);
+    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(value.joined(arena_));
     attributes.push_back(arena_, attribute);
   }
   return attributes;
@@ -251,9 +328,9 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
       attribute->a = std::get<Node*>(parsed);
     } else {
       attribute = b_.node(NodeKind::JSXAttribute);
-      attribute->a = createJsxAttributeName(b_, source.name);
+      attribute->a = attribute_name(source.name);
       if (source.value_kind == A::ValueKind::String) {
-        attribute->b = string_value(b_, source.value);
+        attribute->b = string_value(source.value);
       } else if (source.value_kind == A::ValueKind::Expression) {
         auto parsed =
             parseExpressionToTree(arena_, source.value, ExpressionKind::attributeValue, source.offset_map, location_);

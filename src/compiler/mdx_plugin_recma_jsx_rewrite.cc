@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compiler/node_cache.h"
 #include "compiler/script_utils.h"
 #include "ecmascript/walker.h"
 
@@ -94,6 +95,7 @@ class Rewriter : public ecmascript::Walker {
 
   void jsx_element(Node* element);
   void add_tag(FunctionRecord& record, std::string_view tag);
+  Node* components_member(std::string_view tag);
   void rewrite_function(Node* fn, FunctionRecord& record);
   Node* missing_reference_function();
 
@@ -103,6 +105,9 @@ class Rewriter : public ecmascript::Walker {
   const LocationIndex* location_;
   // One per function scope on the walker's stack, innermost last.
   std::vector<std::unique_ptr<FunctionRecord>> records_;
+  // `_components.tag` of each tag name: one shared node per name.
+  NodeCache members_;
+  Node* components_ = nullptr;
   // The record of the top-level function (the scope right below the module
   // scope), or null when that scope is not a function scope.
   FunctionRecord* top_level_record() {
@@ -140,6 +145,20 @@ void Rewriter::add_tag(FunctionRecord& record, std::string_view tag) {
   record.tags.push_back(tag);
 }
 
+Node* Rewriter::components_member(std::string_view tag) {
+  if (Node* known = members_.find(tag)) return known;
+  if (components_ == nullptr) {
+    components_ = b_.node(NodeKind::JSXIdentifier);
+    components_->str = "_components";
+  }
+  Node* member = b_.node(NodeKind::JSXMemberExpression);
+  member->a = components_;
+  member->b = b_.node(NodeKind::JSXIdentifier);
+  member->b->str = tag;
+  members_.remember(member->b->str, member);
+  return member;
+}
+
 void Rewriter::jsx_element(Node* element) {
   Node* opening = element->a;
   const Node* name = opening->a;
@@ -150,13 +169,10 @@ void Rewriter::jsx_element(Node* element) {
     if (isIdentifierName(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
-        // One member node serves the opening and the closing element: the
-        // tree is not edited after this pass, only printed.
-        Node* member = b_.node(NodeKind::JSXMemberExpression);
-        member->a = b_.node(NodeKind::JSXIdentifier);
-        member->a->str = "_components";
-        member->b = b_.node(NodeKind::JSXIdentifier);
-        member->b->str = name->str;
+        // One member node serves the opening and the closing element, and
+        // every other element of the name: the tree is not edited after
+        // this pass, only printed.
+        Node* member = components_member(name->str);
         opening->a = member;
         if (element->b != nullptr) element->b->a = member;
       }

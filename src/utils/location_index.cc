@@ -5,7 +5,7 @@
 
 namespace tavelle {
 
-LocationIndex::LocationIndex(std::string_view source, LineEndings endings) {
+LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : source_(source) {
   const char* const begin = source.data();
   const char* const end = begin + source.size();
   if (source.empty()) {

@@ -53,7 +53,12 @@ class LocationIndex {
   // One entry per line ending, the offset just past it, then length + 1.
   const std::vector<std::size_t>& entries() const { return entries_; }
 
+  // The text the index was built over (valid while that text is), so that
+  // stages handed the index can tell the page's own text from copies.
+  std::string_view source() const { return source_; }
+
  private:
+  std::string_view source_;
   std::vector<std::size_t> entries_;
 };
 

@@ -88,6 +88,28 @@ TEST(HastToProgram, AuthoredJsxKeepsNamesAndIsMarked) {
             "/></>;\n");
 }
 
+// Elements made from Markdown share their name and closing nodes, block
+// separators share one container, and literals view the page's own text.
+TEST(HastToProgram, RepeatedPiecesAreMadeOnce) {
+  Page page("one\n\ntwo\n");
+  const std::string_view source = page.source;
+  hast::Node* one = t("");
+  one->value = source.substr(0, 3);
+  hast::Node* tree = root(p(one), nl(), p(t("two")), nl(), p());
+  auto converted = hastToProgram(*tree, std::nullopt, &page.index);
+  const Node* content = std::get<ScriptProgram>(converted).module->list[0]->a;
+  ASSERT_EQ(content->list.size, 5u);
+  const Node* first = content->list[0];
+  const Node* second = content->list[2];
+  EXPECT_EQ(first->a->a, second->a->a);
+  EXPECT_EQ(first->a->a, content->list[4]->a->a);
+  EXPECT_EQ(first->b, second->b);
+  EXPECT_EQ(content->list[4]->b, nullptr);
+  EXPECT_EQ(content->list[1], content->list[3]);
+  EXPECT_EQ(first->list[0]->a->str.data(), source.data());
+  EXPECT_EQ(second->list[0]->a->str, "two");
+}
+
 TEST(HastToProgram, PagesOfOnlyEsmAndSingleLeaves) {
   Page page("import a from \"a\"\n\nexport const b = 1");
   EXPECT_EQ(converted_code(root(page.esm("import a from \"a\""), nl(), page.esm("export const b = 1")), &page.index),
