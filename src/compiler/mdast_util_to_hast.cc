@@ -296,15 +296,21 @@ struct Frame {
 std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node* tree) {
   std::vector<Frame> stack;
   std::vector<hast::Node*> results;
-  stack.push_back({tree, nullptr, tree->first_child, children_to_convert(tree, nullptr), 0});
+  // Enough for most pages, so that neither grows.
+  stack.reserve(32);
+  results.reserve(256);
+  auto open = [&](const mdast::Node* node, const mdast::Node* parent) {
+    if (node->type == mdast::NodeType::List) state.open_lists.push_back(list_is_loose(node));
+    stack.push_back({node, parent, node->first_child, children_to_convert(node, parent), results.size()});
+  };
+  open(tree, nullptr);
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next_child != nullptr && top.remaining > 0) {
       const mdast::Node* child = top.next_child;
       top.next_child = child->next;
       --top.remaining;
-      const mdast::Node* parent = top.node;
-      stack.push_back({child, parent, child->first_child, children_to_convert(child, parent), results.size()});
+      open(child, top.node);
       continue;
     }
     const Frame done = top;
@@ -313,6 +319,7 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
     // stack may drop them right after.
     const Children children(results.data() + done.base, results.size() - done.base);
     const ConversionResult converted = convert_node(state, done.node, done.parent, children);
+    if (done.node->type == mdast::NodeType::List) state.open_lists.pop_back();
     results.resize(done.base);
     if (converted.kind == ConversionResult::Kind::Node) {
       results.push_back(converted.single);

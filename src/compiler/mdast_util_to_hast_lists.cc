@@ -61,12 +61,8 @@ hast::List<hast::Node*> with_checkbox(ConversionState& state, const mdast::Node*
 ConversionResult convert_list_item(ConversionState& state, const mdast::Node* item, const mdast::Node* parent,
                                    Children children) {
   memory::Arena& arena = state.arena;
-  bool loose = item->spread;
-  if (parent != nullptr && parent->type == mdast::NodeType::List) {
-    auto [entry, added] = state.loose_lists.try_emplace(parent, false);
-    if (added) entry->second = list_is_loose(parent);
-    loose = entry->second;
-  }
+  const bool in_list = parent != nullptr && parent->type == mdast::NodeType::List && !state.open_lists.empty();
+  const bool loose = in_list ? state.open_lists.back() : item->spread;
   hast::Node* li = hast::make_element(arena, "li", {}, position_of(item));
 
   hast::List<hast::Node*> task_children;

@@ -56,8 +56,9 @@ struct ConversionState {
   std::unordered_map<std::string_view, std::size_t> definition_index;
   std::unordered_map<std::string_view, std::size_t> footnote_definition_index;
   std::unordered_map<std::string_view, std::size_t> footnote_call_index;
-  // list_is_loose of each list whose items were converted.
-  std::unordered_map<const mdast::Node*, bool> loose_lists;
+  // list_is_loose of each list being converted, innermost last: the items
+  // of a list are converted while it is the last.
+  std::vector<bool> open_lists;
   // Empty cells added so far to pad short table rows. A wide header over
   // many short rows would otherwise make the output grow with the product of
   // the two; past the budget, rows keep only the cells they were written with.

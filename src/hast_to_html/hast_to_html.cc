@@ -77,6 +77,9 @@ void append_start_tag(std::string& out, const hast::Node& element) {
 
 std::string to_html(const hast::Node& tree) {
   std::string out;
+  // The html of a page is about as long as the page, which the root spans:
+  // room for a quarter more makes growing rare.
+  if (tree.position) out.reserve(tree.position->end.offset + tree.position->end.offset / 4);
   // Each entry is a node to write, or (with `close`) an element whose end
   // tag is due once its children are written.
   struct Entry {

@@ -1,5 +1,6 @@
 #include "plugin_header_anchor/plugin_header_anchor.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
         text += split.title;
         // The title is where the text starts.
         child.value = child.value.substr(0, split.title.size());
-        custom_id = std::move(split.id);
+        custom_id = split.id;
         break;
       }
       case hast::Kind::MdxExpression:
@@ -59,9 +60,10 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   anchor->properties.reserve(arena, 3);
   anchor->add_property(arena, "className", hast::PropertyValue::of_space_separated(arena, {"header-anchor"}));
   anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
-  std::string href = "#";
-  href += id;
-  anchor->add_property(arena, "href", hast::PropertyValue::of_string(arena.copy(href)));
+  char* href = static_cast<char*>(arena.allocate(id.size() + 1, 1));
+  href[0] = '#';
+  std::memcpy(href + 1, id.data(), id.size());
+  anchor->add_property(arena, "href", hast::PropertyValue::of_string({href, id.size() + 1}));
   anchor->children.push_back(arena, hast::make_text(arena, "#"));
   heading.children.push_back(arena, anchor);
   return id;

@@ -1,5 +1,6 @@
 #include "plugin_normalize_link/plugin_normalize_link.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -59,36 +60,99 @@ std::optional<std::vector<std::string_view>> relative_components(std::string_vie
   return path;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t i = 0;
-  while (true) {
-    const std::size_t found = text.find(from, i);
-    if (found == std::string::npos) break;
-    out.append(text, i, found - i);
-    out += to;
-    i = found + from.size();
-  }
-  out.append(text, i);
-  text = std::move(out);
-}
-
 // Removes each "./" that is a whole path step (at the start, or right after
 // a "/") from the path part of a link. A "./" inside "../" or at the end of
 // a name such as "v1./" is part of that step or name and stays.
 void remove_current_directory_steps(std::string& link) {
   const std::size_t hash = link.rfind('#');
   const std::size_t path_end = hash == std::string::npos ? link.size() : hash;
-  std::string out;
-  out.reserve(link.size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < link.size(); ++i) {
     if (i + 1 < path_end && link[i] == '.' && link[i + 1] == '/' && (i == 0 || link[i - 1] == '/')) {
       ++i;
       continue;
     }
-    out += link[i];
+    link[kept++] = link[i];
   }
-  link = std::move(out);
+  link.resize(kept);
+}
+
+// The directories of the page below the root joined into a prefix for a
+// link: "a/b/" for the page "a/b/page.md", "/a/" when they start at "/", and
+// empty for a page right in the root.
+std::string directory_prefix(const std::vector<std::string_view>& relative, std::size_t directories) {
+  std::string joined;
+  for (std::size_t i = 0; i < directories; ++i) {
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += relative[i];
+  }
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  return joined;
+}
+
+// normalizeLink with the page's components below the root worked out once,
+// or null for a page outside the root.
+std::string normalize_link(std::string_view url, std::string_view root,
+                           const std::vector<std::string_view>* relative, std::optional<std::string>& warning) {
+  if (has_keep_prefix(url)) return std::string(url);
+
+  std::size_t hash_index = url.rfind('#');
+  const bool has_fragment = hash_index != std::string_view::npos;
+  if (!has_fragment) hash_index = url.size();
+  std::string extension;
+  const std::size_t dot = hash_index == 0 ? std::string_view::npos : url.rfind('.', hash_index - 1);
+  // Only ASCII letters lower-case to the ones of the known extensions, so a
+  // longer "extension" can never be one of them.
+  constexpr std::size_t kLongestExtension = 5;
+  if (dot != std::string_view::npos && hash_index - dot <= kLongestExtension)
+    extension = unicode::to_lower(url.substr(dot, hash_index - dot));
+  const bool is_markdown = is_one_of(extension, kMarkdownExtensions);
+  const bool is_image = is_one_of(extension, kImageExtensions);
+
+  std::string work;
+  if (relative != nullptr) {
+    // Room for the page's directories in front, and a slash.
+    std::size_t room = url.size() + 2;
+    for (std::string_view part : *relative) room += part.size() + 1;
+    work.reserve(room);
+  }
+  work = url;
+  if (relative != nullptr) {
+    if (!work.empty() && work.starts_with('.')) {
+      if (is_image) return work;
+      // The page's own directory; a page that is the root itself resolves
+      // from the root.
+      std::size_t directories = relative->empty() ? 0 : relative->size() - 1;
+      if (work.starts_with("./")) remove_current_directory_steps(work);
+      std::size_t climbed = 0;
+      while (std::string_view(work).substr(climbed).starts_with("../")) {
+        climbed += 3;
+        if (directories == 0) {
+          warning = "The link is invalid: ";
+          *warning += url;
+          *warning += " because the target path is out of the root dir: ";
+          *warning += root;
+          break;
+        }
+        --directories;
+      }
+      work.erase(0, climbed);
+      if (directories > 0) work.insert(0, directory_prefix(*relative, directories));
+    }
+    if (work.starts_with('/')) work.erase(0, 1);
+    if (!work.starts_with('/')) work.insert(0, 1, '/');
+    // Only the extension that ends the path, just before the fragment, is
+    // removed: the same letters elsewhere in the path belong to names. The
+    // link's own fragment is still the last "#"; without one, a "#" in a
+    // directory name of the page's path is no fragment.
+    if (is_markdown) {
+      const std::size_t path_end = has_fragment ? work.rfind('#') : work.size();
+      if (std::string_view(work).substr(0, path_end).ends_with(extension))
+        work.erase(path_end - extension.size(), extension.size());
+    }
+  }
+  std::replace(work.begin(), work.end(), '\\', '/');
+  return work;
 }
 
 // A JavaScript string literal in double quotes that reads back as exactly
@@ -123,7 +187,7 @@ std::string javascript_string(std::string_view text) {
 class LinkNormalizer {
  public:
   LinkNormalizer(memory::Arena& arena, std::string_view root, std::string_view filepath, PageReferences* references)
-      : arena_(arena), root_(root), filepath_(filepath), references_(references) {}
+      : arena_(arena), root_(root), relative_(relative_components(root, filepath)), references_(references) {}
 
   void walk(hast::Node& tree) {
     hast::for_each(tree, [this](hast::Node& node) { return visit(node); });
@@ -156,7 +220,7 @@ class LinkNormalizer {
   // The route of one target; a warning about it is placed at `node`.
   std::string normalize(std::string_view url, const hast::Node& node) {
     std::optional<std::string> warning;
-    std::string route = normalizeLink(url, root_, filepath_, warning);
+    std::string route = normalize_link(url, root_, relative_ ? &*relative_ : nullptr, warning);
     if (warning) {
       Diagnostic diagnostic;
       diagnostic.severity = Severity::warning;
@@ -177,7 +241,7 @@ class LinkNormalizer {
     if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
     if (references_ != nullptr) references_->links.push_back({std::string(href->string), start_of(a)});
     std::string route = normalize(href->string, a);
-    href->string = arena_.copy(route);
+    if (route != href->string) href->string = arena_.copy(route);
     links.push_back(std::move(route));
   }
 
@@ -253,7 +317,8 @@ class LinkNormalizer {
 
   memory::Arena& arena_;
   std::string_view root_;
-  std::string_view filepath_;
+  // The page's path below the root, or none for a page outside it.
+  std::optional<std::vector<std::string_view>> relative_;
   PageReferences* references_;
 };
 
@@ -261,62 +326,8 @@ class LinkNormalizer {
 
 std::string normalizeLink(std::string_view url, std::string_view root, std::string_view filepath,
                           std::optional<std::string>& warning) {
-  if (has_keep_prefix(url)) return std::string(url);
-  const std::string_view given = url;
-  std::string work(url);
-
-  std::size_t hash_index = work.rfind('#');
-  const bool has_fragment = hash_index != std::string::npos;
-  if (!has_fragment) hash_index = work.size();
-  std::string extension;
-  const std::size_t dot = hash_index == 0 ? std::string::npos : work.rfind('.', hash_index - 1);
-  if (dot != std::string::npos) extension = unicode::to_lower(std::string_view(work).substr(dot, hash_index - dot));
-  const bool is_markdown = is_one_of(extension, kMarkdownExtensions);
-  const bool is_image = is_one_of(extension, kImageExtensions);
-
-  if (const auto relative = relative_components(root, filepath)) {
-    if (!work.empty() && work.starts_with('.')) {
-      if (is_image) return work;
-      // The page's own directory; a page that is the root itself resolves
-      // from the root.
-      std::vector<std::string_view> base_dir = *relative;
-      if (!base_dir.empty()) base_dir.pop_back();
-      if (work.starts_with("./")) remove_current_directory_steps(work);
-      while (work.starts_with("../")) {
-        work.erase(0, 3);
-        if (base_dir.empty()) {
-          warning = "The link is invalid: ";
-          *warning += given;
-          *warning += " because the target path is out of the root dir: ";
-          *warning += root;
-          break;
-        }
-        base_dir.pop_back();
-      }
-      std::string joined;
-      for (std::string_view part : base_dir) {
-        if (!joined.empty() && joined.back() != '/') joined += '/';
-        joined += part;
-      }
-      if (!joined.empty()) {
-        if (joined.back() != '/') joined += '/';
-        work = joined + work;
-      }
-    }
-    if (work.starts_with('/')) work.erase(0, 1);
-    if (!work.starts_with('/')) work = std::string("/").append(work);
-    // Only the extension that ends the path, just before the fragment, is
-    // removed: the same letters elsewhere in the path belong to names. The
-    // link's own fragment is still the last "#"; without one, a "#" in a
-    // directory name of the page's path is no fragment.
-    if (is_markdown) {
-      const std::size_t path_end = has_fragment ? work.rfind('#') : work.size();
-      if (std::string_view(work).substr(0, path_end).ends_with(extension))
-        work.erase(path_end - extension.size(), extension.size());
-    }
-  }
-  replace_all(work, "\\", "/");
-  return work;
+  const auto relative = relative_components(root, filepath);
+  return normalize_link(url, root, relative ? &*relative : nullptr, warning);
 }
 
 NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,

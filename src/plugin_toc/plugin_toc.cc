@@ -24,7 +24,7 @@ HeadingText headingText(const mdast::Node* heading) {
       case mdast::NodeType::Text: {
         CustomIdSplit split = splitCustomId(child->value);
         buffer += split.title;
-        result.custom_id = std::move(split.id);
+        result.custom_id = split.id;
         break;
       }
       case mdast::NodeType::InlineCode:

@@ -22,7 +22,13 @@ bool stripped(char32_t c) {
 }  // namespace
 
 std::string Slugger::slug(std::string_view text) {
-  const std::string base = unicode::to_lower(text);
+  std::string base = unicode::to_lower(text);
+  if (occurrences_.count(base) == 0) {
+    // The first heading of its text, the common case: no numbered variant.
+    std::string out = slugify(base);
+    occurrences_.emplace(std::move(base), 0);
+    return out;
+  }
   std::string key = base;
   while (occurrences_.count(key) != 0) {
     std::uint32_t& count = occurrences_[base];

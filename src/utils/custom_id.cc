@@ -16,12 +16,12 @@ std::string_view trim_trailing_white_space(std::string_view text) {
 
 CustomIdSplit splitCustomId(std::string_view text) {
   std::size_t open = text.find("{#");
-  if (open == std::string_view::npos) return {std::string(text), {}};
+  if (open == std::string_view::npos) return {text, {}};
   CustomIdSplit split;
-  split.title = std::string(trim_trailing_white_space(text.substr(0, open)));
+  split.title = trim_trailing_white_space(text.substr(0, open));
   std::size_t id_start = open + 2;
   std::size_t close = text.find('}', id_start);
-  if (close != std::string_view::npos) split.id = std::string(text.substr(id_start, close - id_start));
+  if (close != std::string_view::npos) split.id = text.substr(id_start, close - id_start);
   return split;
 }
 

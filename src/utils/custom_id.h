@@ -5,10 +5,11 @@
 
 namespace tavelle {
 
-// A heading text split at its custom-id syntax "{#id}".
+// A heading text split at its custom-id syntax "{#id}"; both are views of
+// the text.
 struct CustomIdSplit {
-  std::string title;  // the text before "{#", without trailing white space
-  std::string id;     // empty when there is no "{#", or no "}" after it
+  std::string_view title;  // the text before "{#", without trailing white space
+  std::string_view id;     // empty when there is no "{#", or no "}" after it
 };
 
 // Splits "Install {#setup}" into the title "Install" and the id "setup".

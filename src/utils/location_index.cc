@@ -13,7 +13,9 @@ LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : sou
     return;
   }
   if (endings == LineEndings::Page && std::memchr(begin, '\r', source.size()) == nullptr) {
-    // Only "\n" ends lines: memchr finds each.
+    // Only "\n" ends lines: memchr finds each. Room for lines of 32 bytes
+    // on average, which most pages' lines are longer than.
+    entries_.reserve(source.size() / 32 + 16);
     for (const char* at = begin; at < end;) {
       const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
       if (found == nullptr) break;
