@@ -26,7 +26,9 @@ class NodeCache {
     for (std::size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) % kSlots) {
       const Entry& entry = entries_[at];
       if (entry.node == nullptr) return nullptr;
-      if (entry.name == name) return entry.node;
+      // Names made from Markdown are the same literal each time.
+      if ((entry.name.data() == name.data() && entry.name.size() == name.size()) || entry.name == name)
+        return entry.node;
     }
     return nullptr;
   }
@@ -51,10 +53,12 @@ class NodeCache {
     ecmascript::Node* node = nullptr;
   };
 
+  // From the length and three bytes: cheap for every lookup, and names
+  // that collide only cost probes.
   static std::size_t slot_of(std::string_view name) {
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash % kSlots;
+    if (name.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+    return (name.size() * 31 + byte(0) * 7 + byte(name.size() / 2) * 3 + byte(name.size() - 1)) % kSlots;
   }
 
   std::array<Entry, kSlots> entries_{};

@@ -39,6 +39,16 @@ bool isIdentifierName(std::string_view text) {
   std::size_t i = 0;
   bool first = true;
   while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      // ASCII, the usual tag and component names: no decoding.
+      const char32_t c = byte;
+      const bool ok = first ? ascii_letter(c) || c == '$' || c == '_' : ascii_letter(c) || ascii_digit(c) || c == '_';
+      if (!ok) return false;
+      first = false;
+      ++i;
+      continue;
+    }
     unicode::Decoded d = unicode::decode(text, i);
     char32_t c = d.code_point;
     bool ok;
