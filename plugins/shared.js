@@ -69,11 +69,15 @@ function inlineSourceMap(map) {
 }
 
 // The text of the page line a message points at (without its line ending).
+// The message's offset and column count UTF-8 bytes, so the line is cut from
+// the page's bytes, not from the JavaScript string.
 function lineText(value, message) {
-  if (message.offset === undefined) return '';
+  if (message.offset === undefined || message.column === undefined) return '';
+  const page = Buffer.from(value, 'utf8');
   const start = message.offset - (message.column - 1);
-  const end = value.slice(start).search(/\r\n|\r|\n/);
-  return end === -1 ? value.slice(start) : value.slice(start, start + end);
+  let end = start;
+  while (end < page.length && page[end] !== 0x0a && page[end] !== 0x0d) end++;
+  return page.subarray(start, end).toString('utf8');
 }
 
 // The 0-based column of a message in UTF-16 code units, as JavaScript tools
