@@ -46,6 +46,10 @@ std::string_view ConversionState::keep(std::string_view text) const {
   return arena.copy(text);
 }
 
+hast::List<hast::Node*> ConversionState::wrap(Children nodes, bool loose) {
+  return wrap_children(arena, nodes, loose, separator());
+}
+
 std::string_view ConversionState::url(std::string_view url) const {
   return needs_encoding(url) ? copy(sanitize_url(url)) : keep(url);
 }
@@ -182,19 +186,19 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
   switch (node->type) {
     case T::Root: {
       hast::Node* root = hast::make_root(arena, {}, position);
-      root->children = wrap_children(arena, children, false);
+      root->children = state.wrap(children, false);
       return R::node(root);
     }
     case T::Blockquote: {
       hast::Node* quote = hast::make_element(arena, "blockquote", {}, position);
-      quote->children = wrap_children(arena, children, true);
+      quote->children = state.wrap(children, true);
       return R::node(quote);
     }
     case T::Heading: return R::node(hast::make_element(arena, heading_tag(state, node->depth), children, position));
     case T::Paragraph: return convert_paragraph(state, node, children);
     case T::ThematicBreak: return R::node(hast::make_element(arena, "hr", {}, position));
     case T::Break: {
-      hast::Node* const nodes[] = {hast::make_element(arena, "br", {}, position), hast::make_separator(arena)};
+      hast::Node* const nodes[] = {hast::make_element(arena, "br", {}, position), state.separator()};
       return R::fragment(hast::List<hast::Node*>::copy_of(arena, nodes));
     }
     case T::Text: return R::node(hast::make_text(arena, state.keep(node->value), position));
@@ -334,18 +338,19 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
 
 }  // namespace to_hast
 
-hast::List<hast::Node*> wrap_children(memory::Arena& arena, std::span<hast::Node* const> nodes, bool loose) {
+hast::List<hast::Node*> wrap_children(memory::Arena& arena, std::span<hast::Node* const> nodes, bool loose,
+                                      hast::Node* separator) {
   std::size_t size = nodes.empty() ? 0 : nodes.size() * 2 - 1;
   if (loose) size += nodes.empty() ? 1 : 2;
   hast::List<hast::Node*> out;
   if (size == 0) return out;
   out.reserve(arena, size);
-  if (loose) out.push_back(arena, hast::make_separator(arena));
+  if (loose) out.push_back(arena, separator);
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (i > 0) out.push_back(arena, hast::make_separator(arena));
+    if (i > 0) out.push_back(arena, separator);
     out.push_back(arena, nodes[i]);
   }
-  if (loose && !nodes.empty()) out.push_back(arena, hast::make_separator(arena));
+  if (loose && !nodes.empty()) out.push_back(arena, separator);
   return out;
 }
 
@@ -407,9 +412,9 @@ hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page) {
   if (!state.footnoteCalls.empty()) {
     hast::Node* section = footnote_section(state);
     hast::List<hast::Node*>& children = out.root->children;
-    children.push_back(out.arena, hast::make_separator(out.arena));
+    children.push_back(out.arena, state.separator());
     children.push_back(out.arena, section);
-    children.push_back(out.arena, hast::make_separator(out.arena));
+    children.push_back(out.arena, state.separator());
   }
   return out;
 }

@@ -18,10 +18,11 @@ namespace tavelle {
 // The walk keeps its own stack, so any nesting depth converts.
 hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page = {});
 
-// The nodes with one separator text (a line feed) between each two; when
+// The nodes with `separator` (a line feed text) between each two; when
 // `loose`, also one before the first and, if there are nodes, one after
 // the last.
-hast::List<hast::Node*> wrap_children(memory::Arena& arena, std::span<hast::Node* const> nodes, bool loose);
+hast::List<hast::Node*> wrap_children(memory::Arena& arena, std::span<hast::Node* const> nodes, bool loose,
+                                      hast::Node* separator);
 
 // Percent-encodes every character of a URL that is not URL-safe, keeping
 // existing "%XX" escapes.

@@ -84,10 +84,11 @@ hast::Node* footnote_section(ConversionState& state) {
     if (!content.empty() && hast::is_element(*content.back(), "p")) {
       hast::List<hast::Node*>& paragraph = content.back()->children;
       if (!paragraph.empty() && paragraph.back()->kind == hast::Kind::Text) {
-        hast::Node* last = paragraph.back();
-        std::string text(last->value);
+        // A new text in place of the last one: the last may be a shared
+        // separator.
+        std::string text(paragraph.back()->value);
         text += ' ';
-        last->value = state.copy(text);
+        paragraph.back() = hast::make_text(arena, state.copy(text), paragraph.back()->position);
       } else {
         paragraph.push_back(arena, hast::make_text(arena, " "));
       }
@@ -96,7 +97,7 @@ hast::Node* footnote_section(ConversionState& state) {
       append_back_references(state, content, id, call.count);
     }
     hast::Node* li = hast::make_element(arena, "li");
-    li->children = wrap_children(arena, content, true);
+    li->children = state.wrap(content, true);
     li->add_property(arena, "id", PropertyValue::of_string(state.copy(concat({"fn-", id}))));
     items.push_back(li);
   }
@@ -107,12 +108,12 @@ hast::Node* footnote_section(ConversionState& state) {
   heading->children.push_back(arena, hast::make_text(arena, "Footnotes"));
 
   hast::Node* list = hast::make_element(arena, "ol");
-  list->children = wrap_children(arena, items, true);
+  list->children = state.wrap(items, true);
 
   hast::Node* section = hast::make_element(arena, "section");
   section->add_property(arena, "dataFootnotes", PropertyValue::of_boolean(true));
   section->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"footnotes"}));
-  hast::Node* const section_children[] = {heading, hast::make_separator(arena), list, hast::make_separator(arena)};
+  hast::Node* const section_children[] = {heading, state.separator(), list, state.separator()};
   section->children = hast::List<hast::Node*>::copy_of(arena, section_children);
   return section;
 }

@@ -29,7 +29,7 @@ ConversionResult convert_list(ConversionState& state, const mdast::Node* list, C
       break;
     }
   }
-  element->children = wrap_children(arena, children, true);
+  element->children = state.wrap(children, true);
   return ConversionResult::node(element);
 }
 
@@ -84,7 +84,7 @@ ConversionResult convert_list_item(ConversionState& state, const mdast::Node* it
   for (std::size_t i = 0; i < children.size(); ++i) {
     hast::Node* child = children[i];
     const bool unwrap = !loose && hast::is_element(*child, "p");
-    if (!(i == 0 && unwrap)) out.push_back(arena, hast::make_separator(arena));
+    if (!(i == 0 && unwrap)) out.push_back(arena, state.separator());
     if (unwrap) {
       for (hast::Node* n : child->children) out.push_back(arena, n);
     } else {
@@ -92,7 +92,7 @@ ConversionResult convert_list_item(ConversionState& state, const mdast::Node* it
     }
   }
   if (!children.empty() && !(!loose && hast::is_element(*children.back(), "p")))
-    out.push_back(arena, hast::make_separator(arena));
+    out.push_back(arena, state.separator());
   return ConversionResult::node(li);
 }
 
@@ -105,7 +105,7 @@ ConversionResult convert_table(ConversionState& state, const mdast::Node* table,
   hast::Node* sections[2];
   std::size_t section_count = 0;
   hast::Node* head = hast::make_element(arena, "thead", {}, rows.front()->position);
-  head->children = wrap_children(arena, rows.first(1), true);
+  head->children = state.wrap(rows.first(1), true);
   sections[section_count++] = head;
 
   if (rows.size() > 1) {
@@ -114,11 +114,11 @@ ConversionResult convert_table(ConversionState& state, const mdast::Node* table,
     const auto& last = rows.back()->position;
     if (first && last) body_position = hast::Position{first->start, last->end};
     hast::Node* body = hast::make_element(arena, "tbody", {}, body_position);
-    body->children = wrap_children(arena, rows.subspan(1), true);
+    body->children = state.wrap(rows.subspan(1), true);
     sections[section_count++] = body;
   }
   hast::Node* element = hast::make_element(arena, "table", {}, position_of(table));
-  element->children = wrap_children(arena, Children(sections, section_count), true);
+  element->children = state.wrap(Children(sections, section_count), true);
   return ConversionResult::node(element);
 }
 
@@ -151,7 +151,7 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
   hast::Node* tr = hast::make_element(arena, "tr", {}, position_of(row));
   hast::List<hast::Node*>& out = tr->children;
   out.reserve(arena, columns * 2 + 1);
-  out.push_back(arena, hast::make_separator(arena));
+  out.push_back(arena, state.separator());
   for (std::size_t i = 0; i < columns; ++i) {
     hast::Node* cell = i < cells.size() ? cells[i] : hast::make_element(arena, "td");
     cell->tag_name = head ? "th" : "td";
@@ -165,10 +165,10 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
       }
       if (align != nullptr) cell->add_property(arena, "align", PropertyValue::of_string(align));
     }
-    if (i > 0) out.push_back(arena, hast::make_separator(arena));
+    if (i > 0) out.push_back(arena, state.separator());
     out.push_back(arena, cell);
   }
-  if (columns > 0) out.push_back(arena, hast::make_separator(arena));
+  if (columns > 0) out.push_back(arena, state.separator());
   return ConversionResult::node(tr);
 }
 

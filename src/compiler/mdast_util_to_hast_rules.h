@@ -71,6 +71,17 @@ struct ConversionState {
   std::string_view copy(std::string_view text) const { return arena.copy(text); }
   // A URL of the mdast, percent-encoded where it needs to be.
   std::string_view url(std::string_view url) const;
+  // The separator between blocks: one line-feed text for the whole tree,
+  // which is never edited.
+  hast::Node* separator() {
+    if (separator_ == nullptr) separator_ = hast::make_separator(arena);
+    return separator_;
+  }
+  // `wrap_children` with this tree's separator.
+  hast::List<hast::Node*> wrap(Children nodes, bool loose);
+
+ private:
+  hast::Node* separator_ = nullptr;
 };
 
 inline constexpr std::size_t kPaddedCellBudget = 100000;

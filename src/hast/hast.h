@@ -9,7 +9,8 @@
 // that arena, so a tree is only valid while both are alive. Children are
 // arena lists of node pointers; there are no parent links, and a node appears
 // in one place of the tree only (passes edit nodes in place, so a node
-// reachable twice would be edited twice).
+// reachable twice would be edited twice), with one exception: the line-feed
+// separators between blocks may all be one node, which no pass edits.
 
 #include <cstddef>
 #include <cstdint>

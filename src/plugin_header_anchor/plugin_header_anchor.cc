@@ -35,8 +35,9 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
       case hast::Kind::Text: {
         CustomIdSplit split = splitCustomId(child.value);
         text += split.title;
-        // The title is where the text starts.
-        child.value = child.value.substr(0, split.title.size());
+        // The title is where the text starts. A text that keeps all of
+        // itself is left untouched: it may be a shared separator.
+        if (split.title.size() != child.value.size()) child.value = child.value.substr(0, split.title.size());
         custom_id = split.id;
         break;
       }

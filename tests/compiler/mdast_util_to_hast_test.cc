@@ -376,6 +376,15 @@ TEST(MdastUtilToHast, Footnotes) {
        "root(p(" REF("fnref-a", "a", "2") "),\"\\n\"," SECTION(
            "li{id=\"fn-b\"}(\"\\n\",p(\"B \"," BACK("b") ")),\"\\n\"),\"\\n\",li{id=\"fn-a\"}(\"\\n\",p(\"A\"," REF(
                "fnref-b", "b", "1") ",\" \"," BACK("a") ")),\"\\n\"),\"\\n\"") ",\"\\n\")"},
+      // The separators of a tree are one node: the space goes into a text of
+      // its own, and every other separator stays a bare line feed.
+      {"a definition whose paragraph ends in a line break's separator",
+       [](MdastBuilder& b) {
+         b.root({b.paragraph({footnote_ref(b, "a")}),
+                 footnote_def(b, "a", {b.paragraph({b.text("A"), b.node(T::Break)})})});
+       },
+       "root(p(" REF("fnref-a", "a", "1") "),\"\\n\"," SECTION(
+           "li{id=\"fn-a\"}(\"\\n\",p(\"A\",br,\"\\n \"," BACK("a") ")),\"\\n\"),\"\\n\"") ",\"\\n\")"},
   });
 }
 
@@ -446,7 +455,7 @@ TEST(WrapChildren, SeparatorsBetweenAndAroundWhenLoose) {
     std::vector<hast::Node*> nodes;
     for (const char* v : values) nodes.push_back(hast::make_text(arena, v));
     hast::Node* root = hast::make_root(arena);
-    root->children = wrap_children(arena, nodes, loose);
+    root->children = wrap_children(arena, nodes, loose, hast::make_separator(arena));
     return dump(*root);
   };
   EXPECT_EQ(wrapped({}, false), "root()");
