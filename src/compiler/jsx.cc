@@ -304,13 +304,17 @@ ecmascript::NodeList Converter::child_list(std::string_view name, Node* const* c
 
 ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
   ecmascript::NodeList attributes;
+  if (node.properties.empty()) return attributes;
+  // One list of exactly the attributes' size.
+  attributes.items = static_cast<Node**>(arena_.allocate(sizeof(Node*) * node.properties.size(), alignof(Node*)));
+  attributes.capacity = static_cast<std::uint32_t>(node.properties.size());
   for (const hast::Property& property : node.properties) {
     const hast::PropertyValue& value = property.value;
     if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
     Node* attribute = b_.node(NodeKind::JSXAttribute);
     attribute->a = property_name(property.name);
     if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(value.joined(arena_));
-    attributes.push_back(arena_, attribute);
+    attributes.items[attributes.size++] = attribute;
   }
   return attributes;
 }

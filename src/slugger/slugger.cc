@@ -23,20 +23,19 @@ bool stripped(char32_t c) {
 
 std::string Slugger::slug(std::string_view text) {
   std::string base = unicode::to_lower(text);
-  if (occurrences_.count(base) == 0) {
-    // The first heading of its text, the common case: no numbered variant.
-    std::string out = slugify(base);
-    occurrences_.emplace(std::move(base), 0);
-    return out;
-  }
-  std::string key = base;
-  while (occurrences_.count(key) != 0) {
-    std::uint32_t& count = occurrences_[base];
+  auto [entry, first] = occurrences_.try_emplace(base, 0);
+  // The first heading of its text, the common case: no numbered variant.
+  if (first) return slugify(entry->first);
+  // The count of `base` stays where it is while the map grows.
+  std::uint32_t& count = entry->second;
+  while (true) {
     ++count;
-    key = base + "-" + std::to_string(count);
+    std::string key = base;
+    key += '-';
+    key += std::to_string(count);
+    auto [numbered, added] = occurrences_.try_emplace(std::move(key), 0);
+    if (added) return slugify(numbered->first);
   }
-  occurrences_.emplace(key, 0);
-  return slugify(key);
 }
 
 std::string slugify(std::string_view text) {
