@@ -1,6 +1,7 @@
 #include "compiler/embedded_code.h"
 
 #include <algorithm>
+#include <span>
 
 #include "compiler/script_utils.h"
 #include "ecmascript/module_scope.h"
@@ -179,8 +180,35 @@ std::variant<std::vector<Node*>, Diagnostic> parseEsmToItems(memory::Arena& aren
   return std::vector<Node*>(parsed.module->list.begin(), parsed.module->list.end());
 }
 
+bool exportsDefault(const Node* specifier) {
+  // `export {default} from …` names it once, as the local name.
+  const Node* exported = specifier->has(ecmascript::kWithoutAs) ? specifier->a : specifier->b;
+  if (exported == nullptr || exported->str != "default") return false;
+  return exported->kind == NodeKind::Identifier ||
+         (exported->is_string_literal() && !specifier->has(ecmascript::kWithoutAs));
+}
+
+namespace {
+
+// Whether the module made of `items` has a default export, which the page
+// turns into its layout.
+bool has_layout(const std::vector<Node*>& items) {
+  for (const Node* item : items) {
+    if (item->kind == NodeKind::ExportDefaultDeclaration) return true;
+    if (item->kind != NodeKind::ExportNamedDeclaration) continue;
+    for (const Node* specifier : item->list)
+      if (specifier->kind == NodeKind::ExportSpecifier && exportsDefault(specifier)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<Diagnostic> checkEsmModule(const std::vector<Node*>& items, const LocationIndex* location) {
-  std::vector<ecmascript::SyntaxError> errors = ecmascript::check_module_items(items);
+  static constexpr std::string_view kGenerated[] = {"MDXContent", "_createMdxContent", "_provideComponents",
+                                                    "_missingMdxReference", "MDXLayout"};
+  const std::span<const std::string_view> generated(kGenerated, has_layout(items) ? 5 : 4);
+  std::vector<ecmascript::SyntaxError> errors = ecmascript::check_module_items(items, generated);
   if (errors.empty()) return std::nullopt;
   const ecmascript::SyntaxError& first = errors.front();
   Diagnostic diagnostic;

@@ -56,9 +56,17 @@ std::variant<std::vector<ecmascript::Node*>, Diagnostic> parseEsmToItems(memory:
 
 // The items of all ESM blocks of a page (page spans, in page order) as the
 // one module they become: no name declared or exported twice across blocks,
-// no `export {x}` of a name that no block declares or imports. The first
+// no `export {x}` of a name that no block declares or imports, and no
+// declaration of a name the compiled page declares itself beside them
+// (`MDXContent`, `_createMdxContent`, the provider import, the missing
+// reference check, and `MDXLayout` when the page has a layout). The first
 // fault, placed in the page like a fault of one block, or nothing.
 std::optional<Diagnostic> checkEsmModule(const std::vector<ecmascript::Node*>& items, const LocationIndex* location);
+
+// Whether an export specifier exports the name "default" (the page's layout),
+// written as an identifier or as a string, or implied by `export {default}
+// from …`.
+bool exportsDefault(const ecmascript::Node* specifier);
 
 // One embedded expression with page spans, or the fault. A null expression
 // means that the braces held only white space and comments (kind

@@ -79,18 +79,6 @@ void Wrapper::buildContentFunctions(Node* content, bool layout) {
   append(b_.function_declaration("MDXContent", {parameter}, b_.block({b_.return_statement(result)})));
 }
 
-bool is_identifier(const Node* n, std::string_view name) {
-  return n != nullptr && n->kind == NodeKind::Identifier && n->str == name;
-}
-
-// Whether an export specifier exports the name "default", written as an
-// identifier or as a string, or implied by `export {default} from …`.
-bool exports_default(const Node* specifier) {
-  if (specifier->has(ecmascript::kWithoutAs)) return is_identifier(specifier->a, "default");
-  const Node* exported = specifier->b;
-  return is_identifier(exported, "default") || (exported != nullptr && exported->is_string_literal() && exported->str == "default");
-}
-
 std::optional<Diagnostic> Wrapper::named_export(Node* item) {
   Node* remembered = nullptr;
   ecmascript::NodeList& specifiers = item->list;
@@ -102,7 +90,7 @@ std::optional<Diagnostic> Wrapper::named_export(Node* item) {
     // that is `x as "default"`, `default` re-exported from another module,
     // and a string name re-exported as default.
     bool is_layout = specifier->kind == NodeKind::ExportSpecifier && specifier->a != nullptr &&
-                     exports_default(specifier) &&
+                     exportsDefault(specifier) &&
                      (specifier->a->kind == NodeKind::Identifier || item->b != nullptr);
     if (!is_layout) {
       ++i;

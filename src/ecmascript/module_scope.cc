@@ -18,7 +18,8 @@ std::string quoted(std::string_view name) {
 
 class ModuleScope {
  public:
-  explicit ModuleScope(std::vector<SyntaxError>& errors) : errors_(errors) {}
+  ModuleScope(std::vector<SyntaxError>& errors, std::span<const std::string_view> generated)
+      : errors_(errors), generated_(generated.begin(), generated.end()) {}
 
   void item(const Node* n);
   // `export {x}` without a source: x must be declared somewhere in the module.
@@ -29,6 +30,10 @@ class ModuleScope {
   // a name may be declared twice only when both are `var`. An exported
   // declaration exports the names it declares.
   void declare(const Node* id, bool lexical, bool is_exported) {
+    if (generated_.count(id->str) != 0) {
+      error(id, "Identifier " + quoted(id->str) + " is declared by the compiled page itself");
+      return;
+    }
     auto [found, inserted] = declared_.try_emplace(id->str, lexical);
     if (!inserted && (lexical || found->second)) {
       error(id, "Identifier " + quoted(id->str) + " has already been declared");
@@ -49,6 +54,7 @@ class ModuleScope {
   std::vector<SyntaxError>& errors_;
   std::unordered_map<std::string_view, bool> declared_;  // name -> lexically declared
   std::unordered_set<std::string_view> exported_;
+  std::unordered_set<std::string_view> generated_;
   std::vector<const Node*> local_exports_;
 };
 
@@ -131,16 +137,17 @@ void ModuleScope::item(const Node* n) {
 
 void ModuleScope::check_local_exports() {
   for (const Node* local : local_exports_) {
-    if (declared_.count(local->str) == 0)
+    if (declared_.count(local->str) == 0 && generated_.count(local->str) == 0)
       error(local, "Export " + quoted(local->str) + " is not defined", ErrorKind::UndefinedExport);
   }
 }
 
 }  // namespace
 
-std::vector<SyntaxError> check_module_items(const std::vector<Node*>& items) {
+std::vector<SyntaxError> check_module_items(const std::vector<Node*>& items,
+                                            std::span<const std::string_view> generated) {
   std::vector<SyntaxError> errors;
-  ModuleScope scope(errors);
+  ModuleScope scope(errors, generated);
   for (const Node* item : items) scope.item(item);
   scope.check_local_exports();
   return errors;

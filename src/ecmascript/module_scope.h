@@ -8,6 +8,8 @@
 // twice, and may export with `export {x}` only names that some piece
 // declares or imports.
 
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "ecmascript/ast.h"
@@ -20,7 +22,10 @@ namespace tavelle::ecmascript {
 // names concerned, in the order found: a second declaration or export where
 // it stands, exports of undeclared names after that. Exports named default
 // are left out: for a page they are its layout, which the caller checks and
-// turns into a declaration of its own.
-std::vector<SyntaxError> check_module_items(const std::vector<Node*>& items);
+// turns into a declaration of its own. `generated` names the top-level
+// bindings the caller adds to the module itself: the items may not declare
+// them, and `export {x}` may name them.
+std::vector<SyntaxError> check_module_items(const std::vector<Node*>& items,
+                                            std::span<const std::string_view> generated = {});
 
 }  // namespace tavelle::ecmascript

@@ -174,8 +174,9 @@ TEST(Driver, ProblemsComeBackAsPlacedDiagnostics) {
 
 // The ESM blocks of a page become one module: what a bundler would reject
 // in it (a name declared or exported twice across blocks, an export of a
-// name no block declares) fails the page like an ESM syntax error, placed at
-// the second declaration or the export; the code is then the empty page's.
+// name no block declares, a name the compiled page declares itself) fails
+// the page like an ESM syntax error, placed at the second declaration or the
+// export; the code is then the empty page's.
 TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
   struct Case {
     const char* value;
@@ -188,12 +189,23 @@ TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
       {"export {Home as der}\n", "1:9: Export 'Home' is not defined"},
       {"export const a = 1\n\nexport {a as b}\n\nexport {a as b}\n", "5:14: Duplicate export of 'b'"},
       {"export const a = 1\n\nexport {a}\n", "3:9: Duplicate export of 'a'"},
+      // The compiled page declares its own names beside the blocks.
+      {"export const MDXContent = 1\n", "1:14: Identifier 'MDXContent' is declared by the compiled page itself"},
+      {"export function _createMdxContent() {}\n",
+       "1:17: Identifier '_createMdxContent' is declared by the compiled page itself"},
+      {"import {_provideComponents} from 'x'\n",
+       "1:9: Identifier '_provideComponents' is declared by the compiled page itself"},
+      {"export default function L() {}\n\nexport const MDXLayout = 1\n",
+       "3:14: Identifier 'MDXLayout' is declared by the compiled page itself"},
       // Valid: a re-export from a source, an import exported again, a
       // declaration in a later block, the layout (which stops being an export).
       {"export {Home as der} from './home'\n", ""},
       {"import {a} from 'a'\n\nexport {a}\n", ""},
       {"export {f as g}\n\nexport function f() {}\n", ""},
       {"export {Layout as default}\n", ""},
+      // Without a layout the page declares no MDXLayout; its own names may be exported.
+      {"export const MDXLayout = 1\n", ""},
+      {"export {MDXContent as Page}\n", ""},
   };
   const std::string empty_page = compileDocument({"", "a.mdx", false, "/"}).result.value().code;
   for (const Case& c : cases) {
