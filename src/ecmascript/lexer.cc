@@ -307,6 +307,8 @@ void Lexer::scan_name(bool private_name) {
   std::uint32_t begin = pos_;
   // Fast path: plain ASCII names.
   while (pos_ < size && (kAscii.bits[(unsigned char)source_[pos_]] & kIdPart)) ++pos_;
+  // A name never starts with a digit (callers in JSX tags get here on one).
+  if (pos_ != begin && (kAscii.bits[(unsigned char)source_[begin]] & kDigit)) fail(begin, begin + 1, "Unexpected character");
   bool first = pos_ == begin;
   if (pos_ < size && (source_[pos_] == '\\' || (unsigned char)source_[pos_] >= 0x80)) {
     scratch_.assign(source_.data() + begin, pos_ - begin);
@@ -344,7 +346,6 @@ void Lexer::scan_name(bool private_name) {
     token.value = token.escaped ? arena_.copy(scratch_) : source_.substr(begin, pos_ - begin);
   } else {
     if (pos_ == begin) fail(begin, begin + 1, "Unexpected character");
-    if (kAscii.bits[(unsigned char)source_[begin]] & kDigit) fail(begin, begin + 1, "Unexpected character");
     token.value = source_.substr(begin, pos_ - begin);
   }
   if (private_name) {

@@ -54,6 +54,10 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"<a></b>", Goal::Module, "1:4: Expected corresponding JSX closing tag for <a>"},
       {"<a>}</a>", Goal::Module, "1:4: Unexpected token '}' in JSX text; write {'}'} instead"},
       {"<a b={}></a>", Goal::Module, "1:6: JSX attributes must only be assigned a non-empty expression"},
+      // A JSX name part never starts with a digit, whatever follows it.
+      {"<a.5/>", Goal::Module, "1:4: Unexpected character"},
+      {"<a.5\u00e9/>", Goal::Module, "1:4: Unexpected character"},
+      {"<a.5\u2028b/>", Goal::Module, "1:4: Unexpected character"},
       {"`${a`", Goal::Module, "1:5: Unterminated template literal"},
       {"`\\u{g}`", Goal::Module, "1:1: Invalid escape sequence in template"},
       {"new.target", Goal::Module, "1:1: 'new.target' is only valid in functions"},
