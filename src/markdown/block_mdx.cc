@@ -234,9 +234,6 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   std::size_t taken = 1;
   std::vector<Item> items;
   std::size_t i = 0;
-  // a closing tag needs an element open around it or earlier on the line
-  bool open_around = false;
-  for (std::size_t k = container; k > 0 && !open_around; --k) open_around = stack_[k].kind == BlockKind::JsxFlow;
   // Scan; when a tag or an expression runs past the text taken so far, take
   // as many lines again and scan anew (so the work stays linear).
   while (true) {
@@ -245,17 +242,10 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     i = 0;
     bool need_more = false;
     bool flow_line = true;
-    bool opened_here = false;
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
       if (c == '<' && k_.mdx_jsx_flow) {
         Item item{false, i, 0, {}};
-        if (i + 1 < t.size() && t[i + 1] == '/') {
-          if (!open_around && !opened_here) {
-            fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", flow.page_of[i + 1]);
-            return true;
-          }
-        }
         ScanError error;
         ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
         if (status == ScanStatus::NotATag) return false;
@@ -273,7 +263,6 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         }
         item.end = item.tag.end;
         i = item.end;
-        if (!item.tag.closing && !item.tag.self_closing) opened_here = true;
         items.push_back(std::move(item));
       } else if (c == '{' && k_.mdx_expression_flow) {
         std::size_t close = scan_expression(t, i);
@@ -335,26 +324,20 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     }
     JsxTagScan& tag = item.tag;
     if (tag.closing) {
-      // the innermost open element must be in this container and match
+      // blocks the line does not continue end first
+      close_to(container + 1);
+      while (!is_container(stack_.back().kind) || stack_.back().kind == BlockKind::List) close_top();
+      container = stack_.size() - 1;
       std::size_t k = container;
-      while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) {
-        if (is_container(stack_[k].kind) && stack_[k].kind != BlockKind::List) k = 0;
-        if (k > 0) --k;
+      while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
+      OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
+                       k > 0 && stack_[k].node->name.has_value()};
+      if (!check_closing_tag(c_, tag, k > 0 ? &open : nullptr, to_page)) continue;
+      if (k != container) {
+        // the element must close in the container it opened in
+        fail_crossing(c_, open.name, stack_[container].node->type, item_start, item_end - 1);
+        continue;
       }
-      if (k == 0 || stack_[k].kind != BlockKind::JsxFlow) {
-        fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(item.start + 1));
-        return true;
-      }
-      OpenBlock& open = stack_[k];
-      bool same = (open.node->name.has_value() == tag.has_name) && open.jsx_name == tag.name;
-      if (!same) {
-        fail_structure(c_,
-                       "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
-                           open.jsx_name + ">`",
-                       item_start, item_start);
-        return true;
-      }
-      close_to(k + 1);
       last_token_end_ = item_end;
       OpenBlock& element = stack_.back();
       element.jsx_closed = true;

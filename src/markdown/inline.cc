@@ -106,14 +106,7 @@ class InlineParser {
   bool try_literal_email();
   bool try_mdx_expression();
   bool try_mdx_jsx();
-  void close_open_jsx();
-  struct OpenJsx {
-    Node* node;
-    int delimiter_bottom;
-    std::string name;
-    bool has_name;
-  };
-  std::vector<OpenJsx> jsx_;
+  std::vector<TextTag> text_tags_;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
   std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns);
   void add_literal(std::size_t start, std::size_t end, std::string_view scheme);
@@ -827,23 +820,6 @@ bool InlineParser::try_mdx_expression() {
 }
 
 bool InlineParser::try_mdx_jsx() {
-  if (jsx_.empty() && pos_ + 1 < t_.size() && t_[pos_ + 1] == '/') {
-    // a closing tag in text cannot close an element opened outside the text
-    for (const Node* up = parent_->parent; up != nullptr; up = up->parent) {
-      if (up->type == NodeType::MdxJsxFlowElement) {
-        std::string name = up->name ? std::string(*up->name) : std::string();
-        fail_structure(c_,
-                       "Expected the closing tag `</" + name + ">` either after the end of `" +
-                           std::string(mdast::type_name(parent_->type)) +
-                           "` or another opening tag after the start of `" +
-                           std::string(mdast::type_name(parent_->type)) + "`",
-                       page(pos_), page(pos_));
-        return false;
-      }
-    }
-    fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
-    return false;
-  }
   JsxTagScan tag;
   ScanError error;
   ScanStatus status = scan_jsx_tag(t_, pos_, tag, error);
@@ -853,54 +829,20 @@ bool InlineParser::try_mdx_jsx() {
     fail(c_, error.message, at);
     return false;
   }
-  auto to_page = [this](std::size_t o) { return page(o); };
-  if (tag.closing) {
-    if (jsx_.empty()) {
-      fail(c_, "Unexpected closing slash `/` in tag, expected an open tag first", page(pos_ + 1));
-      return false;
-    }
-    OpenJsx& open = jsx_.back();
-    if (open.has_name != tag.has_name || open.name != tag.name) {
-      fail_structure(c_,
-                     "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
-                         open.name + ">`",
-                     page(pos_), page(pos_));
-      return false;
-    }
-    flush_text(pos_);
-    process_emphasis(open.delimiter_bottom);
-    Node* element = open.node;
-    Node* child = element->next;
-    while (child != nullptr) {
-      Node* next = child->next;
-      mdast::remove_child(child);
-      mdast::append_child(element, child);
-      child = next;
-    }
-    element->position->end.offset = tag.end;
-    jsx_.pop_back();
-    pos_ = tag.end;
-    text_start_ = pos_;
-    return true;
-  }
+  // Elements nest once emphasis and links are known (see
+  // nest_text_elements); a tag is one node until then.
   flush_text(pos_);
   Node* element = make_node(NodeType::MdxJsxTextElement, pos_, tag.end);
-  if (tag.has_name) element->name = c_.copy(tag.name);
-  element->attributes = make_attributes(c_, t_, tag, to_page);
+  if (!tag.closing) {
+    if (tag.has_name) element->name = c_.copy(tag.name);
+    element->attributes = make_attributes(c_, t_, tag, [this](std::size_t o) { return page(o); });
+  }
+  tag.attributes.clear();
   mdast::append_child(parent_, element);
-  if (!tag.self_closing) jsx_.push_back(OpenJsx{element, last_delim_, tag.name, tag.has_name});
-  pos_ = tag.end;
+  text_tags_.push_back(TextTag{element, std::move(tag)});
+  pos_ = text_tags_.back().tag.end;
   text_start_ = pos_;
   return true;
-}
-
-void InlineParser::close_open_jsx() {
-  if (jsx_.empty()) return;
-  const char* where = parent_->type == NodeType::Heading     ? "heading"
-                      : parent_->type == NodeType::TableCell ? "tableData"
-                                                             : "paragraph";
-  fail_structure(c_, "Expected a closing tag for `<" + jsx_.back().name + ">` before the end of `" + where + "`",
-                 parent_->position ? parent_->position->start.offset : 0, t_.empty() ? 0 : page(t_.size() - 1) + 1);
 }
 
 bool InlineParser::try_literal_email() {
@@ -1014,8 +956,8 @@ void InlineParser::run() {
       literal_floor_ = pos_;
   }
   flush_text(size);
-  close_open_jsx();
   process_emphasis(-1);
+  nest_text_elements(c_, parent_, text_tags_, [this](std::size_t o) { return page(o); });
   finish();
 }
 

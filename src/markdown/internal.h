@@ -104,6 +104,11 @@ struct JsxAttributeScan {
 
 struct JsxTagScan {
   bool closing = false;
+  std::size_t slash = 0;  // closing tags: the `/`
+  // closing tags: the first attribute or self-closing slash, which the tag
+  // may not have (npos: none)
+  std::size_t closing_extra = std::string_view::npos;
+  bool closing_extra_is_slash = false;
   bool self_closing = false;
   bool has_name = false;  // no name: a fragment
   std::string name;
@@ -141,6 +146,42 @@ void fail(ParseContext& context, std::string message, std::size_t page_offset);
 // The same, for an import or export block that the ESM check rejected.
 void fail_esm(ParseContext& context, std::string message, std::size_t page_offset);
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order);
+
+// The innermost open JSX element, as a closing tag is checked against it.
+struct OpenElement {
+  std::string_view name;
+  bool has_name;
+};
+
+// Records the fault of a closing tag with nothing open (`open` null), with
+// attributes or a self-closing slash, or with another name than the open
+// element; false then. Offsets of `tag` go to the page through `to_page`.
+bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenElement* open,
+                       const std::function<std::size_t(std::size_t)>& to_page);
+// An element named `name` still open when a node of type `ended` (its
+// parent) ends; the fault is placed at the start of that node.
+void fail_unclosed(ParseContext& context, std::string_view name, mdast::NodeType ended, std::size_t page_offset,
+                   std::size_t order);
+// A closing tag for the element `name` met inside a node of type `inside`
+// that began after that element.
+void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType inside, std::size_t page_offset,
+                   std::size_t order);
+
+// A tag of inline content, kept in page order while the text is scanned.
+// Opening and self-closing tags are their (still empty) element; a closing
+// tag stands in the tree as a placeholder node until the elements nest.
+struct TextTag {
+  mdast::Node* node;
+  JsxTagScan tag;  // without its attributes
+};
+
+// Nests the content between an opening tag and its closing tag into the
+// element once emphasis and links are resolved, in which tags take no part:
+// an element must end in the node it began in, as the tags must match.
+// Records the first fault and stops there. `root` holds page offsets, its
+// descendants offsets of the text that `to_page` maps.
+void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vector<TextTag>& tags,
+                        const std::function<std::size_t(std::size_t)>& to_page);
 
 // The attribute array of a JSX node, with values decoded. `to_page` maps
 // offsets of the scanned text to the page.

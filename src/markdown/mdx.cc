@@ -41,14 +41,14 @@ class TagScanner {
     tag_ = JsxTagScan{};
     tag_.start = at;
     i_ = at + 1;
-    if (i_ < t_.size()) {
-      char32_t c = peek();
-      if (is_jsx_space(c)) return ScanStatus::NotATag;
-    }
+    // `a < b`: only Markdown white space makes the `<` text; inside a tag
+    // every ECMAScript white space separates
+    if (i_ < t_.size() && (is_space_or_tab(t_[i_]) || is_line_ending(t_[i_]))) return ScanStatus::NotATag;
     skip_space();
     if (at_end()) return fail("before name", "a character that can start a name, such as a letter, `$`, or `_`");
     if (t_[i_] == '/') {
       tag_.closing = true;
+      tag_.slash = i_;
       ++i_;
       skip_space();
     }
@@ -101,7 +101,10 @@ class TagScanner {
         return ScanStatus::Ok;
       }
       if (ch == '/') {
-        if (tag_.closing) return fail("after closing tag name", "`>`");
+        if (tag_.closing && tag_.closing_extra == npos) {
+          tag_.closing_extra = i_;
+          tag_.closing_extra_is_slash = true;
+        }
         ++i_;
         skip_space();
         if (at_end() || t_[i_] != '>') return fail("after self-closing slash", "`>` to end the tag");
@@ -110,7 +113,9 @@ class TagScanner {
         tag_.end = i_;
         return ScanStatus::Ok;
       }
-      if (tag_.closing) return fail("after closing tag name", "`>`");
+      // attributes of a closing tag are read as such and rejected with the
+      // tag's structure, like a self-closing slash there
+      if (tag_.closing && tag_.closing_extra == npos) tag_.closing_extra = i_;
       if (ch == '{') {
         JsxAttributeScan attr;
         attr.kind = mdast::JsxAttribute::Kind::ExpressionAttribute;
@@ -279,6 +284,123 @@ void fail_esm(ParseContext& context, std::string message, std::size_t page_offse
 
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {
   record(context, std::move(message), page_offset, false, order);
+}
+
+bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenElement* open,
+                       const std::function<std::size_t(std::size_t)>& to_page) {
+  if (open == nullptr) {
+    fail_structure(context, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(tag.slash),
+                   to_page(tag.slash));
+    return false;
+  }
+  if (tag.closing_extra != npos) {
+    std::string message = tag.closing_extra_is_slash
+                              ? "Unexpected self-closing slash `/` in closing tag, expected the end of the tag"
+                              : "Unexpected attribute in closing tag, expected the end of the tag";
+    fail_structure(context, std::move(message), to_page(tag.closing_extra), to_page(tag.closing_extra));
+    return false;
+  }
+  if (open->has_name != tag.has_name || open->name != tag.name) {
+    fail_structure(context,
+                   "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                       std::string(open->name) + ">`",
+                   to_page(tag.start), to_page(tag.end - 1));
+    return false;
+  }
+  return true;
+}
+
+void fail_unclosed(ParseContext& context, std::string_view name, mdast::NodeType ended, std::size_t page_offset,
+                   std::size_t order) {
+  fail_structure(context,
+                 "Expected a closing tag for `<" + std::string(name) + ">` before the end of `" +
+                     std::string(mdast::type_name(ended)) + "`",
+                 page_offset, order);
+}
+
+void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType inside, std::size_t page_offset,
+                   std::size_t order) {
+  std::string type(mdast::type_name(inside));
+  fail_structure(context,
+                 "Expected the closing tag `</" + std::string(name) + ">` either after the end of `" + type +
+                     "` or another opening tag after the start of `" + type + "`",
+                 page_offset, order);
+}
+
+void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vector<TextTag>& tags,
+                        const std::function<std::size_t(std::size_t)>& to_page) {
+  if (tags.empty()) return;
+  // a closing tag with no element open in the text meets the flow element
+  // around it
+  const mdast::Node* flow = root->parent;
+  while (flow != nullptr && flow->type != mdast::NodeType::MdxJsxFlowElement) flow = flow->parent;
+  // Nodes are entered and left in page order; an element opened under the
+  // node at depth `depth` of `path` must close before that node ends.
+  struct Open {
+    std::size_t tag;
+    std::size_t depth;
+  };
+  std::vector<Open> open;
+  struct Step {
+    mdast::Node* node;
+    mdast::Node* next_child;
+  };
+  std::vector<Step> path{{root, root->first_child}};
+  std::size_t next_tag = 0;
+  auto end_of = [&](const mdast::Node* node) {
+    if (node == root) return node->position->end.offset;
+    std::size_t end = node->position->end.offset;
+    return end > node->position->start.offset ? to_page(end - 1) + 1 : to_page(end);
+  };
+  auto start_of = [&](const mdast::Node* node) {
+    return node == root ? node->position->start.offset : to_page(node->position->start.offset);
+  };
+  while (!path.empty()) {
+    mdast::Node* node = path.back().node;
+    mdast::Node* current = path.back().next_child;
+    if (current == nullptr) {
+      if (!open.empty() && open.back().depth == path.size()) {
+        fail_unclosed(context, tags[open.back().tag].tag.name, node->type, start_of(node), end_of(node));
+        return;
+      }
+      path.pop_back();
+      continue;
+    }
+    path.back().next_child = current->next;
+    if (next_tag < tags.size() && tags[next_tag].node == current) {
+      const JsxTagScan& tag = tags[next_tag].tag;
+      const std::size_t index = next_tag++;
+      if (!tag.closing) {
+        if (!tag.self_closing) open.push_back({index, path.size()});
+        continue;
+      }
+      OpenElement element{};
+      if (!open.empty()) {
+        const JsxTagScan& opening = tags[open.back().tag].tag;
+        element = OpenElement{opening.name, opening.has_name};
+      } else if (flow != nullptr) {
+        element = OpenElement{flow->name.value_or(std::string_view()), flow->name.has_value()};
+      }
+      bool any = !open.empty() || flow != nullptr;
+      if (!check_closing_tag(context, tag, any ? &element : nullptr, to_page)) return;
+      if (open.empty() || open.back().depth != path.size()) {
+        fail_crossing(context, element.name, node->type, to_page(tag.start), to_page(tag.end - 1));
+        return;
+      }
+      mdast::Node* opened = tags[open.back().tag].node;
+      open.pop_back();
+      for (mdast::Node* child = opened->next; child != current;) {
+        mdast::Node* following = child->next;
+        mdast::remove_child(child);
+        mdast::append_child(opened, child);
+        child = following;
+      }
+      opened->position->end.offset = tag.end;
+      mdast::remove_child(current);
+      continue;
+    }
+    if (current->first_child != nullptr) path.push_back({current, current->first_child});
+  }
 }
 
 mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
