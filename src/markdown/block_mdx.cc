@@ -92,7 +92,7 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
       }
     }
     if (lazy) {
-      flow.lazy_line = line;
+      flow.lazy_line = at;
       break;
     }
     // further indentation, up to two columns past that of the first line; a
@@ -220,7 +220,11 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   if (c_.error && c_.error_is_syntax) return false;
   // most lines that fail fail fast; those whose constructs run over many
   // lines are judged over text shared between attempts
-  if (!may_be_flow(container)) return false;
+  // A construct that starts on a lazy line of a paragraph must find the
+  // containers of that paragraph on each further line.
+  const std::size_t reach =
+      !line_.all_matched && stack_.back().kind == BlockKind::Paragraph ? stack_.size() - 2 : container;
+  if (!may_be_flow(reach)) return false;
   struct Item {
     bool expression;
     std::size_t start, end;  // in the flow text; end: after `>` or `}`
@@ -292,7 +296,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       }
     }
     if (need_more) {
-      extend_flow_text(flow, container, taken);
+      extend_flow_text(flow, reach, taken);
       taken *= 2;
       continue;
     }
@@ -364,12 +368,15 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
 }
 
 bool BlockParser::try_esm_start(std::size_t& container) {
-  // only at the top level, at the start of a line, where a block may start
-  if (first_nonspace_ != line_start_ || container != stack_.size() - 1 || markdown_containers_ > 0) return false;
-  if (stack_.back().kind != BlockKind::Document && stack_.back().kind != BlockKind::JsxFlow) return false;
+  // only at the start of a line, where a block may start at the top level:
+  // the line continues no block quote, list or footnote definition, and
+  // there is no paragraph that it would continue lazily
+  if (first_nonspace_ != line_start_ || stack_.back().kind == BlockKind::Paragraph) return false;
+  for (std::size_t k = 1; k <= container; ++k) {
+    if (stack_[k].kind != BlockKind::JsxFlow) return false;
+  }
   std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
-  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 &&
-                 (rest[6] == ' ' || rest[6] == '\t');
+  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 && rest[6] == ' ';
   if (!keyword) return false;
   add_child_block(container, BlockKind::Esm, NodeType::MdxjsEsm, line_start_);
   container = stack_.size() - 1;

@@ -107,7 +107,8 @@ struct FlowText {
   std::string text;
   std::vector<std::size_t> page_of;  // one more entry than `text`: its end
   std::size_t next_line = 0;         // page offset of the first line not yet taken
-  std::size_t lazy_line = std::string_view::npos;  // page offset of a lazy line that stopped the taking
+  // where a lazy line that stopped the taking leaves its containers' prefixes
+  std::size_t lazy_line = std::string_view::npos;
   bool can_extend(std::size_t page_size) const {
     return lazy_line == std::string_view::npos && next_line < page_size;
   }

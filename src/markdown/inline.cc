@@ -641,7 +641,8 @@ void append_plain_text(const Node* node, std::string& out) {
     switch (n->type) {
       case NodeType::Text:
       case NodeType::InlineCode:
-      case NodeType::Html: out.append(n->value); break;
+      case NodeType::Html:
+      case NodeType::MdxTextExpression: out.append(n->value); break;
       case NodeType::Image:
       case NodeType::ImageReference:
         if (n->first_child == nullptr) {
