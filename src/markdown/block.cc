@@ -437,6 +437,8 @@ void BlockParser::run() {
     }
     process_line();
     line_start_ = std::max(line_end_, resume_at_);
+    // nothing after a fault of the block structure can come before it
+    if (c_.rejected_in_flow()) break;
   }
   finish_document();
 }

@@ -216,8 +216,6 @@ bool BlockParser::may_be_flow(std::size_t container) {
 bool BlockParser::try_mdx_flow(std::size_t& container) {
   char ch = peek(first_nonspace_);
   if (!((ch == '<' && k_.mdx_jsx_flow) || (ch == '{' && k_.mdx_expression_flow))) return false;
-  // after a syntax error the page is rejected: later ones cannot come first
-  if (c_.error && c_.error_is_syntax) return false;
   // most lines that fail fail fast; those whose constructs run over many
   // lines are judged over text shared between attempts
   // A construct that starts on a lazy line of a paragraph must find the

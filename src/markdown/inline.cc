@@ -107,6 +107,8 @@ class InlineParser {
   bool try_mdx_expression();
   bool try_mdx_jsx();
   std::vector<TextTag> text_tags_;
+  // a fault of the text ended the scan
+  bool rejected_ = false;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
   std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns);
   void add_literal(std::size_t start, std::size_t end, std::string_view scheme);
@@ -806,7 +808,7 @@ void InlineParser::rewind_to(std::size_t start) {
 bool InlineParser::try_mdx_expression() {
   std::size_t close = scan_expression(t_, pos_);
   if (close == npos) {
-    fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`",
+    fail_text(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`",
          t_.empty() ? 0 : page(t_.size() - 1) + 1);
     return false;
   }
@@ -827,7 +829,8 @@ bool InlineParser::try_mdx_jsx() {
   if (status == ScanStatus::NotATag) return false;
   if (status == ScanStatus::Error) {
     std::size_t at = error.offset >= t_.size() ? (t_.empty() ? 0 : page(t_.size() - 1) + 1) : page(error.offset);
-    fail(c_, error.message, at);
+    fail_text(c_, error.message, at);
+    rejected_ = true;
     return false;
   }
   // Elements nest once emphasis and links are known (see
@@ -892,7 +895,7 @@ void InlineParser::run() {
       case '<':
         if (k_.mdx_jsx_text) {
           if (!try_mdx_jsx()) {
-            if (c_.error) return;
+            if (rejected_) return;
             ++pos_;
           }
         } else if (!try_autolink() && !try_html()) {
@@ -1043,7 +1046,9 @@ void InlineParser::finish() {
 
 void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
   // a rejected page needs no more trees, only errors that could come first
-  if (context.error && context.error_is_syntax && context.error->point.offset < input.to_page(0)) return;
+  if (context.rejected_in_flow() ||
+      (context.error && context.error_rank == ErrorRank::Text && context.error->point.offset < input.to_page(0)))
+    return;
   InlineParser parser(context, node, input);
   parser.run();
 }

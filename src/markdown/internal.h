@@ -59,6 +59,12 @@ struct DefinitionEntry {
 };
 
 // State shared by the two phases of one parse.
+// How the faults of a rejected page rank: the first fault of the block
+// structure (flow constructs, ESM) comes first, as the blocks are read before
+// any inline content; then the first fault of inline content; then the first
+// fault of the tree (tags that do not match or nest), in page order.
+enum class ErrorRank : std::uint8_t { Flow, Text, Structure };
+
 struct ParseContext {
   std::string_view source;
   const ParseOptions* options;
@@ -68,8 +74,9 @@ struct ParseContext {
   std::unordered_set<std::string> footnotes;
   // the rejection to report, if any, and how it ranks (see `fail`)
   std::optional<ParseError> error;
-  bool error_is_syntax = false;
+  ErrorRank error_rank = ErrorRank::Structure;
   std::size_t error_order = 0;
+  bool rejected_in_flow() const { return error && error_rank == ErrorRank::Flow; }
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
   // The page's text as a node value: a NUL reads as U+FFFD, as everywhere
@@ -138,13 +145,14 @@ ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, 
 // offset of the closing `}`, or npos when the text ends first.
 std::size_t scan_expression(std::string_view text, std::size_t at);
 
-// Records a rejection of the page. The page is parsed to the end; the one
-// reported is the first syntax error in page order, else the first
-// structural error (unclosed or mismatched tags) in the order found, `order`
-// being where it was found.
+// Records a rejection of the page (see `ErrorRank`): a fault of a flow
+// construct, which ends the reading of the page, and one of inline content.
 void fail(ParseContext& context, std::string message, std::size_t page_offset);
+void fail_text(ParseContext& context, std::string message, std::size_t page_offset);
 // The same, for an import or export block that the ESM check rejected.
 void fail_esm(ParseContext& context, std::string message, std::size_t page_offset);
+// A fault of the tree, found at `order` (a page offset: where the tag, or the
+// node that ends with an element open in it, ends).
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order);
 
 // The innermost open JSX element, as a closing tag is checked against it.

@@ -256,34 +256,34 @@ std::size_t scan_expression(std::string_view text, std::size_t at) {
 
 namespace {
 
-void record(ParseContext& context, std::string message, std::size_t page_offset, bool syntax, std::size_t order,
+void record(ParseContext& context, std::string message, std::size_t page_offset, ErrorRank rank, std::size_t order,
             bool esm = false) {
-  if (context.error) {
-    bool better = syntax ? (!context.error_is_syntax || order < context.error_order)
-                         : (!context.error_is_syntax && order < context.error_order);
-    if (!better) return;
-  }
+  if (context.error && (context.error_rank < rank || (context.error_rank == rank && context.error_order <= order))) return;
   ParseError error;
   error.message = std::move(message);
   error.point.offset = page_offset;
   error.esm = esm;
   context.error = std::move(error);
-  context.error_is_syntax = syntax;
+  context.error_rank = rank;
   context.error_order = order;
 }
 
 }  // namespace
 
 void fail(ParseContext& context, std::string message, std::size_t page_offset) {
-  record(context, std::move(message), page_offset, true, page_offset);
+  record(context, std::move(message), page_offset, ErrorRank::Flow, page_offset);
+}
+
+void fail_text(ParseContext& context, std::string message, std::size_t page_offset) {
+  record(context, std::move(message), page_offset, ErrorRank::Text, page_offset);
 }
 
 void fail_esm(ParseContext& context, std::string message, std::size_t page_offset) {
-  record(context, std::move(message), page_offset, true, page_offset, true);
+  record(context, std::move(message), page_offset, ErrorRank::Flow, page_offset, true);
 }
 
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {
-  record(context, std::move(message), page_offset, false, order);
+  record(context, std::move(message), page_offset, ErrorRank::Structure, order);
 }
 
 bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenElement* open,
