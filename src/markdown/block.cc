@@ -1023,6 +1023,7 @@ void BlockParser::finish_document() {
   for (PendingLeaf& leaf : pending_) {
     bool task = k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph && take_task_marker(leaf);
     InlineSource input;
+    if (leaf.node->type == NodeType::Paragraph && !leaf.segments.empty()) input.end_page = leaf.segments.back().end;
     std::size_t n = leaf.segments.size();
     if (n == 1 && leaf.segments[0].virtual_spaces == 0) {
       const Segment& s = leaf.segments[0];

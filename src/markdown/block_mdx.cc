@@ -35,6 +35,8 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
     // Columns as the line loop counts them: a tab runs to the next multiple
     // of four and may be consumed in part (`at` then stays on it).
     std::size_t at = line, column = 0;
+    // `at` is on a tab that a prefix consumed in part
+    bool in_tab = false;
     auto tab_end = [](std::size_t col) { return (col / 4 + 1) * 4; };
     auto indentation = [&](std::size_t& end) {
       std::size_t col = column;
@@ -51,10 +53,12 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
           std::size_t width = tab_end(column) - column;
           if (width > count) {
             column += count;
+            in_tab = true;
             return;
           }
           column += width;
           count -= width;
+          in_tab = false;
         } else {
           ++column;
           --count;
@@ -79,12 +83,14 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
         }
         column += indent + 1;
         at = first + 1;
+        in_tab = false;
         if (at < e && is_space_or_tab(src_[at])) advance(1);
       } else if (open.kind == BlockKind::ListItem || open.kind == BlockKind::FootnoteDefinition) {
         if (indent >= open.content_indent) {
           advance(open.content_indent);
         } else if (first >= e) {
           at = e;
+          in_tab = false;
         } else {
           lazy = true;
           break;
@@ -92,7 +98,8 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
       }
     }
     if (lazy) {
-      flow.lazy_line = at;
+      // a tab begun by a prefix counts as passed
+      flow.lazy_line = at + (in_tab ? 1 : 0);
       break;
     }
     // further indentation, up to two columns past that of the first line; a

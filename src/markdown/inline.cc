@@ -111,6 +111,11 @@ class InlineParser {
   bool rejected_ = false;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
   std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns);
+  // where a construct left open at the end of the text is reported
+  std::size_t end_page() const {
+    if (in_.end_page != npos) return in_.end_page;
+    return t_.empty() ? 0 : page(t_.size() - 1) + 1;
+  }
   void add_literal(std::size_t start, std::size_t end, std::string_view scheme);
   void rewind_to(std::size_t start);
   // literal e-mail addresses may reach back to here, not into earlier constructs
@@ -808,8 +813,7 @@ void InlineParser::rewind_to(std::size_t start) {
 bool InlineParser::try_mdx_expression() {
   std::size_t close = scan_expression(t_, pos_);
   if (close == npos) {
-    fail_text(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`",
-         t_.empty() ? 0 : page(t_.size() - 1) + 1);
+    fail_text(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", end_page());
     return false;
   }
   flush_text(pos_);
@@ -828,7 +832,7 @@ bool InlineParser::try_mdx_jsx() {
   ScanStatus status = scan_jsx_tag(t_, pos_, tag, error);
   if (status == ScanStatus::NotATag) return false;
   if (status == ScanStatus::Error) {
-    std::size_t at = error.offset >= t_.size() ? (t_.empty() ? 0 : page(t_.size() - 1) + 1) : page(error.offset);
+    std::size_t at = error.offset >= t_.size() ? end_page() : page(error.offset);
     fail_text(c_, error.message, at);
     rejected_ = true;
     return false;

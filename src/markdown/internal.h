@@ -49,6 +49,9 @@ struct InlineSource {
     std::size_t indent_start = 0;
   };
   std::vector<Piece> pieces;
+  // a paragraph: the end of its last line, white space included, where a
+  // construct left open reaches the end of the text (npos: the text's end)
+  std::size_t end_page = std::string_view::npos;
 
   std::size_t to_page(std::size_t buffer_offset) const;
 };
