@@ -168,7 +168,7 @@ markdown::EsmCheckResult checkEsm(std::string_view text) {
   if (parsed.failure_end < text.size()) {
     return markdown::EsmError{std::move(parsed.failure->message), parsed.failure->offset};
   }
-  return markdown::EsmIncomplete{std::move(parsed.failure->message)};
+  return markdown::EsmIncomplete{std::move(parsed.failure->message), parsed.failure->offset};
 }
 
 std::variant<std::vector<Node*>, Diagnostic> parseEsmToItems(memory::Arena& arena, std::string_view value,

@@ -378,7 +378,8 @@ bool BlockParser::try_esm_start(std::size_t& container) {
   // there is no paragraph that it would continue lazily
   if (first_nonspace_ != line_start_ || stack_.back().kind == BlockKind::Paragraph) return false;
   for (std::size_t k = 1; k <= container; ++k) {
-    if (stack_[k].kind != BlockKind::JsxFlow) return false;
+    // a list whose item the line does not continue ends here
+    if (stack_[k].kind != BlockKind::JsxFlow && stack_[k].kind != BlockKind::List) return false;
   }
   std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
   bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 && rest[6] == ' ';
@@ -419,7 +420,7 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
     if (at_blank) {
       block.esm_continues = true;
     } else {
-      fail_esm(c_, incomplete->message, node->position->end.offset);
+      fail_esm(c_, incomplete->message, node->position->start.offset + std::min(incomplete->offset, checked.size()));
     }
   }
 }

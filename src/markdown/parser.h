@@ -56,6 +56,8 @@ struct EsmError {
 };
 struct EsmIncomplete {
   std::string message;
+  // where the fault is when no more text comes (npos: the end of the text)
+  std::size_t offset = std::string_view::npos;
 };
 using EsmCheckResult = std::variant<EsmOk, EsmError, EsmIncomplete>;
 using EsmCheck = std::function<EsmCheckResult(std::string_view text)>;

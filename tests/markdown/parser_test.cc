@@ -208,12 +208,13 @@ TEST(Mdx, RejectionsSayWhereAndWhat) {
       {"a\n\n{b\n", 4, 1, "closing brace"},  // at the end of the page
       {"<a></b>\n", 1, 4, "`</b>`"},
       {"<Foo>\n\ntext\n", 1, 1, "`<Foo>`"},
-      // a flow construct that runs on into a line without the container prefix
+      // a flow construct that runs on into a line without the container
+      // prefix, placed after the prefixes the line has
       {"> {a\nb}\n", 2, 1, "lazy line in expression in container"},
       {"* {1 +\n2}\n", 2, 1, "lazy line in expression in container"},
       {"> <A\nb/>\n", 2, 1, "lazy line in tag in container"},
       {"> {\n\n> }\n", 2, 1, "prefixed with `>`"},
-      {"- > <A b={1}\r\n  c/>\r\n", 2, 1, "lazy line in tag"},
+      {"- > <A b={1}\r\n  c/>\r\n", 2, 3, "lazy line in tag"},
       {"1. {\n   a\n  b}\n", 3, 1, "lazy line in expression"},
   };
   for (const Case& c : cases) {
