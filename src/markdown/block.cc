@@ -335,12 +335,12 @@ void BlockParser::close_top() {
     case BlockKind::Table: break;
     case BlockKind::JsxFlow:
       if (!block.jsx_closed) {
-        const Node* parent = node->parent;
-        fail_structure(c_,
-                       "Expected a closing tag for `<" + block.jsx_name + ">` before the end of `" +
-                           std::string(parent ? mdast::type_name(parent->type) : "root") + "`",
-                       parent && parent->position ? parent->position->start.offset : 0,
-                       at_eof_ ? src_.size() : line_start_);
+        // the innermost open element is found out by the block that ends
+        // around the elements
+        const Node* ended = node->parent;
+        while (ended->type == NodeType::MdxJsxFlowElement) ended = ended->parent;
+        fail_unclosed(c_, block.jsx_name, ended->type, ended->position ? ended->position->start.offset : 0,
+                      at_eof_ ? src_.size() : line_start_);
       }
       break;
     case BlockKind::Esm: finish_esm(block, false); break;
@@ -605,7 +605,9 @@ BlockStart BlockParser::open_block_start() {
   if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(line_.container)) return BlockStart::LineUsed;
   const char ch = peek(first_nonspace_);
   auto in_paragraph = [&] { return stack_[line_.container].kind == BlockKind::Paragraph; };
-  if (!indented && ch == '>' && k_.block_quote) return open_block_quote();
+  // lines that a flow construct ran over as it was tried start no containers
+  const bool containers = line_start_ >= no_containers_until_;
+  if (!indented && ch == '>' && k_.block_quote && containers) return open_block_quote();
   std::uint8_t depth;
   if (!indented && ch == '#' && k_.heading_atx && scan_atx(first_nonspace_, depth) != npos) {
     add_atx_heading(line_.container);
@@ -636,10 +638,10 @@ BlockStart BlockParser::open_block_start() {
     line_.container = stack_.size() - 1;
     return BlockStart::LineUsed;
   }
-  if (!indented && ch == '[' && k_.gfm_footnote_definition) {
+  if (!indented && ch == '[' && k_.gfm_footnote_definition && containers) {
     if (BlockStart start = open_footnote_definition(); start != BlockStart::None) return start;
   }
-  if ((!indented || kind == BlockKind::List) && k_.list_item && small_indent(indent_)) {
+  if ((!indented || kind == BlockKind::List) && k_.list_item && small_indent(indent_) && containers) {
     if (BlockStart start = open_list_item(); start != BlockStart::None) return start;
   }
   if (indented && !line_.maybe_lazy && !blank_ && k_.code_indented) return open_code_indented();

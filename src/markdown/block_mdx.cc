@@ -140,6 +140,14 @@ std::size_t BlockParser::brace_close(std::size_t page_offset) {
   return brace_close_[static_cast<std::size_t>(it - brace_open_.begin())];
 }
 
+// A line that began like a flow construct but is none: when the construct
+// ran on over later lines, those lines were given to it as they are, so no
+// container starts on them.
+bool BlockParser::not_flow(std::size_t stopped_at) {
+  if (stopped_at >= line_end_) no_containers_until_ = std::max(no_containers_until_, stopped_at);
+  return false;
+}
+
 bool BlockParser::may_be_flow(std::size_t container) {
   const Node* innermost = nullptr;
   for (std::size_t k = std::min(container, stack_.size() - 1); k > 0 && innermost == nullptr;) {
@@ -189,7 +197,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
         JsxTagScan tag;
         ScanError error;
         ScanStatus status = scan_jsx_tag(t, i, tag, error, &expression_end);
-        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::NotATag) return not_flow(cache.flow.page_of[i]);
         if (status == ScanStatus::Error) {
           need_more = error.offset >= t.size();
           break;
@@ -207,7 +215,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
       }
       while (i < t.size() && is_space_or_tab(t[i])) ++i;
       if (i >= t.size() || is_line_ending(t[i])) return true;
-      if (t[i] != '<' && t[i] != '{') return false;
+      if (t[i] != '<' && t[i] != '{') return not_flow(cache.flow.page_of[i]);
     }
     // errors are left to the full reading, which reports them
     if (!need_more || unclosed || !cache.flow.can_extend(src_.size())) return true;
@@ -257,7 +265,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         Item item{false, i, 0, {}};
         ScanError error;
         ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
-        if (status == ScanStatus::NotATag) return false;
+        if (status == ScanStatus::NotATag) return not_flow(flow.page_of[i]);
         if (status == ScanStatus::Error) {
           if (error.offset >= t.size() && flow.can_extend(src_.size())) {
             need_more = true;
@@ -305,7 +313,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       taken *= 2;
       continue;
     }
-    if (!flow_line) return false;
+    if (!flow_line) return not_flow(flow.page_of[i]);
     break;
   }
   // the construct ends on the line that holds `i`

@@ -285,6 +285,9 @@ class BlockParser {
   // (without the extra indentation stripped), and where each `{` of the page
   // closes. False when the line is certainly not flow.
   bool may_be_flow(std::size_t container);
+  bool not_flow(std::size_t stopped_at);
+  // lines that start before here start no containers (see not_flow)
+  std::size_t no_containers_until_ = 0;
   std::size_t brace_close(std::size_t page_offset);
   struct FlowCache {
     // the innermost block quote, list item or footnote definition (it
