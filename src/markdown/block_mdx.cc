@@ -349,7 +349,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
       OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
                        k > 0 && stack_[k].node->name.has_value()};
-      if (!check_closing_tag(c_, tag, k > 0 ? &open : nullptr, to_page)) continue;
+      if (!check_closing_tag(c_, shape_of(tag, tag.name), k > 0 ? &open : nullptr, to_page)) continue;
       if (k != container) {
         // the element must close in the container it opened in
         fail_crossing(c_, open.name, stack_[container].node->type, item_start, item_end - 1);
@@ -385,9 +385,14 @@ bool BlockParser::try_esm_start(std::size_t& container) {
   // the line continues no block quote, list or footnote definition, and
   // there is no paragraph that it would continue lazily
   if (first_nonspace_ != line_start_ || stack_.back().kind == BlockKind::Paragraph) return false;
-  for (std::size_t k = 1; k <= container; ++k) {
+  for (std::size_t k = 1; k <= container && markdown_containers_ > 0; ++k) {
+    // a run of nested elements is passed over at once
+    if (stack_[k].kind == BlockKind::JsxFlow) {
+      k = stack_[stack_[k].jsx_run_start].jsx_run_end - 1;
+      continue;
+    }
     // a list whose item the line does not continue ends here
-    if (stack_[k].kind != BlockKind::JsxFlow && stack_[k].kind != BlockKind::List) return false;
+    if (stack_[k].kind != BlockKind::List) return false;
   }
   std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
   bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 && rest[6] == ' ';

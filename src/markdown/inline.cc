@@ -107,6 +107,16 @@ class InlineParser {
   bool try_mdx_expression();
   bool try_mdx_jsx();
   std::vector<TextTag> text_tags_;
+  // Open tags of the text that nothing has come between yet that emphasis
+  // or a link could end or start at: their index in `text_tags_`, and the
+  // delimiter and bracket counts when they opened.
+  struct OpenTag {
+    std::size_t tag;
+    std::size_t delimiters;
+    std::size_t bracket_events;
+  };
+  std::vector<OpenTag> open_tags_;
+  std::size_t bracket_events_ = 0;
   // a fault of the text ended the scan
   bool rejected_ = false;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
@@ -578,6 +588,7 @@ void InlineParser::process_emphasis(int bottom) {
 }
 
 void InlineParser::open_bracket(bool image) {
+  ++bracket_events_;
   std::size_t start = pos_;
   std::size_t length = image ? 2 : 1;
   flush_text(start);
@@ -666,6 +677,7 @@ void append_plain_text(const Node* node, std::string& out) {
 }
 
 void InlineParser::close_bracket() {
+  ++bracket_events_;
   std::size_t close = pos_;
   flush_text(close);
   if (brackets_.empty() || !k_.label_end) {
@@ -837,17 +849,40 @@ bool InlineParser::try_mdx_jsx() {
     rejected_ = true;
     return false;
   }
+  flush_text(pos_);
+  if (tag.closing && !open_tags_.empty()) {
+    const OpenTag open = open_tags_.back();
+    TagShape& opening = text_tags_[open.tag].tag;
+    if (open.delimiters == delims_.size() && open.bracket_events == bracket_events_ &&
+        tag.closing_extra == npos && opening.has_name == tag.has_name && opening.name == tag.name) {
+      // no emphasis or link can cross the element: it is complete now
+      open_tags_.pop_back();
+      Node* element = text_tags_[open.tag].node;
+      while (element->next != nullptr) {
+        Node* child = element->next;
+        mdast::remove_child(child);
+        mdast::append_child(element, child);
+      }
+      element->position->end.offset = tag.end;
+      opening.self_closing = true;
+      pos_ = tag.end;
+      text_start_ = pos_;
+      return true;
+    }
+    // the elements open so far nest once emphasis and links are known
+    open_tags_.clear();
+  }
   // Elements nest once emphasis and links are known (see
   // nest_text_elements); a tag is one node until then.
-  flush_text(pos_);
   Node* element = make_node(NodeType::MdxJsxTextElement, pos_, tag.end);
+  std::string_view name = c_.copy(tag.name);
   if (!tag.closing) {
-    if (tag.has_name) element->name = c_.copy(tag.name);
+    if (tag.has_name) element->name = name;
     element->attributes = make_attributes(c_, t_, tag, [this](std::size_t o) { return page(o); });
   }
-  tag.attributes.clear();
   mdast::append_child(parent_, element);
-  text_tags_.push_back(TextTag{element, std::move(tag)});
+  if (!tag.closing && !tag.self_closing) open_tags_.push_back({text_tags_.size(), delims_.size(), bracket_events_});
+  text_tags_.push_back(TextTag{element, shape_of(tag, name)});
   pos_ = text_tags_.back().tag.end;
   text_start_ = pos_;
   return true;

@@ -127,6 +127,19 @@ struct JsxTagScan {
   std::size_t end = 0;  // after `>`
 };
 
+// What nesting needs of a tag: `name` is a view that must outlive its use.
+struct TagShape {
+  std::string_view name;
+  std::size_t start = 0, end = 0, slash = 0;
+  std::size_t closing_extra = std::string_view::npos;
+  bool closing = false, self_closing = false, has_name = false, closing_extra_is_slash = false;
+};
+
+inline TagShape shape_of(const JsxTagScan& tag, std::string_view name) {
+  return TagShape{name,        tag.start,        tag.end,      tag.slash,
+                  tag.closing_extra, tag.closing, tag.self_closing, tag.has_name, tag.closing_extra_is_slash};
+}
+
 enum class ScanStatus : std::uint8_t { Ok, NotATag, Error };
 
 struct ScanError {
@@ -167,7 +180,7 @@ struct OpenElement {
 // Records the fault of a closing tag with nothing open (`open` null), with
 // attributes or a self-closing slash, or with another name than the open
 // element; false then. Offsets of `tag` go to the page through `to_page`.
-bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenElement* open,
+bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenElement* open,
                        const std::function<std::size_t(std::size_t)>& to_page);
 // An element named `name` still open when a node of type `ended` (its
 // parent) ends; the fault is placed at the start of that node.
@@ -180,10 +193,11 @@ void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType
 
 // A tag of inline content, kept in page order while the text is scanned.
 // Opening and self-closing tags are their (still empty) element; a closing
-// tag stands in the tree as a placeholder node until the elements nest.
+// tag stands in the tree as a placeholder node until the elements nest. An
+// element that could take its content at once counts as self-closing.
 struct TextTag {
   mdast::Node* node;
-  JsxTagScan tag;  // without its attributes
+  TagShape tag;  // the name in the document's arena
 };
 
 // Nests the content between an opening tag and its closing tag into the

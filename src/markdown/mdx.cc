@@ -286,7 +286,7 @@ void fail_structure(ParseContext& context, std::string message, std::size_t page
   record(context, std::move(message), page_offset, ErrorRank::Structure, order);
 }
 
-bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenElement* open,
+bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenElement* open,
                        const std::function<std::size_t(std::size_t)>& to_page) {
   if (open == nullptr) {
     fail_structure(context, "Unexpected closing slash `/` in tag, expected an open tag first", to_page(tag.slash),
@@ -302,7 +302,7 @@ bool check_closing_tag(ParseContext& context, const JsxTagScan& tag, const OpenE
   }
   if (open->has_name != tag.has_name || open->name != tag.name) {
     fail_structure(context,
-                   "Unexpected closing tag `</" + tag.name + ">`, expected corresponding closing tag for `<" +
+                   "Unexpected closing tag `</" + std::string(tag.name) + ">`, expected corresponding closing tag for `<" +
                        std::string(open->name) + ">`",
                    to_page(tag.start), to_page(tag.end - 1));
     return false;
@@ -368,7 +368,7 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
     }
     path.back().next_child = current->next;
     if (next_tag < tags.size() && tags[next_tag].node == current) {
-      const JsxTagScan& tag = tags[next_tag].tag;
+      const TagShape& tag = tags[next_tag].tag;
       const std::size_t index = next_tag++;
       if (!tag.closing) {
         if (!tag.self_closing) open.push_back({index, path.size()});
@@ -376,7 +376,7 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
       }
       OpenElement element{};
       if (!open.empty()) {
-        const JsxTagScan& opening = tags[open.back().tag].tag;
+        const TagShape& opening = tags[open.back().tag].tag;
         element = OpenElement{opening.name, opening.has_name};
       } else if (flow != nullptr) {
         element = OpenElement{flow->name.value_or(std::string_view()), flow->name.has_value()};

@@ -37,6 +37,10 @@ void outline(const Node* node, std::string& out) {
     case NodeType::Html:
     case NodeType::Yaml: quoted('"', node->value, '"'); break;
     case NodeType::Link: quoted('[', node->url, ']'); break;
+    case NodeType::Image: quoted('[', node->alt, ']'); break;
+    case NodeType::MdxjsEsm:
+    case NodeType::MdxFlowExpression:
+    case NodeType::MdxTextExpression: quoted('{', node->value, '}'); break;
     case NodeType::Definition:
     case NodeType::FootnoteDefinition: quoted('[', node->label, ']'); break;
     case NodeType::List:
@@ -110,6 +114,62 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
     if (!c.md_only) {
       EXPECT_EQ(parse_outline(c.source, true), c.tree) << "mdx: " << c.source;
     }
+  }
+}
+
+// MDX: the tree, or where the page is rejected and a word of what for.
+TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
+  struct MdxCase {
+    std::string_view source;
+    const char* tree;            // the outline, or null for a rejection
+    std::size_t offset;          // of the rejection
+    const char* words;           // in its message
+  };
+  const MdxCase cases[] = {
+      // `<` in a link destination on a continuation line is no tag
+      {"[](\n</a a>)", "root@0-11(paragraph@0-11(link@0-11[/a a]))", 0, nullptr},
+      // a tag over lines that starts on a lazy line needs the quote on the next
+      {">a\n<a\n/>", nullptr, 6, "lazy line"},
+      // ESM at the top level once the list has ended; `import` then a space
+      {"-\nimport a from 'b'", "root@0-19(list@0-1(listItem@0-1) mdxjsEsm@2-19{import a from 'b'})", 0, nullptr},
+      {"export\tconst a = 1", "root@0-18(paragraph@0-18(text@0-18\"export\tconst a = 1\"))", 0, nullptr},
+      // tags take no part in emphasis; the element must nest in it or around it
+      {"*<X>*</X>", nullptr, 0, "before the end of `emphasis`"},
+      {"<X>*a</X>*", nullptr, 5, "after the end of `emphasis`"},
+      {"[<b>](c)</b>", nullptr, 0, "before the end of `link`"},
+      // the first fault of the tree in page order: the paragraph's open tag
+      {"<X> a\n\n</X>", nullptr, 0, "before the end of `paragraph`"},
+      {"<a>\n> </a>", nullptr, 6, "after the end of `blockquote`"},
+      {"> <a>\n> <b>\n\nc", nullptr, 0, "`<b>` before the end of `blockquote`"},
+      // closing tags: nothing open, attributes, a self-closing slash
+      {"</a b>", nullptr, 1, "closing slash"},
+      {"<a></a b>", nullptr, 7, "attribute in closing tag"},
+      {"<a></a/>", nullptr, 6, "self-closing slash"},
+      // a tag cut short by the end of the text, white space included
+      {"a </", nullptr, 4, "end of file"},
+      {"<a ", nullptr, 3, "end of file"},
+      {"a <\u00a0b", nullptr, 6, "end of file"},
+      // a flow tag's expression runs over blank lines to the end of the page
+      {"<x\na={>\n\nb", nullptr, 10, "closing brace"},
+      // a tag tried as flow over lines: an expression line still interrupts
+      // the paragraph, a `>` line starts no block quote
+      {"<A\n{...a.b}\nb/> c", nullptr, 2, "end of file"},
+      {"<A\n> b/> c", nullptr, 0, "before the end of `paragraph`"},
+      // ESM cut short by the end of the page: where the code fails
+      {"export =", nullptr, 7, "Expected a declaration"},
+      // an image's alt text takes expressions
+      {"![{a}b](c)", "root@0-10(paragraph@0-10(image@0-10[ab]))", 0, nullptr},
+  };
+  for (const MdxCase& c : cases) {
+    auto result = tavelle::markdown::parse(c.source, tavelle::parse_options(true));
+    if (c.tree != nullptr) {
+      EXPECT_EQ(parse_outline(c.source, true), c.tree) << c.source;
+      continue;
+    }
+    auto* error = std::get_if<tavelle::markdown::ParseError>(&result);
+    ASSERT_NE(error, nullptr) << c.source;
+    EXPECT_EQ(error->point.offset, c.offset) << c.source;
+    EXPECT_NE(error->message.find(c.words), std::string::npos) << c.source << ": " << error->message;
   }
 }
 
