@@ -581,7 +581,9 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
   if (name == "yield") {
     if (ctx_.is_generator || ctx_.strict) error(start, end, "'yield' is not a valid identifier here");
   } else if (name == "await") {
-    if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
+    if (goal_ == Goal::Expression && !ctx_.is_async && !ctx_.static_block)
+      error(start, end, "'await' is only valid inside an async function or arrow here");
+    else if (await_is_keyword() || ctx_.static_block || goal_ != Goal::Script)
       error(start, end, "'await' is not a valid identifier here");
     if (positions_.await_ident == kNone) positions_.await_ident = start + 1;
   } else if (ctx_.strict && is_strict_reserved(name)) {
@@ -650,6 +652,9 @@ Node* Parser::parse_program() {
 
 Node* Parser::parse_single_expression() {
   push_scope(ScopeKind::Function);
+  // The expression stands inside a plain function of the module (the page's
+  // content function): `await` is valid only in an async function within it.
+  ctx_.is_function = true;
   next();
   Node* e = parse_expression();
   pop_scope();

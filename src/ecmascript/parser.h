@@ -17,8 +17,10 @@ namespace tavelle::ecmascript {
 // Short name of this parser, used in messages that name it.
 inline constexpr std::string_view PARSER_NAME = "tavelle-es";
 
-// The expression goal reads its expression as module code (strict, with
-// import.meta and top-level await), since embedded expressions end up in a module.
+// The expression goal reads its expression as code inside a plain function of
+// a module (strict, with import.meta; `await` only inside an async function
+// or arrow of its own), since embedded expressions end up in the module's
+// content function.
 enum class Goal : std::uint8_t { Script, Module, Expression };
 
 struct ParseResult {

@@ -227,6 +227,41 @@ TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
   }
 }
 
+// The page's content is a plain function, so an expression may await only
+// inside an async function or arrow of its own; the ESM blocks are module
+// code, where `await` stands at the top level.
+TEST(Driver, AwaitOnlyInsideAnAsyncFunctionOfTheExpression) {
+  struct Case {
+    const char* page;
+    const char* place;  // of the rejection, or "" for a valid page
+  } cases[] = {
+      {"x {await 1}\n", "1:4"},
+      {"{await a}\n", "1:2"},
+      {"<A b={await c} />\n", "1:7"},
+      {"<A {...await c} />\n", "1:8"},
+      {"x {() => await 1}\n", "1:10"},
+      {"x {function () { await 1 }}\n", "1:18"},
+      {"x {async () => await 1}\n", ""},
+      {"<A b={(async function () { await c })()} />\n", ""},
+      {"export const a = await b\n\n{a}\n", ""},
+  };
+  for (const Case& c : cases) {
+    CompileOutcome outcome = compileDocument({c.page, "a.mdx", false, "/"});
+    ASSERT_TRUE(outcome.result) << c.page;
+    if (*c.place == '\0') {
+      EXPECT_TRUE(outcome.diagnostics.empty()) << c.page << ": " << outcome.diagnostics[0].reason;
+      EXPECT_NE(outcome.result->code.find("await"), std::string::npos) << c.page;
+      continue;
+    }
+    ASSERT_EQ(outcome.diagnostics.size(), 1u) << c.page;
+    const Diagnostic& d = outcome.diagnostics[0];
+    EXPECT_EQ(d.source, DiagnosticSource::expression) << c.page;
+    ASSERT_TRUE(d.start) << c.page;
+    EXPECT_EQ(std::to_string(d.start->line) + ":" + std::to_string(d.start->column), c.place) << c.page;
+    EXPECT_EQ(d.reason, "Could not parse expression with tavelle-es: 'await' is only valid inside an async function or arrow here") << c.page;
+  }
+}
+
 TEST(Driver, ProblemsOfOnePageComeInTheOrderFound) {
   CompileOutcome outcome = compileDocument({"[a](../../a.md)\n\n{1 +}\n\n[b](../../b.md)\n", "docs/a.mdx", false, "docs"});
   ASSERT_TRUE(outcome.result);

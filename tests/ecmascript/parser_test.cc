@@ -164,8 +164,14 @@ TEST(Parser, ExpressionGoalStopsAfterTheExpression) {
   memory::Arena arena;
   EXPECT_FALSE(parse("", Goal::Expression, arena).ok());
   EXPECT_FALSE(parse("a +", Goal::Expression, arena).ok());
-  // Embedded expressions are module code.
-  EXPECT_TRUE(parse("import.meta.url + await x", Goal::Expression, arena).ok());
+  // Embedded expressions are code of a plain function in a module: strict,
+  // with import.meta, and `await` only inside an async function of their own.
+  EXPECT_TRUE(parse("import.meta.url", Goal::Expression, arena).ok());
+  EXPECT_TRUE(parse("async () => await x", Goal::Expression, arena).ok());
+  EXPECT_TRUE(parse("async function () { await x }", Goal::Expression, arena).ok());
+  EXPECT_EQ(first_error("1 + await x", Goal::Expression), "1:5: 'await' is only valid inside an async function or arrow here");
+  EXPECT_EQ(first_error("() => await x", Goal::Expression), "1:7: 'await' is only valid inside an async function or arrow here");
+  EXPECT_EQ(first_error("await", Goal::Expression), "1:1: 'await' is only valid inside an async function or arrow here");
   EXPECT_EQ(first_error("010", Goal::Expression), "1:1: Octal literals are not allowed in strict mode");
 }
 
