@@ -158,6 +158,16 @@ std::size_t check_offset_maps(const tavelle::mdast::Node* root, std::string_view
   return checked;
 }
 
+// On a page that starts with a byte order mark, the reference counts the
+// offset of a rejection (not those of its trees) from after the mark, in
+// UTF-16 units: it falls one character short of the byte offset.
+std::size_t offset_counted_after_a_byte_order_mark(std::string_view page, std::size_t offset) {
+  if (page.substr(0, 3) != "\xEF\xBB\xBF" || offset <= 3 || offset > page.size()) return offset;
+  std::size_t before = offset - 1;
+  while (before > 3 && (static_cast<unsigned char>(page[before]) & 0xC0) == 0x80) --before;
+  return before;
+}
+
 FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
                               const tavelle::markdown::EsmCheck& esm = nullptr, std::string_view prefix = "",
                               std::vector<std::string>* wrong_maps = nullptr) {
@@ -189,7 +199,8 @@ FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
       // rejected as the reference rejects, at its offset when it gives one
       const Value* offset = expected_error->find("offset");
       ok = offset == nullptr || offset->kind != Value::Kind::Number ||
-           static_cast<std::size_t>(offset->number()) == error->point.offset;
+           static_cast<std::size_t>(offset->number()) == error->point.offset ||
+           static_cast<std::size_t>(offset->number()) == offset_counted_after_a_byte_order_mark(source->text, error->point.offset);
     }
     if (ok) {
       ++count.passed;
@@ -246,7 +257,7 @@ TEST(FixtureTreesRandom, GfmPages) {
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3911u);
+  EXPECT_GE(c.passed, 3916u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
