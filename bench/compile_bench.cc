@@ -11,10 +11,14 @@
 //   5. the cost of a source map: the whole compile with the map against
 //      the same compile without.
 //
-//   compile_bench [--runs N] [--quick] [--loop N [--source-maps]] [FILE.jsonl ...]
+//   compile_bench [--runs N] [--quick] [--parser] [--loop N [--source-maps]]
+//                 [--parse-loop N] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
-// (with `--source-maps`, each with its source map).
+// (with `--source-maps`, each with its source map); `--parse-loop N` only
+// parses every page N times in both modes (`--cmark-parse-loop N`: with
+// cmark-gfm's parser, as many pages). `--parser` prints only the table
+// of the parser against cmark-gfm's parser and the parser's allocations.
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
@@ -357,6 +361,35 @@ void allocation_table(const std::vector<Corpus>& corpora) {
   }
 }
 
+// The same for the Markdown parser alone (`markdown::parse`, the tree freed
+// with it).
+void parser_allocation_table(const std::vector<Corpus>& corpora) {
+  std::printf("\n## Allocations of the Markdown parser alone (the arena's blocks included)\n\n");
+  std::printf("| corpus | mode | allocations per page (mean) | max | bytes allocated per input byte |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      const tavelle::markdown::ParseOptions options = tavelle::parse_options(mdx);
+      std::size_t total_count = 0, total_bytes = 0, max_count = 0;
+      for (const Page& page : corpus.pages) {
+        counter.reset();
+        counter.counting = true;
+        {
+          auto parsed = tavelle::markdown::parse(page.source, options);
+          sink = sink + parsed.index();
+        }
+        counter.counting = false;
+        total_count += counter.count;
+        total_bytes += counter.bytes;
+        max_count = std::max(max_count, counter.count);
+      }
+      std::printf("| %s | %s | %.0f | %zu | %.1f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
+                  static_cast<double>(total_count) / static_cast<double>(corpus.pages.size()), max_count,
+                  static_cast<double>(total_bytes) / static_cast<double>(corpus.bytes));
+    }
+  }
+}
+
 Calls with_source_maps(Calls calls) {
   for (tavelle::CompileOptions& call : calls) call.source_map = true;
   return calls;
@@ -453,13 +486,22 @@ void stage_table(const std::vector<Corpus>& corpora, int runs) {
 int main(int argc, char** argv) {
   int runs = 7;
   int loop = 0;
+  int parse_loop = 0;
+  int cmark_parse_loop = 0;
   bool loop_maps = false;
+  bool parser_only = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--loop") == 0 && i + 1 < argc) {
       loop = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--parse-loop") == 0 && i + 1 < argc) {
+      parse_loop = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--cmark-parse-loop") == 0 && i + 1 < argc) {
+      cmark_parse_loop = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--parser") == 0) {
+      parser_only = true;
     } else if (std::strcmp(argv[i], "--source-maps") == 0) {
       loop_maps = true;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
@@ -492,16 +534,38 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (parse_loop > 0) {
+    for (int r = 0; r < parse_loop; ++r) {
+      for (const Corpus& corpus : corpora) {
+        for (bool mdx : {true, false}) time_parse(corpus, tavelle::parse_options(mdx));
+      }
+    }
+    return 0;
+  }
   cmark_gfm_core_extensions_ensure_registered();
+  if (cmark_parse_loop > 0) {
+    for (int r = 0; r < cmark_parse_loop; ++r) {
+      for (const Corpus& corpus : corpora) {
+        for (int mode = 0; mode < 2; ++mode) time_cmark(corpus, false);
+      }
+    }
+    return 0;
+  }
 
   std::printf("# compile_bench: %d runs\n\n| corpus | pages | MB |\n|---|---|---|\n", runs);
   for (const Corpus& corpus : corpora) {
     std::printf("| %s | %zu | %.2f |\n", corpus.name.c_str(), corpus.pages.size(),
                 static_cast<double>(corpus.bytes) / 1e6);
   }
+  if (parser_only) {
+    parser_table(corpora, runs);
+    parser_allocation_table(corpora);
+    return 0;
+  }
   whole_compile_table(corpora, runs);
   parser_table(corpora, runs);
   allocation_table(corpora);
+  parser_allocation_table(corpora);
   stage_table(corpora, runs);
   source_map_table(corpora, runs);
   return 0;

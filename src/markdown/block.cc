@@ -420,20 +420,18 @@ void BlockParser::run() {
   // a byte order mark is no content, but positions still count its bytes
   line_start_ = src_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   try_frontmatter();
+  // The line index knows where every line ends: entry i is the offset just
+  // past the ending of line i + 1 (past the page's end for the last line).
+  const std::vector<std::size_t>& ends = c_.lines->entries();
+  std::size_t line = 0;
   while (line_start_ < src_.size()) {
-    std::size_t e = line_start_;
-    // find the end of the line fast
-    const char* p = src_.data() + e;
-    const char* end = src_.data() + src_.size();
-    while (p < end && *p != '\n' && *p != '\r') ++p;
-    content_end_ = static_cast<std::size_t>(p - src_.data());
-    line_end_ = content_end_;
-    if (line_end_ < src_.size()) {
-      if (src_[line_end_] == '\r' && line_end_ + 1 < src_.size() && src_[line_end_ + 1] == '\n') {
-        line_end_ += 2;
-      } else {
-        line_end_ += 1;
-      }
+    while (ends[line] <= line_start_) ++line;
+    const std::size_t next = ends[line];
+    if (next > src_.size()) {
+      content_end_ = line_end_ = src_.size();
+    } else {
+      line_end_ = next;
+      content_end_ = next - (next >= 2 && src_[next - 1] == '\n' && src_[next - 2] == '\r' ? 2 : 1);
     }
     process_line();
     line_start_ = std::max(line_end_, resume_at_);

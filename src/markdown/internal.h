@@ -80,6 +80,8 @@ struct ParseContext {
   ErrorRank error_rank = ErrorRank::Structure;
   std::size_t error_order = 0;
   bool rejected_in_flow() const { return error && error_rank == ErrorRank::Flow; }
+  // the page's line index: where every line ends
+  const LocationIndex* lines = nullptr;
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
   // The page's text as a node value: a NUL reads as U+FFFD, as everywhere

@@ -47,10 +47,11 @@ void fill_points(const LocationIndex& location, mdast::Node* root) {
 
 ParseResult parse(std::string_view source, const ParseOptions& options, const LocationIndex* location) {
   mdast::Document document;
-  detail::ParseContext context{source, &options, &document, {}, {}, {}};
-  run_block_parser(context);
   std::optional<LocationIndex> own;
   if (location == nullptr) location = &own.emplace(source);
+  detail::ParseContext context{source, &options, &document, {}, {}, {}};
+  context.lines = location;
+  run_block_parser(context);
   if (context.error) {
     ParseError error = std::move(*context.error);
     error.point = *location->point(std::min(error.point.offset, source.size()));

@@ -12,27 +12,37 @@ LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : sou
     entries_.push_back(1);
     return;
   }
-  if (endings == LineEndings::Page && std::memchr(begin, '\r', source.size()) == nullptr) {
-    // Only "\n" ends lines: memchr finds each. Room for lines of 32 bytes
-    // on average, which most pages' lines are longer than.
+  if (endings == LineEndings::Page) {
+    // The next "\n" and the next "\r", each found by memchr and kept until
+    // passed: pages with either line ending are read a run at a time. Room
+    // for lines of 32 bytes on average, which most pages' lines are longer
+    // than.
     entries_.reserve(source.size() / 32 + 16);
-    for (const char* at = begin; at < end;) {
-      const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-      if (found == nullptr) break;
-      at = static_cast<const char*>(found) + 1;
+    auto find = [end](const char* from, char ch) {
+      const void* found = std::memchr(from, ch, static_cast<std::size_t>(end - from));
+      return found == nullptr ? end : static_cast<const char*>(found);
+    };
+    const char* next_cr = find(begin, '\r');
+    const char* next_lf = find(begin, '\n');
+    while (true) {
+      const char* at = next_lf < next_cr ? next_lf : next_cr;
+      if (at == end) break;
+      ++at;
+      if (*(at - 1) == '\r' && at < end && *at == '\n') ++at;
       entries_.push_back(static_cast<std::size_t>(at - begin));
+      if (next_lf < at) next_lf = find(at, '\n');
+      if (next_cr < at) next_cr = find(at, '\r');
     }
     entries_.push_back(source.size() + 1);
     return;
   }
-  const bool ecmascript = endings == LineEndings::Ecmascript;
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\n') {
       entries_.push_back(i + 1);
     } else if (source[i] == '\r') {
       if (i + 1 < source.size() && source[i + 1] == '\n') ++i;
       entries_.push_back(i + 1);
-    } else if (ecmascript && static_cast<unsigned char>(source[i]) == 0xE2 && i + 2 < source.size() &&
+    } else if (static_cast<unsigned char>(source[i]) == 0xE2 && i + 2 < source.size() &&
                static_cast<unsigned char>(source[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(source[i + 2]) == 0xA8 ||
                 static_cast<unsigned char>(source[i + 2]) == 0xA9)) {

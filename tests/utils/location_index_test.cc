@@ -26,6 +26,18 @@ TEST(LocationIndex, CountsEveryKindOfLineEnding) {
   EXPECT_FALSE(index.point(100));
 }
 
+TEST(LocationIndex, PageLinesAreTheLinesOfTheByteByByteScan) {
+  // The page scan finds "\n" and "\r" by separate searches; without the
+  // Unicode separators the ECMAScript scan, byte by byte, must agree.
+  for (const std::string& source :
+       {std::string("\r"), std::string("\n\r"), std::string("\r\r\n"), std::string("\r\n\r\n"),
+        std::string("a\rb\nc\r\nd\n\n\r\re"), std::string("\r\n\n\r\r"), std::string("ab\r"),
+        std::string("x\n\ny\r")}) {
+    EXPECT_EQ(LocationIndex(source).entries(), LocationIndex(source, LineEndings::Ecmascript).entries())
+        << testing::PrintToString(source);
+  }
+}
+
 TEST(LocationIndex, LookupsFromAnyHintFindThePlainLookupsPoint) {
   // Line feeds only (found by the fast scan), every ending, many short lines.
   std::string many;
