@@ -8,6 +8,7 @@
 #include <string>
 
 #include "unicode/unicode.h"
+#include "utils/byte_scan.h"
 
 namespace tavelle::markdown::detail {
 
@@ -167,31 +168,20 @@ struct LiteralMatch {
 };
 
 // The next literal URL or e-mail address in the finished text `value` at or
-// after `from`.
+// after `from`. Every literal holds `.` (after `www`), `:` (after `http` or
+// `https`) or `@`: only those bytes are looked for, and from each the start
+// the literal would have. The letters of a prefix hold none of them, so the
+// starts come in the order of the bytes.
 bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
-  for (std::size_t i = from; i < value.size(); ++i) {
-    char ch = value[i];
-    char lower = ascii_lower(ch);
-    if (lower == 'h' || lower == 'w') {
-      std::size_t length = 0;
-      LiteralKind kind = scan_literal_prefix(value, i, length);
-      if (kind != LiteralKind::None && literal_may_start(value, i, kind, LiteralText::Finished)) {
-        std::size_t domain_start = kind == LiteralKind::Www ? i : i + length;
-        std::size_t end = scan_literal_end(value, domain_start, LiteralText::Finished);
-        if (end != npos) {
-          match.start = i;
-          match.end = end;
-          match.url = kind == LiteralKind::Www ? "http://" : "";
-          match.url.append(value.substr(i, match.end - i));
-          return true;
-        }
-      }
-    }
-    if (ch == '@' && i > from) {
-      std::size_t start = i;
+  for (std::size_t k = find_first_of_bytes<'.', ':', '@'>(value, from); k < value.size();
+       k = find_first_of_bytes<'.', ':', '@'>(value, k + 1)) {
+    const char ch = value[k];
+    if (ch == '@') {
+      if (k == from) continue;
+      std::size_t start = k;
       while (start > from && is_email_local_char(value[start - 1])) --start;
-      if (start == i || !literal_may_start(value, start, LiteralKind::Email, LiteralText::Finished)) continue;
-      std::size_t end = scan_email_domain_end(value, i + 1);
+      if (start == k || !literal_may_start(value, start, LiteralKind::Email, LiteralText::Finished)) continue;
+      std::size_t end = scan_email_domain_end(value, k + 1);
       if (end == npos) continue;
       match.start = start;
       match.end = end;
@@ -199,6 +189,29 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
       match.url.append(value.substr(start, end - start));
       return true;
     }
+    // where `www.` or `http://` / `https://` would start
+    std::size_t i = npos;
+    if (ch == '.') {
+      if (k >= from + 3 && lower_is(value, k - 3, "www")) i = k - 3;
+    } else if (k + 2 < value.size() && value[k + 1] == '/' && value[k + 2] == '/') {
+      if (k >= from + 4 && lower_is(value, k - 4, "http")) {
+        i = k - 4;
+      } else if (k >= from + 5 && lower_is(value, k - 5, "https")) {
+        i = k - 5;
+      }
+    }
+    if (i == npos) continue;
+    std::size_t length = 0;
+    LiteralKind kind = scan_literal_prefix(value, i, length);
+    if (kind == LiteralKind::None || !literal_may_start(value, i, kind, LiteralText::Finished)) continue;
+    std::size_t domain_start = kind == LiteralKind::Www ? i : i + length;
+    std::size_t end = scan_literal_end(value, domain_start, LiteralText::Finished);
+    if (end == npos) continue;
+    match.start = i;
+    match.end = end;
+    match.url = kind == LiteralKind::Www ? "http://" : "";
+    match.url.append(value.substr(i, match.end - i));
+    return true;
   }
   return false;
 }

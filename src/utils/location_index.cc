@@ -1,37 +1,40 @@
 #include "utils/location_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "utils/byte_scan.h"
 
 namespace tavelle {
 
 LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : source_(source) {
   const char* const begin = source.data();
-  const char* const end = begin + source.size();
   if (source.empty()) {
     entries_.push_back(1);
     return;
   }
   if (endings == LineEndings::Page) {
-    // The next "\n" and the next "\r", each found by memchr and kept until
-    // passed: pages with either line ending are read a run at a time. Room
-    // for lines of 32 bytes on average, which most pages' lines are longer
-    // than.
-    entries_.reserve(source.size() / 32 + 16);
-    auto find = [end](const char* from, char ch) {
-      const void* found = std::memchr(from, ch, static_cast<std::size_t>(end - from));
-      return found == nullptr ? end : static_cast<const char*>(found);
+    // Sixteen bytes at a time: one bit for each "\n" and "\r"; the "\n"
+    // of a "\r\n" (maybe in the next block) ends no line of its own.
+    entries_.reserve(source.size() / 32 + 2);
+    std::size_t skip = 0;  // a "\n" here belongs to the "\r" before it
+    auto ending_at = [&](std::size_t i) {
+      if (i == skip && i > 0) return;
+      if (begin[i] == '\r' && i + 1 < source.size() && begin[i + 1] == '\n') {
+        skip = i + 1;
+        entries_.push_back(i + 2);
+      } else {
+        entries_.push_back(i + 1);
+      }
     };
-    const char* next_cr = find(begin, '\r');
-    const char* next_lf = find(begin, '\n');
-    while (true) {
-      const char* at = next_lf < next_cr ? next_lf : next_cr;
-      if (at == end) break;
-      ++at;
-      if (*(at - 1) == '\r' && at < end && *at == '\n') ++at;
-      entries_.push_back(static_cast<std::size_t>(at - begin));
-      if (next_lf < at) next_lf = find(at, '\n');
-      if (next_cr < at) next_cr = find(at, '\r');
+    std::size_t i = 0;
+    for (; i + 16 <= source.size(); i += 16) {
+      for (unsigned marks = block_marks<'\n', '\r'>(begin + i); marks != 0; marks &= marks - 1)
+        ending_at(i + static_cast<std::size_t>(std::countr_zero(marks)));
+    }
+    for (; i < source.size(); ++i) {
+      if (begin[i] == '\n' || begin[i] == '\r') ending_at(i);
     }
     entries_.push_back(source.size() + 1);
     return;

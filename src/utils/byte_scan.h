@@ -1,0 +1,79 @@
+#pragma once
+
+// Finding the next of a few bytes in a text sixteen bytes at a time (SSE2,
+// which every x86-64 processor has; elsewhere eight at a time in a
+// register), for the scans over runs of plain text.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavelle {
+
+namespace byte_scan_detail {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// The high bit of every byte of `word` that equals `byte` is set, and of no
+// byte before the first such byte (later bytes may be marked falsely, so
+// only the lowest mark counts).
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+}  // namespace byte_scan_detail
+
+// One bit per byte of the sixteen at `at` that is one of `Bytes` (bit i for
+// byte i).
+template <char... Bytes>
+inline unsigned block_marks(const char* at) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i marks = (_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)) | ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(marks));
+#else
+  unsigned marks = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (((at[i] == Bytes) || ...)) marks |= 1u << i;
+  }
+  return marks;
+#endif
+}
+
+// The offset of the first byte at or after `from` that is one of `Bytes`,
+// or the text's size when there is none.
+template <char... Bytes>
+std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
+  using namespace byte_scan_detail;
+  const std::size_t size = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const unsigned marks = block_marks<Bytes...>(text.data() + i);
+    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const std::uint64_t marks = (bytes_equal(word, static_cast<unsigned char>(Bytes)) | ...);
+      if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+    }
+  }
+  for (; i < size; ++i) {
+    const char ch = text[i];
+    if (((ch == Bytes) || ...)) return i;
+  }
+  return size;
+}
+
+}  // namespace tavelle
