@@ -12,6 +12,7 @@
 #include "markdown/autolink_literal.h"
 #include "markdown/internal.h"
 #include "unicode/unicode.h"
+#include "utils/byte_scan.h"
 
 namespace tavelle::markdown::detail {
 
@@ -222,11 +223,7 @@ bool InlineParser::try_entity() {
 void InlineParser::scan_backticks() {
   backticks_scanned_ = true;
   std::size_t i = pos_;
-  while (i < t_.size()) {
-    if (t_[i] != '`') {
-      ++i;
-      continue;
-    }
+  while ((i = find_first_of_bytes<'`'>(t_, i)) < t_.size()) {
     std::size_t start = i;
     while (i < t_.size() && t_[i] == '`') ++i;
     std::size_t length = i - start;
@@ -271,7 +268,7 @@ bool InlineParser::try_code() {
     if (content.back() == '\n' && content.size() > 1 && content[content.size() - 2] == '\r') back = 2;
     if (front + back <= content.size()) content = content.substr(front, content.size() - front - back);
   }
-  if (content.find_first_of("\r\n") != npos)
+  if (find_first_of_bytes<'\r', '\n'>(content, 0) < content.size())
     content = with_indentation(static_cast<std::size_t>(content.data() - t_.data()),
                                static_cast<std::size_t>(content.data() - t_.data()) + content.size(), 0);
   Node* node = make_node(NodeType::InlineCode, start, close + length);

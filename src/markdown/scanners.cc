@@ -7,6 +7,7 @@
 #include "utils/html_entities.h"
 #include "markdown/internal.h"
 #include "unicode/unicode.h"
+#include "utils/byte_scan.h"
 
 namespace tavelle::markdown::detail {
 
@@ -200,7 +201,7 @@ std::string_view ParseContext::replace_nul(std::string_view text) {
 }
 
 std::string_view decode_string_view(ParseContext& context, std::string_view text) {
-  if (text.find_first_of(std::string_view("\\&\0", 3)) == npos) return text;
+  if (find_first_of_bytes<'\\', '&', '\0'>(text, 0) == text.size()) return text;
   return context.copy(decode_string(text, context.options->constructs));
 }
 
