@@ -189,17 +189,7 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
       match.url.append(value.substr(start, end - start));
       return true;
     }
-    // where `www.` or `http://` / `https://` would start
-    std::size_t i = npos;
-    if (ch == '.') {
-      if (k >= from + 3 && lower_is(value, k - 3, "www")) i = k - 3;
-    } else if (k + 2 < value.size() && value[k + 1] == '/' && value[k + 2] == '/') {
-      if (k >= from + 4 && lower_is(value, k - 4, "http")) {
-        i = k - 4;
-      } else if (k >= from + 5 && lower_is(value, k - 5, "https")) {
-        i = k - 5;
-      }
-    }
+    const std::size_t i = literal_prefix_start(value, k, from);
     if (i == npos) continue;
     std::size_t length = 0;
     LiteralKind kind = scan_literal_prefix(value, i, length);
@@ -217,6 +207,14 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
 }
 
 }  // namespace
+
+std::size_t literal_prefix_start(std::string_view text, std::size_t at, std::size_t floor) {
+  if (text[at] == '.') return at >= floor + 3 && lower_is(text, at - 3, "www") ? at - 3 : npos;
+  if (text[at] != ':' || at + 2 >= text.size() || text[at + 1] != '/' || text[at + 2] != '/') return npos;
+  if (at >= floor + 4 && lower_is(text, at - 4, "http")) return at - 4;
+  if (at >= floor + 5 && lower_is(text, at - 5, "https")) return at - 5;
+  return npos;
+}
 
 LiteralKind scan_literal_prefix(std::string_view text, std::size_t at, std::size_t& length) {
   if (lower_is(text, at, "www") && at + 3 < text.size() && text[at + 3] == '.') {

@@ -33,6 +33,11 @@ enum class LiteralKind : std::uint8_t { None, Www, Http, Email };
 // `https://` (ASCII case-insensitive), with the prefix's length in `length`.
 LiteralKind scan_literal_prefix(std::string_view text, std::size_t at, std::size_t& length);
 
+// Where the `www.`, `http://` or `https://` whose `.` or `:` is at text[at]
+// starts, when it does at `floor` or later; else npos. The letters of a
+// prefix are no `.`, `:` or `@`, so a scan may look for those bytes alone.
+std::size_t literal_prefix_start(std::string_view text, std::size_t at, std::size_t floor);
+
 // Whether a literal of `kind` may start at text[at] (for an e-mail address,
 // where its local part starts), after the character before it.
 bool literal_may_start(std::string_view text, std::size_t at, LiteralKind kind, LiteralText where);

@@ -767,16 +767,20 @@ void InlineParser::close_bracket() {
 
 // ---------------------------------------------------------------- literals
 
-// `www.`, `http://` or `https://` and a domain.
+// `www.`, `http://` or `https://` and a domain, found at the prefix's `.` or
+// `:`: the letters before it are plain text that the scan has just passed
+// (the text since `text_start_`).
 bool InlineParser::try_literal_url() {
   if (!k_.gfm_autolink_literal) return false;
+  const std::size_t start = literal_prefix_start(t_, pos_, text_start_);
+  if (start == npos) return false;
   std::size_t length = 0;
-  LiteralKind kind = scan_literal_prefix(t_, pos_, length);
-  if (kind == LiteralKind::None || !literal_may_start(t_, pos_, kind, LiteralText::Page)) return false;
-  if (!brackets_.empty() || email_starts_at(t_, pos_)) return false;
-  std::size_t end = scan_literal_end(t_, pos_ + length, LiteralText::Page);
+  LiteralKind kind = scan_literal_prefix(t_, start, length);
+  if (kind == LiteralKind::None || !literal_may_start(t_, start, kind, LiteralText::Page)) return false;
+  if (!brackets_.empty() || email_starts_at(t_, start)) return false;
+  std::size_t end = scan_literal_end(t_, start + length, LiteralText::Page);
   if (end == npos) return false;
-  add_literal(pos_, end, kind == LiteralKind::Www ? "http://" : "");
+  add_literal(start, end, kind == LiteralKind::Www ? "http://" : "");
   return true;
 }
 
@@ -902,20 +906,21 @@ bool InlineParser::try_literal_email() {
 
 // ---------------------------------------------------------------- driver
 
-constexpr std::array<bool, 256> make_special() {
-  std::array<bool, 256> table{};
-  for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@wWhH{")) table[ch] = true;
+constexpr ByteTable make_special() {
+  ByteTable table{};
+  for (unsigned char ch : std::string_view("\\&`<[]!*_~\n\r@.:{")) table[ch] = true;
   table[0] = true;
   return table;
 }
-constexpr std::array<bool, 256> kSpecial = make_special();
+constexpr ByteTable kSpecial = make_special();
+static_assert(passes_plain_bytes(kSpecial));
 
 void InlineParser::run() {
   const std::size_t size = t_.size();
   while (pos_ < size) {
     unsigned char ch = static_cast<unsigned char>(t_[pos_]);
     if (!kSpecial[ch]) {
-      ++pos_;
+      pos_ = find_byte_in_table(t_, pos_ + 1, kSpecial);
       continue;
     }
     switch (ch) {
@@ -984,16 +989,13 @@ void InlineParser::run() {
       case '@':
         if (!try_literal_email()) ++pos_;
         break;
-      case 'w':
-      case 'W':
-      case 'h':
-      case 'H':
+      case '.':
+      case ':':
         if (!try_literal_url()) ++pos_;
         break;
       default: ++pos_; break;
     }
-    if (ch != '*' && ch != '_' && ch != '~' && ch != 'w' && ch != 'W' && ch != 'h' && ch != 'H' && ch != '@')
-      literal_floor_ = pos_;
+    if (ch != '*' && ch != '_' && ch != '~' && ch != '.' && ch != ':' && ch != '@') literal_floor_ = pos_;
   }
   flush_text(size);
   process_emphasis(-1);

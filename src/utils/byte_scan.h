@@ -4,6 +4,7 @@
 // which every x86-64 processor has; elsewhere eight at a time in a
 // register), for the scans over runs of plain text.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,49 @@ std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
   for (; i < size; ++i) {
     const char ch = text[i];
     if (((ch == Bytes) || ...)) return i;
+  }
+  return size;
+}
+
+// A table of the bytes a scan stops at, for `find_byte_in_table`: ASCII
+// letters, digits, space and the bytes of non-ASCII characters must not be
+// among them, so that a run of such plain bytes is passed over whole.
+using ByteTable = std::array<bool, 256>;
+
+constexpr bool passes_plain_bytes(const ByteTable& table) {
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' ||
+                       b >= 0x80;
+    if (plain && table[b]) return false;
+  }
+  return true;
+}
+
+// The offset of the first byte at or after `from` that `table` marks, or
+// the text's size when there is none.
+inline std::size_t find_byte_in_table(std::string_view text, std::size_t from, const ByteTable& table) {
+  const std::size_t size = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)));
+    const __m128i space = _mm_cmpeq_epi8(block, _mm_set1_epi8(' '));
+    const __m128i high = _mm_cmplt_epi8(block, _mm_setzero_si128());
+    const __m128i plain = _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(space, high));
+    for (unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu; others != 0;
+         others &= others - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(others));
+      if (table[static_cast<unsigned char>(text[at])]) return at;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    if (table[static_cast<unsigned char>(text[i])]) return i;
   }
   return size;
 }
