@@ -12,34 +12,83 @@ void run_block_parser(detail::ParseContext& context);
 
 namespace {
 
-// Fills line and column of every point from its offset.
-void fill_points(const LocationIndex& location, mdast::Node* root) {
-  std::size_t line = 1;  // where the last point was found
-  auto fill = [&](mdast::Point& point) {
-    if (std::optional<Point> found = location.point(point.offset, line)) {
-      point = *found;
+// Turns offsets into points, for offsets that mostly come in page order:
+// the line is looked for from the one found last, a few lines forward
+// before a binary search.
+class PointFiller {
+ public:
+  explicit PointFiller(const LocationIndex& location) : ends_(location.entries()) {}
+
+  void fill(mdast::Point& point) {
+    const std::size_t offset = point.offset;
+    if (offset >= ends_.back()) {
+      // No point lies past the end of the page; one that did keeps to the
+      // last line.
+      mdast::Point last{0, 0, ends_.back() - 1};
+      fill(last);
+      point.line = last.line;
+      point.column = last.column + (offset - last.offset);
       return;
     }
-    // No point lies past the end of the page; one that did keeps to the last line.
-    const Point last = *location.point(location.entries().back() - 1);
-    point.line = last.line;
-    point.column = last.column + (point.offset - last.offset);
-  };
-  std::vector<mdast::Node*> stack{root};
-  while (!stack.empty()) {
-    mdast::Node* node = stack.back();
-    stack.pop_back();
-    if (node->position) {
-      fill(node->position->start);
-      fill(node->position->end);
-    }
-    for (mdast::JsxAttribute& attribute : node->attributes) {
-      if (attribute.position) {
-        fill(attribute.position->start);
-        fill(attribute.position->end);
+    // the line is i + 1 for the first i with ends_[i] > offset
+    std::size_t i = line_;
+    if (i > 0 && ends_[i - 1] > offset) {
+      i = search(0, i, offset);
+    } else {
+      for (std::size_t steps = 0; ends_[i] <= offset; ++i) {
+        if (++steps == 8) {
+          i = search(i, ends_.size(), offset);
+          break;
+        }
       }
     }
-    for (mdast::Node* child = node->first_child; child != nullptr; child = child->next) stack.push_back(child);
+    line_ = i;
+    point.line = i + 1;
+    point.column = offset - (i == 0 ? 0 : ends_[i - 1]) + 1;
+  }
+
+ private:
+  std::size_t search(std::size_t low, std::size_t high, std::size_t offset) const {
+    return static_cast<std::size_t>(std::upper_bound(ends_.begin() + static_cast<std::ptrdiff_t>(low),
+                                                     ends_.begin() + static_cast<std::ptrdiff_t>(high), offset) -
+                                    ends_.begin());
+  }
+
+  const std::vector<std::size_t>& ends_;
+  std::size_t line_ = 0;
+};
+
+// Fills line and column of every point from its offset, in one walk of the
+// tree without a stack: starts (and the attributes of JSX elements) in
+// document order, ends in the order nodes are left, each with its own
+// filler, so that both mostly move forward.
+void fill_points(const LocationIndex& location, mdast::Node* root) {
+  PointFiller starts(location), ends(location);
+  mdast::Node* node = root;
+  while (node != nullptr) {
+    if (node->position) starts.fill(node->position->start);
+    for (mdast::JsxAttribute& attribute : node->attributes) {
+      if (attribute.position) {
+        starts.fill(attribute.position->start);
+        starts.fill(attribute.position->end);
+      }
+    }
+    if (node->first_child != nullptr) {
+      node = node->first_child;
+      continue;
+    }
+    while (true) {
+      if (node->position) ends.fill(node->position->end);
+      if (node == root) {
+        node = nullptr;
+        break;
+      }
+      if (node->next != nullptr) {
+        node = node->next;
+        break;
+      }
+      node = node->parent;
+    }
   }
 }
 

@@ -291,6 +291,57 @@ TEST(Mdx, ValuesAcrossLinesSkipContainerPrefixesAndMapBackToThePage) {
   }
 }
 
+// The points are filled in one walk that looks each line up from the last
+// one; wherever positions go back (definitions before their paragraph, the
+// ends of containers, attributes, line endings of every kind), each must be
+// what the line index says of its offset.
+TEST(Points, EveryPointIsTheLineIndexPoint) {
+  struct Case {
+    const char* source;
+    bool mdx;
+  };
+  const Case cases[] = {
+      {"[a]: /u\n[b]: /v\n\nx [a] *y*\n", false},
+      {"> - a\n>   - b\n>\n>     c\n\n- d\n\n  e\n", false},
+      {"| a | b |\n| - | - |\n| `c` | d |\n\ne[^1]\n\n[^1]: f\n    g\n", false},
+      {"a\r\n\r\n> b\rc\r\n\r# d\r\n", false},
+      {"<A b=\"c\" d={1}>\n  *e* <F g />\n</A>\n\nh {i}\n", true},
+      {"x\ny\n\n\n\n\n\n\n\n\n\n\n\n*a*\nb", false},
+      // the quote ends on the first line, before the code that it holds
+      {"2) > ``` py\n>     ```\n", false},
+  };
+  for (const Case& c : cases) {
+    const std::string_view source(c.source);
+    auto result = tavelle::markdown::parse(source, c.mdx ? mdx_options() : gfm_options());
+    auto& document = std::get<tavelle::mdast::Document>(result);
+    const tavelle::LocationIndex index(source);
+    std::size_t checked = 0;
+    auto expect = [&](const tavelle::mdast::Point& point) {
+      const auto want = index.point(point.offset);
+      ASSERT_TRUE(want) << source << " at " << point.offset;
+      EXPECT_EQ(point.line, want->line) << source << " at " << point.offset;
+      EXPECT_EQ(point.column, want->column) << source << " at " << point.offset;
+      ++checked;
+    };
+    std::vector<const Node*> stack{document.root};
+    while (!stack.empty()) {
+      const Node* node = stack.back();
+      stack.pop_back();
+      if (node->position) {
+        expect(node->position->start);
+        expect(node->position->end);
+      }
+      for (const auto& attribute : node->attributes) {
+        if (!attribute.position) continue;
+        expect(attribute.position->start);
+        expect(attribute.position->end);
+      }
+      for (const Node* child = node->first_child; child != nullptr; child = child->next) stack.push_back(child);
+    }
+    EXPECT_GT(checked, 8u) << source;
+  }
+}
+
 TEST(Hostile, OddInputNeverFails) {
   ParseOptions options = gfm_options();
   const std::string inputs[] = {
