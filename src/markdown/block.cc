@@ -246,6 +246,7 @@ bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& lab
 OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   OpenBlock block;
   block.kind = kind;
+  block.lines = LineList(&segments_);
   block.node = c_.document->make(type);
   block.node->position = mdast::Position{};
   block.node->position->start.offset = start;
@@ -423,6 +424,7 @@ void BlockParser::run() {
   // The line index knows where every line ends: entry i is the offset just
   // past the ending of line i + 1 (past the page's end for the last line).
   const std::vector<std::size_t>& ends = c_.lines->entries();
+  segments_.reserve(ends.size() + 16);
   std::size_t line = 0;
   while (line_start_ < src_.size()) {
     while (ends[line] <= line_start_) ++line;
@@ -728,7 +730,7 @@ BlockStart BlockParser::open_setext_heading(int level) {
   std::size_t consumed = 0;
   take_definitions(para, consumed);
   if (consumed < para.lines.size()) {
-    para.lines.erase(para.lines.begin(), para.lines.begin() + static_cast<std::ptrdiff_t>(consumed));
+    para.lines.drop_front(consumed);
     Node* node = para.node;
     node->type = NodeType::Heading;
     node->depth = static_cast<std::uint8_t>(level);
@@ -1019,47 +1021,25 @@ void BlockParser::finish_document() {
   root->position->start.offset = 0;
   root->position->end.offset = src_.size();
   c_.document->root = root;
-  // Inline content, now that every definition is known.
+  // Inline content, now that every definition is known. The pieces keep
+  // their room from leaf to leaf; a text of several pieces is written
+  // straight into the arena (its nodes view it).
+  InlineSource input;
   for (PendingLeaf& leaf : pending_) {
     bool task = k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph && take_task_marker(leaf);
-    InlineSource input;
+    input.pieces.clear();
+    input.end_page = std::string_view::npos;
     if (leaf.node->type == NodeType::Paragraph && !leaf.segments.empty()) input.end_page = leaf.segments.back().end;
-    std::size_t n = leaf.segments.size();
-    if (n == 1 && leaf.segments[0].virtual_spaces == 0) {
-      const Segment& s = leaf.segments[0];
-      std::size_t end = s.end;
+    const Segment& first = leaf.segments.front();
+    if (leaf.segments.size() == 1 && first.virtual_spaces == 0) {
+      std::size_t end = first.end;
       if (leaf.trim_end) {
-        while (end > s.start && is_space_or_tab(src_[end - 1])) --end;
+        while (end > first.start && is_space_or_tab(src_[end - 1])) --end;
       }
-      input.text = src_.substr(s.start, end - s.start);
-      input.pieces.push_back({0, s.start, 0});
+      input.text = src_.substr(first.start, end - first.start);
+      input.pieces.push_back({0, first.start, 0});
     } else {
-      std::string buffer;
-      for (std::size_t i = 0; i < n; ++i) {
-        const Segment& s = leaf.segments[i];
-        input.pieces.push_back({buffer.size(), s.start, s.virtual_spaces, s.indent_start});
-        buffer.append(s.virtual_spaces, ' ');
-        std::size_t end = s.end;
-        if (i + 1 == n) {
-          if (leaf.trim_end) {
-            while (end > s.start && is_space_or_tab(src_[end - 1])) --end;
-          }
-          buffer.append(src_.substr(s.start, end - s.start));
-        } else if (leaf.segments[i + 1].joined) {
-          buffer.append(src_.substr(s.start, end - s.start));
-        } else {
-          buffer.append(src_.substr(s.start, end - s.start));
-          // keep the page's line ending
-          std::size_t e = s.end;
-          if (e < src_.size() && src_[e] == '\r') {
-            buffer.push_back('\r');
-            if (e + 1 < src_.size() && src_[e + 1] == '\n') buffer.push_back('\n');
-          } else {
-            buffer.push_back('\n');
-          }
-        }
-      }
-      input.text = c_.copy(buffer);
+      input.text = write_lines(c_, src_, leaf.segments, leaf.segments.size(), leaf.trim_end, &input.pieces);
     }
     parse_inline(c_, leaf.node, input);
     if (task) drop_task_check_space(leaf.node);

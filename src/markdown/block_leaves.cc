@@ -2,6 +2,7 @@
 // headings and tables.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ void BlockParser::finish_paragraph(OpenBlock& block) {
     mdast::remove_child(node);
     return;
   }
-  std::vector<Segment> rest(block.lines.begin() + static_cast<std::ptrdiff_t>(consumed), block.lines.end());
+  LineList rest = block.lines;
+  rest.drop_front(consumed);
   node->position->start.offset = rest.front().start;
   node->position->end.offset = rest.back().end;
-  pending_.push_back(PendingLeaf{node, std::move(rest), true});
+  pending_.push_back(PendingLeaf{node, rest, true});
 }
 
 // Takes the link reference definitions at the start of a paragraph's lines,
@@ -147,26 +149,51 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
   return count;
 }
 
-std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count) {
-  if (count == 0) return {};
-  if (count == 1 && lines[0].virtual_spaces == 0) return src.substr(lines[0].start, lines[0].end - lines[0].start);
-  std::string out;
+std::string_view write_lines(ParseContext& c, std::string_view src, std::span<const Segment> lines, std::size_t count,
+                             bool trim_end, std::vector<InlineSource::Piece>* pieces) {
+  // line i: its text, the last one's maybe without trailing white space,
+  // then the page's line ending unless the next continues the same line
+  auto text_end = [&](std::size_t i) {
+    std::size_t end = lines[i].end;
+    if (trim_end && i + 1 == count) {
+      while (end > lines[i].start && is_space_or_tab(src[end - 1])) --end;
+    }
+    return end;
+  };
+  auto ending_length = [&](std::size_t i) -> std::size_t {
+    if (i + 1 == count || lines[i + 1].joined) return 0;
+    const std::size_t e = lines[i].end;
+    if (e < src.size() && src[e] == '\r') return e + 1 < src.size() && src[e + 1] == '\n' ? 2 : 1;
+    return 1;
+  };
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < count; ++i) size += lines[i].virtual_spaces + (text_end(i) - lines[i].start) + ending_length(i);
+  char* const buffer = static_cast<char*>(c.document->arena.allocate(size, 1));
+  char* out = buffer;
   for (std::size_t i = 0; i < count; ++i) {
     const Segment& s = lines[i];
-    out.append(s.virtual_spaces, ' ');
-    out.append(src.substr(s.start, s.end - s.start));
-    if (i + 1 < count) {
-      // the line ending of the page, kept as written
-      std::size_t e = s.end;
-      if (e < src.size() && src[e] == '\r') {
-        out.push_back('\r');
-        if (e + 1 < src.size() && src[e + 1] == '\n') out.push_back('\n');
-      } else {
-        out.push_back('\n');
-      }
+    if (pieces != nullptr)
+      pieces->push_back({static_cast<std::size_t>(out - buffer), s.start, s.virtual_spaces, s.indent_start});
+    std::memset(out, ' ', s.virtual_spaces);
+    out += s.virtual_spaces;
+    const std::size_t end = text_end(i);
+    std::memcpy(out, src.data() + s.start, end - s.start);
+    out += end - s.start;
+    const std::size_t ending = ending_length(i);
+    if (ending > 0 && s.end < src.size() && src[s.end] == '\r') {
+      std::memcpy(out, src.data() + s.end, ending);
+    } else if (ending > 0) {
+      *out = '\n';
     }
+    out += ending;
   }
-  return c.copy(out);
+  return std::string_view(buffer, size);
+}
+
+std::string_view join_lines(ParseContext& c, std::string_view src, std::span<const Segment> lines, std::size_t count) {
+  if (count == 0) return {};
+  if (count == 1 && lines[0].virtual_spaces == 0) return src.substr(lines[0].start, lines[0].end - lines[0].start);
+  return write_lines(c, src, lines, count, false, nullptr);
 }
 
 void BlockParser::finish_code_indented(OpenBlock& block) {
@@ -340,6 +367,7 @@ bool BlockParser::try_table_start(std::size_t container) {
   }
   OpenBlock block;
   block.kind = BlockKind::Table;
+  block.lines = LineList(&segments_);
   block.node = table;
   block.columns = aligns.size();
   stack_.push_back(std::move(block));
@@ -364,7 +392,8 @@ void BlockParser::add_table_row(OpenBlock& table, std::size_t start, std::size_t
     node->position->end.offset = cell.end;
     mdast::append_child(row, node);
     if (cell.content_end > cell.content_start) {
-      pending_.push_back(PendingLeaf{node, {Segment{cell.content_start, cell.content_end, 0, cell.content_start}}, true});
+      pending_.push_back(
+          PendingLeaf{node, one_segment(Segment{cell.content_start, cell.content_end, 0, cell.content_start}), true});
     }
   }
   table.node->position->end.offset = row_end;
@@ -395,7 +424,7 @@ void BlockParser::add_atx_heading(std::size_t container) {
   node->position->end.offset = content_end_;
   stack_.pop_back();
   if (content_end > content_start) {
-    pending_.push_back(PendingLeaf{node, {Segment{content_start, content_end, 0}}, true});
+    pending_.push_back(PendingLeaf{node, one_segment(Segment{content_start, content_end, 0}), true});
   }
 }
 

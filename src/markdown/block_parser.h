@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,50 @@ inline bool is_markdown_container(BlockKind kind) {
          kind == BlockKind::FootnoteDefinition;
 }
 
+// The lines of a leaf: a range of the page's one pool of segments. Only the
+// open leaf grows, at the end of the pool (a range elsewhere moves there
+// first), so the leaves of a page take no allocations of their own.
+class LineList {
+ public:
+  LineList() = default;
+  explicit LineList(std::vector<Segment>* pool) : pool_(pool), first_(pool->size()) {}
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Segment* begin() const { return pool_ != nullptr ? pool_->data() + first_ : nullptr; }
+  Segment* end() const { return begin() + count_; }
+  Segment& operator[](std::size_t i) const { return begin()[i]; }
+  Segment& front() const { return begin()[0]; }
+  Segment& back() const { return begin()[count_ - 1]; }
+  operator std::span<const Segment>() const { return {begin(), count_}; }
+
+  void push_back(const Segment& segment) {
+    if (first_ + count_ != pool_->size()) {
+      // another range was made after this one: move this one to the end
+      const std::size_t moved = pool_->size();
+      pool_->reserve(moved + count_ + 1);
+      for (std::size_t i = 0; i < count_; ++i) pool_->push_back((*pool_)[first_ + i]);
+      first_ = moved;
+    }
+    pool_->push_back(segment);
+    ++count_;
+  }
+  void pop_back() {
+    if (first_ + count_ == pool_->size()) pool_->pop_back();
+    --count_;
+  }
+  void drop_front(std::size_t n) {
+    first_ += n;
+    count_ -= n;
+  }
+  void clear() { count_ = 0; }
+
+ private:
+  std::vector<Segment>* pool_ = nullptr;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
 // One open block on the stack.
 struct OpenBlock {
   mdast::Node* node = nullptr;
@@ -63,7 +108,7 @@ struct OpenBlock {
   // html
   HtmlBlockKind html_kind = HtmlBlockKind::None;
   // leaves: the collected lines
-  std::vector<Segment> lines;
+  LineList lines;
   // tables: cells per row
   std::size_t columns = 0;
   // fenced code: end of the opening line
@@ -86,7 +131,7 @@ struct OpenBlock {
 // A leaf that needs inline parsing once all definitions are known.
 struct PendingLeaf {
   mdast::Node* node;
-  std::vector<Segment> segments;
+  LineList segments;
   // strip trailing white space of the last segment
   bool trim_end;
 };
@@ -203,6 +248,14 @@ class BlockParser {
   const Constructs& k_;
   std::vector<OpenBlock> stack_;
   std::vector<PendingLeaf> pending_;
+  // the lines of every leaf (see LineList)
+  std::vector<Segment> segments_;
+  // a range of one segment, for leaves of one piece of a line
+  LineList one_segment(const Segment& segment) {
+    LineList lines(&segments_);
+    lines.push_back(segment);
+    return lines;
+  }
   // open block quotes, lists, list items and footnote definitions
   std::size_t markdown_containers_ = 0;
   // lines up to here were taken by a flow construct that spans lines
@@ -302,8 +355,15 @@ class BlockParser {
   void finish_esm(OpenBlock& block, bool at_blank);
 };
 
+// Writes `count` collected lines into the arena, each after its virtual
+// spaces, with the page's line endings between them; with `trim_end` the
+// last one without its trailing white space. `pieces`, when given, receives
+// where each line's text comes from.
+std::string_view write_lines(ParseContext& c, std::string_view src, std::span<const Segment> lines, std::size_t count,
+                             bool trim_end, std::vector<InlineSource::Piece>* pieces);
+
 // The text of `count` collected lines with the page's line endings between
 // them, as a view of the page when it is one run of it.
-std::string_view join_lines(ParseContext& c, std::string_view src, const std::vector<Segment>& lines, std::size_t count);
+std::string_view join_lines(ParseContext& c, std::string_view src, std::span<const Segment> lines, std::size_t count);
 
 }  // namespace tavelle::markdown::detail
