@@ -38,9 +38,20 @@ void BlockParser::finish_paragraph(OpenBlock& block) {
 std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consumed) {
   consumed = 0;
   if (!k_.definition || block.lines.empty() || src_[block.lines.front().start] != '[') return 0;
+  // a label ends with `]:` on one line
+  bool colon_after_bracket = false;
+  for (const Segment& s : block.lines) {
+    if (src_.substr(s.start, s.end - s.start).find("]:") != npos) {
+      colon_after_bracket = true;
+      break;
+    }
+  }
+  if (!colon_after_bracket) return 0;
   // Join the lines into one buffer with a map back to the page.
-  std::string buffer;
-  std::vector<std::size_t> line_offsets;
+  std::string& buffer = definition_text_;
+  std::vector<std::size_t>& line_offsets = definition_lines_;
+  buffer.clear();
+  line_offsets.clear();
   // continuation lines keep their indentation here: labels and titles hold it
   auto line_begin = [&](std::size_t index) {
     const Segment& s = block.lines[index];

@@ -310,6 +310,10 @@ class BlockParser {
   void add_line(OpenBlock& leaf, bool strip_leading);
   void finish_paragraph(OpenBlock& block);
   std::size_t take_definitions(OpenBlock& block, std::size_t& consumed_segments);
+  // the lines of a paragraph being read for definitions, and where each
+  // starts (kept from paragraph to paragraph)
+  std::string definition_text_;
+  std::vector<std::size_t> definition_lines_;
   void finish_code_indented(OpenBlock& block);
   void finish_code_fenced(OpenBlock& block);
   void finish_html(OpenBlock& block);
