@@ -1047,7 +1047,7 @@ void BlockParser::finish_document() {
   }
 }
 
-std::size_t InlineSource::to_page(std::size_t buffer_offset) const {
+const InlineSource::Piece& InlineSource::piece_at(std::size_t buffer_offset) const {
   std::size_t lo = 0, hi = pieces.size();
   while (hi - lo > 1) {
     std::size_t mid = (lo + hi) / 2;
@@ -1057,10 +1057,21 @@ std::size_t InlineSource::to_page(std::size_t buffer_offset) const {
       hi = mid;
     }
   }
-  const Piece& p = pieces[lo];
+  return pieces[lo];
+}
+
+std::size_t InlineSource::to_page(std::size_t buffer_offset) const {
+  const Piece& p = piece_at(buffer_offset);
   std::size_t delta = buffer_offset - p.buffer_offset;
   if (delta < p.virtual_spaces) return p.page_offset > 0 ? p.page_offset - 1 : 0;
   return p.page_offset + (delta - p.virtual_spaces);
+}
+
+std::size_t InlineSource::line_start(std::size_t buffer_offset) const {
+  const Piece& p = piece_at(buffer_offset);
+  if (p.buffer_offset != buffer_offset || p.virtual_spaces > 0 || p.indent_start > p.page_offset)
+    return to_page(buffer_offset);
+  return p.indent_start;
 }
 
 }  // namespace tavelle::markdown::detail

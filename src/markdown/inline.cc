@@ -85,7 +85,32 @@ class InlineParser {
     Node* node = make_node(NodeType::Text, start, end);
     node->value = value;
     mdast::append_child(parent_, node);
+    note_line_end(end);
     return node;
+  }
+
+  // A construct that was tried and not found may have read past line
+  // endings before giving up. Such a line ending, when it ends a text or a
+  // break, ends after the next line's container prefix instead of right
+  // after itself, as in the reference trees (which read it again once the
+  // next line is known). `reach_` is the furthest offset read by such
+  // attempts that started before `attempt_at_`, `attempt_reach_` that of the
+  // attempts at `attempt_at_`; `late_ends_` holds the offsets just after such
+  // line endings that a text or break ends at.
+  std::size_t reach_ = 0, attempt_at_ = 0, attempt_reach_ = 0;
+  std::vector<std::size_t> late_ends_;
+  void failed_attempt(std::size_t from, std::size_t read_to) {
+    if (from != attempt_at_) {
+      reach_ = std::max(reach_, attempt_reach_);
+      attempt_at_ = from;
+      attempt_reach_ = 0;
+    }
+    attempt_reach_ = std::max(attempt_reach_, read_to);
+  }
+  void note_line_end(std::size_t end) {
+    if (end == 0 || end >= t_.size() || !is_line_ending(t_[end - 1])) return;
+    if (std::max(reach_, attempt_at_ < end ? attempt_reach_ : 0) < end) return;
+    if (late_ends_.empty() || late_ends_.back() != end) late_ends_.push_back(end);
   }
   void flush_text(std::size_t end) {
     if (end > text_start_) add_text(text_start_, end, t_.substr(text_start_, end - text_start_));
@@ -137,7 +162,8 @@ class InlineParser {
   void scan_backticks();
   std::size_t find_closing_backticks(std::size_t length, std::size_t from);
 
-  std::size_t scan_inline_link(std::size_t at, std::string_view& dest, std::optional<std::string_view>& title);
+  std::size_t scan_inline_link(std::size_t at, std::string_view& dest, std::optional<std::string_view>& title,
+                               std::size_t& stop);
   void finish();
 };
 
@@ -197,6 +223,7 @@ bool InlineParser::try_escape() {
       pos_ += 1;
     }
     br->position->end.offset = pos_;
+    note_line_end(pos_);
     text_start_ = pos_;
     return true;
   }
@@ -250,7 +277,8 @@ bool InlineParser::try_code() {
   if (!backticks_scanned_) scan_backticks();
   std::size_t close = find_closing_backticks(length, i);
   if (close == npos) {
-    // no closer: the run is text
+    // no closer: the run is text (found so after reading to the end)
+    failed_attempt(start, t_.size());
     pos_ = i;
     return true;
   }
@@ -373,6 +401,9 @@ bool InlineParser::try_html() {
   std::size_t at = pos_;
   std::size_t end = npos;
   std::string_view rest = t_.substr(at);
+  // where a failed attempt stopped reading: a missing terminator is known
+  // missing only at the end of the text
+  std::size_t stop = t_.size();
   if (rest.substr(0, 4) == "<!--") {
     if (rest.substr(0, 5) == "<!-->") {
       end = at + 5;
@@ -388,9 +419,12 @@ bool InlineParser::try_html() {
   } else if (rest.size() > 2 && rest[1] == '!' && is_ascii_alpha(rest[2])) {
     end = find_html_end(">", at + 2, no_decl_end_);
   } else {
-    end = scan_html_tag(t_, at);
+    end = scan_html_tag(t_, at, &stop);
   }
-  if (end == npos) return false;
+  if (end == npos) {
+    failed_attempt(at, stop);
+    return false;
+  }
   flush_text(at);
   Node* node = make_node(NodeType::Html, at, end);
   node->value = c_.without_nul(with_indentation(at, end, k_.code_indented ? 3 : 0));
@@ -417,6 +451,7 @@ void InlineParser::line_ending() {
     flush_text(ws);
     Node* br = make_node(NodeType::Break, ws, after);
     mdast::append_child(parent_, br);
+    note_line_end(after);
     pos_ = after;
     text_start_ = pos_;
     return;
@@ -595,30 +630,38 @@ void InlineParser::open_bracket(bool image) {
   text_start_ = pos_;
 }
 
-std::size_t InlineParser::scan_inline_link(std::size_t at, std::string_view& dest, std::optional<std::string_view>& title) {
-  // at: just after `(`
+// A link's `(destination "title")` from just after `(`; on failure `stop` is
+// where the reading stopped.
+std::size_t InlineParser::scan_inline_link(std::size_t at, std::string_view& dest,
+                                           std::optional<std::string_view>& title, std::size_t& stop) {
   std::size_t i = at;
   auto skip_ws = [&]() {
     while (i < t_.size() && (is_space_or_tab(t_[i]) || is_line_ending(t_[i]))) ++i;
   };
+  auto fail = [&](std::size_t where) {
+    stop = where;
+    return npos;
+  };
   skip_ws();
   std::string_view raw;
   std::size_t dest_end = scan_link_destination(t_, i, raw);
-  if (dest_end == npos) return npos;
+  // (a destination fails on its own line)
+  if (dest_end == npos) return fail(i);
   dest = raw;
   i = dest_end;
   std::size_t before_ws = i;
   skip_ws();
   if (i < t_.size() && t_[i] == ')') return i + 1;
-  if (i == before_ws && dest_end > at) return npos;
+  if (i == before_ws && dest_end > at) return fail(i);
   std::string_view raw_title;
   std::size_t title_end = scan_link_title(t_, i, raw_title);
-  if (title_end == npos) return npos;
+  // (a title that does not close is read to the end)
+  if (title_end == npos) return fail(i < t_.size() && (t_[i] == '"' || t_[i] == '\'' || t_[i] == '(') ? t_.size() : i);
   title = raw_title;
   i = title_end;
   skip_ws();
   if (i < t_.size() && t_[i] == ')') return i + 1;
-  return npos;
+  return fail(i);
 }
 
 bool InlineParser::try_footnote_call() {
@@ -698,14 +741,19 @@ void InlineParser::close_bracket() {
   mdast::ReferenceType ref_type = mdast::ReferenceType::Shortcut;
   const DefinitionEntry* def = nullptr;
   if (after < t_.size() && t_[after] == '(') {
-    end = scan_inline_link(after + 1, dest, title);
+    std::size_t stop = after;
+    end = scan_inline_link(after + 1, dest, title, stop);
+    if (end == npos) failed_attempt(after, stop);
   }
   std::size_t label_start = opener.start + (opener.image ? 2 : 1);
   std::string_view inner = t_.substr(label_start, close - label_start);
   if (end == npos) {
     // references
     std::string_view full;
-    std::size_t ref_end = after < t_.size() && t_[after] == '[' ? scan_link_label(t_, after, full) : npos;
+    std::size_t stop = after;
+    std::size_t ref_end = after < t_.size() && t_[after] == '[' ? scan_link_label(t_, after, full, &stop) : npos;
+    // an undefined label is known so after reading it
+    if (ref_end == npos || full.empty()) failed_attempt(after, ref_end == npos ? stop : ref_end);
     if (ref_end != npos && !full.empty()) {
       label_raw = full;
       ref_type = mdast::ReferenceType::Full;
@@ -714,6 +762,8 @@ void InlineParser::close_bracket() {
       if (it != c_.definitions.end() && !key.empty()) {
         def = &it->second;
         end = ref_end;
+      } else {
+        failed_attempt(after, ref_end);
       }
     } else {
       if (ref_end != npos) ref_type = mdast::ReferenceType::Collapsed;
@@ -1064,6 +1114,7 @@ void InlineParser::finish() {
     }
   }
   // positions
+  std::sort(late_ends_.begin(), late_ends_.end());
   stack.push_back(parent_);
   while (!stack.empty()) {
     Node* node = stack.back();
@@ -1074,6 +1125,9 @@ void InlineParser::finish() {
         std::size_t end = child->position->end.offset;
         child->position->start.offset = in_.to_page(start);
         child->position->end.offset = end > start ? in_.to_page(end - 1) + 1 : child->position->start.offset;
+        if ((child->type == NodeType::Text || child->type == NodeType::Break) && !late_ends_.empty() &&
+            std::binary_search(late_ends_.begin(), late_ends_.end(), end))
+          child->position->end.offset = in_.line_start(end);
       }
       if (child->first_child != nullptr) stack.push_back(child);
     }

@@ -54,6 +54,12 @@ struct InlineSource {
   std::size_t end_page = std::string_view::npos;
 
   std::size_t to_page(std::size_t buffer_offset) const;
+  // Where the line whose text starts at `buffer_offset` begins in the page
+  // after its container prefix (before the leaf's own indentation).
+  std::size_t line_start(std::size_t buffer_offset) const;
+
+ private:
+  const Piece& piece_at(std::size_t buffer_offset) const;
 };
 
 struct DefinitionEntry {

@@ -281,8 +281,12 @@ std::size_t scan_link_title(std::string_view text, std::size_t at, std::string_v
   return npos;
 }
 
-std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner) {
-  if (at >= text.size() || text[at] != '[') return npos;
+std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner, std::size_t* stop) {
+  auto fail = [&](std::size_t where) {
+    if (stop != nullptr) *stop = where;
+    return npos;
+  };
+  if (at >= text.size() || text[at] != '[') return fail(at);
   std::size_t i = at + 1;
   while (i < text.size()) {
     char ch = text[i];
@@ -290,22 +294,26 @@ std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_v
       i += 2;
       continue;
     }
-    if (ch == '[') return npos;
+    if (ch == '[') return fail(i);
     if (ch == ']') {
-      if (i - at - 1 > 999) return npos;
+      if (i - at - 1 > 999) return fail(i);
       inner = text.substr(at + 1, i - at - 1);
       return i + 1;
     }
     ++i;
-    if (i - at > 1001) return npos;
+    if (i - at > 1001) return fail(i);
   }
-  return npos;
+  return fail(i);
 }
 
 // Tag names, attributes and values as HTML open and closing tags allow them.
-std::size_t scan_html_tag(std::string_view text, std::size_t at) {
+std::size_t scan_html_tag(std::string_view text, std::size_t at, std::size_t* stop) {
   std::size_t i = at + 1;
-  if (i >= text.size()) return npos;
+  auto fail = [&](std::size_t where) {
+    if (stop != nullptr) *stop = where;
+    return npos;
+  };
+  if (i >= text.size()) return fail(i);
   auto skip_ws = [&](bool& any) {
     std::size_t before = i;
     while (i < text.size() && (is_space_or_tab(text[i]) || is_line_ending(text[i]))) ++i;
@@ -314,26 +322,26 @@ std::size_t scan_html_tag(std::string_view text, std::size_t at) {
   bool ws = false;
   if (text[i] == '/') {
     ++i;
-    if (i >= text.size() || !is_ascii_alpha(text[i])) return npos;
+    if (i >= text.size() || !is_ascii_alpha(text[i])) return fail(i);
     while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '-')) ++i;
     skip_ws(ws);
     if (i < text.size() && text[i] == '>') return i + 1;
-    return npos;
+    return fail(i);
   }
-  if (!is_ascii_alpha(text[i])) return npos;
+  if (!is_ascii_alpha(text[i])) return fail(i);
   while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '-')) ++i;
   while (true) {
     skip_ws(ws);
-    if (i >= text.size()) return npos;
+    if (i >= text.size()) return fail(i);
     if (text[i] == '>') return i + 1;
     if (text[i] == '/') {
       if (i + 1 < text.size() && text[i + 1] == '>') return i + 2;
-      return npos;
+      return fail(i);
     }
-    if (!ws) return npos;
+    if (!ws) return fail(i);
     // attribute name
     char ch = text[i];
-    if (!(is_ascii_alpha(ch) || ch == '_' || ch == ':')) return npos;
+    if (!(is_ascii_alpha(ch) || ch == '_' || ch == ':')) return fail(i);
     while (i < text.size() && (is_ascii_alnum(text[i]) || text[i] == '_' || text[i] == '.' || text[i] == ':' || text[i] == '-')) ++i;
     std::size_t save = i;
     bool ws2 = false;
@@ -342,11 +350,11 @@ std::size_t scan_html_tag(std::string_view text, std::size_t at) {
       ++i;
       bool ws3;
       skip_ws(ws3);
-      if (i >= text.size()) return npos;
+      if (i >= text.size()) return fail(i);
       char q = text[i];
       if (q == '"' || q == '\'') {
         std::size_t close = text.find(q, i + 1);
-        if (close == npos) return npos;
+        if (close == npos) return fail(text.size());
         i = close + 1;
       } else {
         std::size_t start = i;
@@ -355,7 +363,7 @@ std::size_t scan_html_tag(std::string_view text, std::size_t at) {
           if (v == ' ' || v == '\t' || is_line_ending(v) || v == '"' || v == '\'' || v == '=' || v == '<' || v == '>' || v == '`') break;
           ++i;
         }
-        if (i == start) return npos;
+        if (i == start) return fail(i);
       }
       ws = false;
     } else {

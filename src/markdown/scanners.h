@@ -55,12 +55,15 @@ std::string decode_string(std::string_view text, const Constructs& constructs);
 // Each returns the end offset of the construct in `text`, or npos.
 std::size_t scan_link_destination(std::string_view text, std::size_t at, std::string_view& raw);
 std::size_t scan_link_title(std::string_view text, std::size_t at, std::string_view& raw);
-// A link label `[…]` at `at`; returns the offset after `]` or npos.
-std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner);
+// A link label `[…]` at `at`; returns the offset after `]` or npos. On
+// failure `stop`, when given, says where the scan gave up (the offset of the
+// character that ended it, or the text's size).
+std::size_t scan_link_label(std::string_view text, std::size_t at, std::string_view& inner,
+                            std::size_t* stop = nullptr);
 
 // An HTML open or closing tag at text[at] == '<'; returns the offset after
-// `>` or npos.
-std::size_t scan_html_tag(std::string_view text, std::size_t at);
+// `>` or npos, and on failure sets `stop` as `scan_link_label` does.
+std::size_t scan_html_tag(std::string_view text, std::size_t at, std::size_t* stop = nullptr);
 
 // The seven kinds of HTML block, by what starts them and so what ends them.
 enum class HtmlBlockKind : std::uint8_t {

@@ -108,6 +108,12 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"- a\n</B>\n", "root@0-9(list@0-8(listItem@0-8(paragraph@2-3(text@2-3\"a\") html@4-8\"</B>\")))", true},
       // the meta of a fence keeps the white space that ends its line
       {"``` js x  \n```", "root@0-14(code@0-14\"\")", false},
+      // a line ending that a construct read past before failing ends its text
+      // (or break) after the next line's container prefix
+      {"- `a\n  *b*", "root@0-10(list@0-10(listItem@0-10(paragraph@2-10(text@2-7\"`a\n\" emphasis@7-10(text@8-9\"b\")))))", false},
+      {"> [a](\n> *b*", "root@0-12(blockquote@0-12(paragraph@2-12(text@2-9\"[a](\n\" emphasis@9-12(text@10-11\"b\"))))", false},
+      {"- `a\\\n  b", "root@0-9(list@0-9(listItem@0-9(paragraph@2-9(text@2-4\"`a\" break@4-8 text@8-9\"b\"))))", false},
+      {"- <a\n  b=\n  *c*", "root@0-15(list@0-15(listItem@0-15(paragraph@2-15(text@2-12\"<a\nb=\n\" emphasis@12-15(text@13-14\"c\")))))", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
