@@ -1010,9 +1010,12 @@ void InlineParser::run() {
         break;
       case '!':
         if (k_.gfm_label_start_footnote && pos_ + 2 < size && t_[pos_ + 1] == '[' && t_[pos_ + 2] == '^') {
-          // `![^x]` is text and a footnote call
+          // `![^x]` is text and a footnote call when `x` is defined, else an image's start
           ++pos_;
-        } else if (k_.label_start_image && pos_ + 1 < size && t_[pos_ + 1] == '[') {
+          if (try_footnote_call()) break;
+          --pos_;
+        }
+        if (k_.label_start_image && pos_ + 1 < size && t_[pos_ + 1] == '[') {
           open_bracket(true);
         } else {
           ++pos_;

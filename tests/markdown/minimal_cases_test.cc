@@ -114,6 +114,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> [a](\n> *b*", "root@0-12(blockquote@0-12(paragraph@2-12(text@2-9\"[a](\n\" emphasis@9-12(text@10-11\"b\"))))", false},
       {"- `a\\\n  b", "root@0-9(list@0-9(listItem@0-9(paragraph@2-9(text@2-4\"`a\" break@4-8 text@8-9\"b\"))))", false},
       {"- <a\n  b=\n  *c*", "root@0-15(list@0-15(listItem@0-15(paragraph@2-15(text@2-12\"<a\nb=\n\" emphasis@12-15(text@13-14\"c\")))))", true},
+      // `![^a]` starts an image unless `a` is a footnote
+      {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8))", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
