@@ -243,6 +243,67 @@ bool BlockParser::scan_footnote_definition(std::size_t at, std::string_view& lab
 
 // ---------------------------------------------------------------- stack
 
+namespace {
+
+// Whether [from, to) of the page holds a whole line of nothing but white
+// space and block quote markers: a blank line with its containers' prefixes.
+bool holds_blank_line(std::string_view src, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to && !is_line_ending(src[i])) ++i;
+  while (i < to) {
+    i += src[i] == '\r' && i + 1 < src.size() && src[i + 1] == '\n' ? 2 : 1;
+    std::size_t j = i;
+    while (j < to && (is_space_or_tab(src[j]) || src[j] == '>')) ++j;
+    if (j < to && is_line_ending(src[j])) return true;
+    while (j < to && !is_line_ending(src[j])) ++j;
+    i = j;
+  }
+  return false;
+}
+
+bool blank_line_between(std::string_view src, const Node* a, const Node* b) {
+  return a->position && b->position && holds_blank_line(src, a->position->end.offset, b->position->start.offset);
+}
+
+// Footnote definitions and flow JSX do not keep their blank lines from the
+// list item around them (lists and block quotes do).
+bool passes_blank_lines_up(const Node* node) {
+  return node->type == NodeType::FootnoteDefinition || node->type == NodeType::MdxJsxFlowElement;
+}
+
+// A list or list item is spread when a blank line comes between two of its
+// children, or after the last one before its own end (a list item also when
+// one comes inside a footnote definition or flow JSX it holds).
+bool is_spread(std::string_view src, const Node* node) {
+  const Node* last = node->last_child;
+  if (last == nullptr) return false;
+  if (last->position && node->position && holds_blank_line(src, last->position->end.offset, node->position->end.offset))
+    return true;
+  std::vector<const Node*> inside;
+  for (const Node* c = node->first_child; c != nullptr; c = c->next) {
+    if (c->next != nullptr && blank_line_between(src, c, c->next)) return true;
+    if (node->type == NodeType::ListItem && passes_blank_lines_up(c)) inside.push_back(c);
+  }
+  while (!inside.empty()) {
+    const Node* n = inside.back();
+    inside.pop_back();
+    if (n->first_child == nullptr) continue;
+    if (n->position && n->first_child->position &&
+        holds_blank_line(src, n->position->start.offset, n->first_child->position->start.offset))
+      return true;
+    if (n->position && n->last_child->position &&
+        holds_blank_line(src, n->last_child->position->end.offset, n->position->end.offset))
+      return true;
+    for (const Node* c = n->first_child; c != nullptr; c = c->next) {
+      if (c->next != nullptr && blank_line_between(src, c, c->next)) return true;
+      if (passes_blank_lines_up(c)) inside.push_back(c);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   OpenBlock block;
   block.kind = kind;
@@ -251,9 +312,7 @@ OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   block.node->position = mdast::Position{};
   block.node->position->start.offset = start;
   Node* parent = stack_.back().node;
-  // the list item that receives a new child after a blank line is spread
   OpenBlock& top = stack_.back();
-  if (top.kind == BlockKind::ListItem && top.trailing_blank && top.node->has_children()) top.node->spread = true;
   top.trailing_blank = false;
   mdast::append_child(parent, block.node);
   if (is_markdown_container(kind)) ++markdown_containers_;
@@ -300,12 +359,12 @@ void BlockParser::close_top() {
     }
     case BlockKind::List: {
       // ending where the new line's prefix ends, the list holds its
-      // trailing blank lines, and they make it spread
-      if (container_exit_ != npos && block.trailing_blank) node->spread = true;
+      // trailing blank lines
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       node->position->end.offset = end;
+      node->spread = is_spread(src_, node);
       break;
     }
     case BlockKind::ListItem: {
@@ -327,6 +386,7 @@ void BlockParser::close_top() {
            (line_.container > 0 && stack_[line_.container - 1].kind == BlockKind::FootnoteDefinition)))
         end = sibling_prefix_end_;
       node->position->end.offset = end;
+      node->spread = is_spread(src_, node);
       break;
     }
     case BlockKind::Paragraph: finish_paragraph(block); break;
@@ -820,16 +880,8 @@ BlockStart BlockParser::open_list_item() {
   } else {
     close_to(line_.container + 1);
   }
-  // An item after a blank line makes the list spread; right inside a
-  // footnote definition, whose indentation comes between the two, it makes
-  // the item before spread instead.
   OpenBlock& list = stack_.back();
-  bool list_blank = list.trailing_blank;
   list.trailing_blank = false;
-  if (list_blank && list.node->has_children()) {
-    const bool in_footnote = stack_.size() >= 2 && stack_[stack_.size() - 2].kind == BlockKind::FootnoteDefinition;
-    (in_footnote ? list.node->last_child : list.node)->spread = true;
-  }
   push(BlockKind::ListItem, NodeType::ListItem, marker_start);
   OpenBlock& item = stack_.back();
   item.content_indent = item_indent;

@@ -114,6 +114,11 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> [a](\n> *b*", "root@0-12(blockquote@0-12(paragraph@2-12(text@2-9\"[a](\n\" emphasis@9-12(text@10-11\"b\"))))", false},
       {"- `a\\\n  b", "root@0-9(list@0-9(listItem@0-9(paragraph@2-9(text@2-4\"`a\" break@4-8 text@8-9\"b\"))))", false},
       {"- <a\n  b=\n  *c*", "root@0-15(list@0-15(listItem@0-15(paragraph@2-15(text@2-12\"<a\nb=\n\" emphasis@12-15(text@13-14\"c\")))))", true},
+      // a list or item is spread when a blank line lies between two of its
+      // children or after its last one within it (here, in a block quote,
+      // the list holds the blank lines before the line that ends it)
+      {"> - a\n>\n> b", "root@0-11(blockquote@0-11(list@2-7(listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@10-11(text@10-11\"b\")))", false},
+      {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
       {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8))", false},
   };
