@@ -120,7 +120,7 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> - a\n>\n> b", "root@0-11(blockquote@0-11(list@2-7(listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@10-11(text@10-11\"b\")))", false},
       {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
-      {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8))", false},
+      {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8[^a]))", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
