@@ -26,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   memory::Arena arena;
   ecmascript::ParseResult code = ecmascript::parse(result->code, ecmascript::Goal::Module, arena);
-  // For now pages with an await are left out of this check: an await in an
-  // expression lands in a function that is not async.
-  const bool has_await = mdx && page.find("await") != std::string_view::npos;
-  if (!code.ok() && !fuzz::too_deep(code.errors) && !has_await) {
+  if (!code.ok() && !fuzz::too_deep(code.errors)) {
     std::string why = code.errors.empty() ? "no tree" : code.errors.front().message;
     fuzz::fail("the generated code does not parse: " + why, result->code);
   }
