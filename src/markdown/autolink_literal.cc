@@ -164,7 +164,8 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
 
 struct LiteralMatch {
   std::size_t start, end;  // in the text value
-  std::string url;
+  // the url is this prefix, then the literal
+  std::string_view scheme;
 };
 
 // The next literal URL or e-mail address in the finished text `value` at or
@@ -185,8 +186,7 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
       if (end == npos) continue;
       match.start = start;
       match.end = end;
-      match.url = "mailto:";
-      match.url.append(value.substr(start, end - start));
+      match.scheme = "mailto:";
       return true;
     }
     const std::size_t i = literal_prefix_start(value, k, from);
@@ -199,8 +199,7 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
     if (end == npos) continue;
     match.start = i;
     match.end = end;
-    match.url = kind == LiteralKind::Www ? "http://" : "";
-    match.url.append(value.substr(i, match.end - i));
+    match.scheme = kind == LiteralKind::Www ? "http://" : "";
     return true;
   }
   return false;
@@ -299,53 +298,70 @@ std::size_t scan_email_domain_end(std::string_view text, std::size_t at) {
   return i;
 }
 
-void link_literals_in_text(ParseContext& context, Node* root) {
-  std::vector<Node*> stack{root};
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    for (Node* child = node->first_child; child != nullptr;) {
-      Node* next = child->next;
-      if (child->type == NodeType::Link || child->type == NodeType::LinkReference) {
-        child = next;
-        continue;
-      }
-      if (child->type != NodeType::Text) {
-        if (child->first_child != nullptr) stack.push_back(child);
-        child = next;
-        continue;
-      }
-      std::string_view value = child->value;
-      LiteralMatch match;
-      std::size_t from = 0;
-      std::size_t done = 0;
-      bool changed = false;
-      while (from < value.size() && find_literal(value, from, match)) {
-        changed = true;
-        if (match.start > done) {
-          Node* text = context.document->make(NodeType::Text);
-          text->value = value.substr(done, match.start - done);
-          mdast::insert_before(child, text);
-        }
-        Node* link = context.document->make(NodeType::Link);
-        link->url = context.copy(match.url);
-        Node* text = context.document->make(NodeType::Text);
-        text->value = value.substr(match.start, match.end - match.start);
-        mdast::append_child(link, text);
-        mdast::insert_before(child, link);
-        done = match.end;
-        from = match.end;
-      }
-      if (changed) {
-        if (done < value.size()) {
-          Node* text = context.document->make(NodeType::Text);
-          text->value = value.substr(done);
-          mdast::insert_before(child, text);
-        }
-        mdast::remove_child(child);
-      }
-      child = next;
+namespace {
+
+// Replaces the text node `child` by the texts and links of the literals in
+// it, when it has any.
+void link_literals_in(ParseContext& context, Node* child) {
+  std::string_view value = child->value;
+  LiteralMatch match;
+  std::size_t from = 0;
+  std::size_t done = 0;
+  bool changed = false;
+  while (from < value.size() && find_literal(value, from, match)) {
+    changed = true;
+    if (match.start > done) {
+      Node* text = context.document->make(NodeType::Text);
+      text->value = value.substr(done, match.start - done);
+      mdast::insert_before(child, text);
     }
+    const std::string_view literal = value.substr(match.start, match.end - match.start);
+    Node* link = context.document->make(NodeType::Link);
+    if (match.scheme.empty()) {
+      link->url = literal;
+    } else {
+      char* url = static_cast<char*>(context.document->arena.allocate(match.scheme.size() + literal.size(), 1));
+      std::memcpy(url, match.scheme.data(), match.scheme.size());
+      std::memcpy(url + match.scheme.size(), literal.data(), literal.size());
+      link->url = std::string_view(url, match.scheme.size() + literal.size());
+    }
+    Node* text = context.document->make(NodeType::Text);
+    text->value = literal;
+    mdast::append_child(link, text);
+    mdast::insert_before(child, link);
+    done = match.end;
+    from = match.end;
+  }
+  if (changed) {
+    if (done < value.size()) {
+      Node* text = context.document->make(NodeType::Text);
+      text->value = value.substr(done);
+      mdast::insert_before(child, text);
+    }
+    mdast::remove_child(child);
+  }
+}
+
+}  // namespace
+
+void link_literals_in_text(ParseContext& context, Node* root) {
+  // a walk of the tree without a stack, past links; the nodes made for a
+  // text come before it and are not visited
+  Node* node = root->first_child;
+  while (node != nullptr) {
+    Node* parent = node->parent;
+    Node* next = node->next;
+    if (node->type == NodeType::Text) {
+      link_literals_in(context, node);
+    } else if (node->type != NodeType::Link && node->type != NodeType::LinkReference && node->first_child != nullptr) {
+      node = node->first_child;
+      continue;
+    }
+    while (next == nullptr && parent != root) {
+      next = parent->next;
+      parent = parent->parent;
+    }
+    node = next;
   }
 }
 

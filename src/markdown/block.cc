@@ -1077,6 +1077,7 @@ void BlockParser::finish_document() {
   // their room from leaf to leaf; a text of several pieces is written
   // straight into the arena (its nodes view it).
   InlineSource input;
+  InlineScratch scratch;
   for (PendingLeaf& leaf : pending_) {
     bool task = k_.gfm_task_list_item && leaf.node->type == NodeType::Paragraph && take_task_marker(leaf);
     input.pieces.clear();
@@ -1093,7 +1094,7 @@ void BlockParser::finish_document() {
     } else {
       input.text = write_lines(c_, src_, leaf.segments, leaf.segments.size(), leaf.trim_end, &input.pieces);
     }
-    parse_inline(c_, leaf.node, input);
+    parse_inline(c_, leaf.node, input, scratch);
     if (task) drop_task_check_space(leaf.node);
     if (k_.gfm_autolink_literal) link_literals_in_text(c_, leaf.node);
   }

@@ -41,10 +41,56 @@ struct Bracket {
   int delimiter_bottom;  // last delimiter before the bracket
 };
 
+}  // namespace
+
+// The working stores of the inline scan. One set serves every leaf of a
+// page in turn, so a leaf allocates none of its own once the first leaves
+// have grown them.
+struct InlineBuffers {
+  std::vector<Delimiter> delimiters;
+  std::vector<Bracket> brackets;
+  std::vector<std::vector<std::size_t>> backtick_runs;
+  std::vector<std::size_t> backtick_cursor;
+  std::vector<std::size_t> late_ends;
+  std::vector<TextTag> text_tags;
+  std::vector<Node*> stack;
+  std::string alt;
+  std::string joined;
+  bool backticks_used = false;
+};
+
+InlineScratch::InlineScratch() : buffers_(std::make_unique<InlineBuffers>()) {}
+InlineScratch::~InlineScratch() = default;
+
+namespace {
+
 class InlineParser {
  public:
-  InlineParser(ParseContext& context, Node* parent, const InlineSource& input)
-      : c_(context), k_(context.options->constructs), in_(input), t_(input.text), parent_(parent) {}
+  InlineParser(ParseContext& context, Node* parent, const InlineSource& input, InlineBuffers& buffers)
+      : c_(context),
+        k_(context.options->constructs),
+        in_(input),
+        t_(input.text),
+        parent_(parent),
+        delims_(buffers.delimiters),
+        brackets_(buffers.brackets),
+        backtick_runs_(buffers.backtick_runs),
+        backtick_cursor_(buffers.backtick_cursor),
+        late_ends_(buffers.late_ends),
+        text_tags_(buffers.text_tags),
+        stack_(buffers.stack),
+        alt_(buffers.alt),
+        joined_(buffers.joined) {
+    delims_.clear();
+    brackets_.clear();
+    if (buffers.backticks_used) {
+      for (std::vector<std::size_t>& runs : backtick_runs_) runs.clear();
+      buffers.backticks_used = false;
+    }
+    late_ends_.clear();
+    text_tags_.clear();
+    backticks_used_ = &buffers.backticks_used;
+  }
 
   void run();
 
@@ -57,9 +103,9 @@ class InlineParser {
   std::size_t pos_ = 0;
   std::size_t text_start_ = 0;
 
-  std::vector<Delimiter> delims_;
+  std::vector<Delimiter>& delims_;
   int last_delim_ = -1;
-  std::vector<Bracket> brackets_;
+  std::vector<Bracket>& brackets_;
   // link openers at indexes below this one can no longer make links
   std::size_t link_floor_ = 0;
   void pop_bracket() {
@@ -69,8 +115,9 @@ class InlineParser {
 
   // code spans: positions of backtick runs by length, filled on first use
   bool backticks_scanned_ = false;
-  std::vector<std::vector<std::size_t>> backtick_runs_;
-  std::vector<std::size_t> backtick_cursor_;
+  bool* backticks_used_;
+  std::vector<std::vector<std::size_t>>& backtick_runs_;
+  std::vector<std::size_t>& backtick_cursor_;
   // raw HTML: once a terminator is known to be absent from some offset on
   std::size_t no_comment_end_ = npos, no_pi_end_ = npos, no_cdata_end_ = npos, no_decl_end_ = npos;
 
@@ -98,7 +145,7 @@ class InlineParser {
   // attempts at `attempt_at_`; `late_ends_` holds the offsets just after such
   // line endings that a text or break ends at.
   std::size_t reach_ = 0, attempt_at_ = 0, attempt_reach_ = 0;
-  std::vector<std::size_t> late_ends_;
+  std::vector<std::size_t>& late_ends_;
   void failed_attempt(std::size_t from, std::size_t read_to) {
     if (from != attempt_at_) {
       reach_ = std::max(reach_, attempt_reach_);
@@ -132,7 +179,11 @@ class InlineParser {
   bool try_literal_email();
   bool try_mdx_expression();
   bool try_mdx_jsx();
-  std::vector<TextTag> text_tags_;
+  std::vector<TextTag>& text_tags_;
+  // the walks of `finish` and the texts it joins
+  std::vector<Node*>& stack_;
+  std::string& alt_;
+  std::string& joined_;
   // Open tags of the text that nothing has come between yet that emphasis
   // or a link could end or start at: their index in `text_tags_`, and the
   // delimiter and bracket counts when they opened.
@@ -249,6 +300,7 @@ bool InlineParser::try_entity() {
 
 void InlineParser::scan_backticks() {
   backticks_scanned_ = true;
+  *backticks_used_ = true;
   std::size_t i = pos_;
   while ((i = find_first_of_bytes<'`'>(t_, i)) < t_.size()) {
     std::size_t start = i;
@@ -1059,9 +1111,10 @@ void InlineParser::run() {
 // Takes the alt text of images, merges adjacent text nodes and maps buffer
 // offsets to page offsets.
 void InlineParser::finish() {
-  std::vector<Node*> stack;
+  std::vector<Node*>& stack = stack_;
+  stack.clear();
   stack.push_back(parent_);
-  std::string alt;
+  std::string& alt = alt_;
   while (!stack.empty()) {
     Node* node = stack.back();
     stack.pop_back();
@@ -1078,7 +1131,7 @@ void InlineParser::finish() {
     }
   }
   stack.push_back(parent_);
-  std::string joined;
+  std::string& joined = joined_;
   while (!stack.empty()) {
     Node* node = stack.back();
     stack.pop_back();
@@ -1139,12 +1192,12 @@ void InlineParser::finish() {
 
 }  // namespace
 
-void parse_inline(ParseContext& context, Node* node, const InlineSource& input) {
+void parse_inline(ParseContext& context, Node* node, const InlineSource& input, InlineScratch& scratch) {
   // a rejected page needs no more trees, only errors that could come first
   if (context.rejected_in_flow() ||
       (context.error && context.error_rank == ErrorRank::Text && context.error->point.offset < input.to_page(0)))
     return;
-  InlineParser parser(context, node, input);
+  InlineParser parser(context, node, input, scratch.buffers());
   parser.run();
 }
 

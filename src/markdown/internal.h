@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,8 +103,23 @@ struct ParseContext {
 // page when there is nothing to decode, else into the document arena.
 std::string_view decode_string_view(ParseContext& context, std::string_view text);
 
+// The inline parser's working stores, made once per page and reused by
+// every leaf in turn.
+struct InlineBuffers;
+class InlineScratch {
+ public:
+  InlineScratch();
+  ~InlineScratch();
+  InlineScratch(const InlineScratch&) = delete;
+  InlineScratch& operator=(const InlineScratch&) = delete;
+  InlineBuffers& buffers() { return *buffers_; }
+
+ private:
+  std::unique_ptr<InlineBuffers> buffers_;
+};
+
 // Parses the inline content of `node` from `input`, appending children.
-void parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input);
+void parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input, InlineScratch& scratch);
 
 }  // namespace tavelle::markdown::detail
 
