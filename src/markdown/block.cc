@@ -7,6 +7,7 @@
 // is known.
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -657,10 +658,28 @@ void BlockParser::open_new_blocks() {
 
 // Tries the block starts in their order of precedence at the first
 // non-space character of the rest of the line.
+namespace {
+
+// The bytes that some block start begins with (after at most three columns
+// of indentation): markers of quotes, headings, fences, HTML and JSX,
+// setext underlines, table delimiter rows, thematic breaks, list items,
+// footnote definitions, expressions, and the `import`/`export` of ESM.
+constexpr std::array<bool, 256> make_block_start_bytes() {
+  std::array<bool, 256> table{};
+  for (char ch : std::string_view(">#`~<=-|:*_+[{ie0123456789")) table[static_cast<unsigned char>(ch)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kBlockStartBytes = make_block_start_bytes();
+
+}  // namespace
+
 BlockStart BlockParser::open_block_start() {
   const BlockKind kind = stack_[line_.container].kind;
   // without indented code, indentation never stops a block from starting
   const bool indented = k_.code_indented && indent_ >= 4;
+  // most lines of text start with a byte that begins no block
+  if (!indented && !blank_ && !kBlockStartBytes[static_cast<unsigned char>(src_[first_nonspace_])])
+    return BlockStart::Text;
   if (k_.mdx_esm && try_esm_start(line_.container)) return BlockStart::Leaf;
   if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(line_.container)) return BlockStart::LineUsed;
   const char ch = peek(first_nonspace_);
@@ -674,10 +693,11 @@ BlockStart BlockParser::open_block_start() {
     line_.container = stack_.size() - 1;
     return BlockStart::LineUsed;
   }
-  OpenBlock fence;
-  std::size_t info_start;
-  if (!indented && k_.code_fenced && scan_fence_open(first_nonspace_, fence, info_start))
-    return open_code_fenced(info_start, fence);
+  if (!indented && k_.code_fenced && (ch == '`' || ch == '~')) {
+    OpenBlock fence;
+    std::size_t info_start;
+    if (scan_fence_open(first_nonspace_, fence, info_start)) return open_code_fenced(info_start, fence);
+  }
   if (!indented && ch == '<' && k_.html_flow) {
     if (BlockStart start = open_html_block(); start != BlockStart::None) return start;
   }
