@@ -306,24 +306,27 @@ bool is_spread(std::string_view src, const Node* node) {
 }  // namespace
 
 OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
-  OpenBlock block;
+  Node* node = c_.document->make(type);
+  node->position = mdast::Position{};
+  node->position->start.offset = start;
+  {
+    OpenBlock& top = stack_.back();
+    top.trailing_blank = false;
+    mdast::append_child(top.node, node);
+  }
+  if (is_markdown_container(kind)) ++markdown_containers_;
+  const std::size_t index = stack_.size();
+  // made in place: the stack keeps its room, and a block holds a string
+  OpenBlock& block = stack_.emplace_back();
   block.kind = kind;
   block.lines = LineList(&segments_);
-  block.node = c_.document->make(type);
-  block.node->position = mdast::Position{};
-  block.node->position->start.offset = start;
-  Node* parent = stack_.back().node;
-  OpenBlock& top = stack_.back();
-  top.trailing_blank = false;
-  mdast::append_child(parent, block.node);
-  if (is_markdown_container(kind)) ++markdown_containers_;
-  std::size_t index = stack_.size();
+  block.node = node;
   if (kind == BlockKind::JsxFlow) {
-    block.jsx_run_start = top.kind == BlockKind::JsxFlow ? top.jsx_run_start : index;
+    const OpenBlock& parent = stack_[index - 1];
+    block.jsx_run_start = parent.kind == BlockKind::JsxFlow ? parent.jsx_run_start : index;
+    stack_[block.jsx_run_start].jsx_run_end = index + 1;
   }
-  stack_.push_back(std::move(block));
-  if (kind == BlockKind::JsxFlow) stack_[stack_.back().jsx_run_start].jsx_run_end = index + 1;
-  return stack_.back();
+  return block;
 }
 
 bool BlockParser::can_contain(BlockKind parent, BlockKind child) const {
@@ -677,8 +680,9 @@ BlockStart BlockParser::open_block_start() {
   const BlockKind kind = stack_[line_.container].kind;
   // without indented code, indentation never stops a block from starting
   const bool indented = k_.code_indented && indent_ >= 4;
-  // most lines of text start with a byte that begins no block
-  if (!indented && !blank_ && !kBlockStartBytes[static_cast<unsigned char>(src_[first_nonspace_])])
+  // most lines of text start with a byte that begins no block, and a
+  // blank line starts none
+  if ((!indented || blank_) && !kBlockStartBytes[static_cast<unsigned char>(peek(first_nonspace_))])
     return BlockStart::Text;
   if (k_.mdx_esm && try_esm_start(line_.container)) return BlockStart::Leaf;
   if ((k_.mdx_jsx_flow || k_.mdx_expression_flow) && try_mdx_flow(line_.container)) return BlockStart::LineUsed;

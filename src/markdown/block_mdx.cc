@@ -2,10 +2,12 @@
 // read over the lines they span, and ESM blocks at the top level.
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "markdown/block_parser.h"
+#include "utils/byte_scan.h"
 
 namespace tavelle::markdown::detail {
 
@@ -124,7 +126,8 @@ std::size_t BlockParser::brace_close(std::size_t page_offset) {
   if (!braces_ready_) {
     braces_ready_ = true;
     std::vector<std::size_t> open;
-    for (std::size_t p = 0; p < src_.size(); ++p) {
+    for (std::size_t p = find_first_of_bytes<'{', '}'>(src_, 0); p < src_.size();
+         p = find_first_of_bytes<'{', '}'>(src_, p + 1)) {
       if (src_[p] == '{') {
         open.push_back(brace_open_.size());
         brace_open_.push_back(p);
@@ -162,10 +165,12 @@ bool BlockParser::may_be_flow(std::size_t container) {
       found + 1 == page_of->end()) {
     cache.valid = true;
     cache.container = innermost;
-    cache.flow = FlowText{};
+    // (the stores keep their room from attempt to attempt)
     cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
-    for (std::size_t p = first_nonspace_; p <= line_end_; ++p) cache.flow.page_of.push_back(p);
+    cache.flow.page_of.resize(line_end_ - first_nonspace_ + 1);
+    std::iota(cache.flow.page_of.begin(), cache.flow.page_of.end(), first_nonspace_);
     cache.flow.next_line = line_end_;
+    cache.flow.lazy_line = npos;
     found = cache.flow.page_of.begin();
   }
   const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
@@ -245,8 +250,8 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   };
   FlowText flow;
   flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
-  for (std::size_t p = first_nonspace_; p < line_end_; ++p) flow.page_of.push_back(p);
-  flow.page_of.push_back(line_end_);
+  flow.page_of.resize(line_end_ - first_nonspace_ + 1);
+  std::iota(flow.page_of.begin(), flow.page_of.end(), first_nonspace_);
   flow.next_line = line_end_;
   std::size_t taken = 1;
   std::vector<Item> items;
