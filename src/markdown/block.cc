@@ -22,15 +22,7 @@ using mdast::NodeType;
 
 // ---------------------------------------------------------------- lines
 
-void BlockParser::find_first_nonspace() {
-  // Every open container asks again on the same line; from anywhere inside
-  // the same run of white space the answer is the same, so a line nested
-  // many containers deep is not rescanned once per container.
-  if (!partially_consumed_tab_ && nonspace_line_ == line_start_ && nonspace_from_ <= offset_ &&
-      offset_ <= first_nonspace_) {
-    indent_ = first_nonspace_column_ - column_;
-    return;
-  }
+void BlockParser::scan_first_nonspace() {
   nonspace_line_ = partially_consumed_tab_ ? kNoLine : line_start_;
   nonspace_from_ = offset_;
   std::size_t chars_to_tab = 4 - (column_ % 4);
@@ -1122,26 +1114,6 @@ void BlockParser::finish_document() {
     if (task) drop_task_check_space(leaf.node);
     if (k_.gfm_autolink_literal) link_literals_in_text(c_, leaf.node);
   }
-}
-
-const InlineSource::Piece& InlineSource::piece_at(std::size_t buffer_offset) const {
-  std::size_t lo = 0, hi = pieces.size();
-  while (hi - lo > 1) {
-    std::size_t mid = (lo + hi) / 2;
-    if (pieces[mid].buffer_offset <= buffer_offset) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return pieces[lo];
-}
-
-std::size_t InlineSource::to_page(std::size_t buffer_offset) const {
-  const Piece& p = piece_at(buffer_offset);
-  std::size_t delta = buffer_offset - p.buffer_offset;
-  if (delta < p.virtual_spaces) return p.page_offset > 0 ? p.page_offset - 1 : 0;
-  return p.page_offset + (delta - p.virtual_spaces);
 }
 
 std::size_t InlineSource::line_start(std::size_t buffer_offset) const {

@@ -268,7 +268,18 @@ class BlockParser {
   bool small_indent(std::size_t indent) const { return !k_.code_indented || indent <= 3; }
 
   // --- lines (block.cc) ---
-  void find_first_nonspace();
+  // Every open container asks again on the same line; from anywhere inside
+  // the same run of white space the answer is the same, so a line nested
+  // many containers deep is not rescanned once per container.
+  void find_first_nonspace() {
+    if (!partially_consumed_tab_ && nonspace_line_ == line_start_ && nonspace_from_ <= offset_ &&
+        offset_ <= first_nonspace_) {
+      indent_ = first_nonspace_column_ - column_;
+      return;
+    }
+    scan_first_nonspace();
+  }
+  void scan_first_nonspace();
   void advance_offset(std::size_t count, bool columns);
   bool try_frontmatter();
   void process_line();

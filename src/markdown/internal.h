@@ -54,13 +54,29 @@ struct InlineSource {
   // construct left open reaches the end of the text (npos: the text's end)
   std::size_t end_page = std::string_view::npos;
 
-  std::size_t to_page(std::size_t buffer_offset) const;
+  std::size_t to_page(std::size_t buffer_offset) const {
+    const Piece& p = piece_at(buffer_offset);
+    std::size_t delta = buffer_offset - p.buffer_offset;
+    if (delta < p.virtual_spaces) return p.page_offset > 0 ? p.page_offset - 1 : 0;
+    return p.page_offset + (delta - p.virtual_spaces);
+  }
   // Where the line whose text starts at `buffer_offset` begins in the page
   // after its container prefix (before the leaf's own indentation).
   std::size_t line_start(std::size_t buffer_offset) const;
 
  private:
-  const Piece& piece_at(std::size_t buffer_offset) const;
+  const Piece& piece_at(std::size_t buffer_offset) const {
+    std::size_t lo = 0, hi = pieces.size();
+    while (hi - lo > 1) {
+      std::size_t mid = (lo + hi) / 2;
+      if (pieces[mid].buffer_offset <= buffer_offset) {
+        lo = mid;
+      } else {
+        hi = mid;
+      }
+    }
+    return pieces[lo];
+  }
 };
 
 struct DefinitionEntry {

@@ -2,6 +2,7 @@
 
 #include "markdown/scanners.h"
 
+#include <array>
 #include <string>
 
 #include "utils/html_entities.h"
@@ -205,6 +206,22 @@ std::string_view decode_string_view(ParseContext& context, std::string_view text
   return context.copy(decode_string(text, context.options->constructs));
 }
 
+namespace {
+
+// The bytes a link destination without brackets stops at or must look at:
+// white space and control characters (a NUL reads as U+FFFD and goes on),
+// parentheses and backslashes.
+constexpr std::array<bool, 256> make_destination_bytes() {
+  std::array<bool, 256> table{};
+  for (int ch = 1; ch <= 0x20; ++ch) table[ch] = true;
+  table[0x7f] = true;
+  table['('] = table[')'] = table['\\'] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kDestinationBytes = make_destination_bytes();
+
+}  // namespace
+
 std::size_t scan_link_destination(std::string_view text, std::size_t at, std::string_view& raw) {
   std::size_t i = at;
   if (i < text.size() && text[i] == '<') {
@@ -223,6 +240,9 @@ std::size_t scan_link_destination(std::string_view text, std::size_t at, std::st
   }
   int depth = 0;
   while (i < text.size()) {
+    // runs of bytes that need no look are passed over at once
+    while (i < text.size() && !kDestinationBytes[static_cast<unsigned char>(text[i])]) ++i;
+    if (i >= text.size()) break;
     unsigned char ch = static_cast<unsigned char>(text[i]);
     if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {
       i += 2;
