@@ -53,7 +53,6 @@ struct InlineBuffers {
   std::vector<std::size_t> backtick_cursor;
   std::vector<std::size_t> late_ends;
   std::vector<TextTag> text_tags;
-  std::vector<Node*> stack;
   std::string alt;
   std::string joined;
   bool backticks_used = false;
@@ -78,7 +77,6 @@ class InlineParser {
         backtick_cursor_(buffers.backtick_cursor),
         late_ends_(buffers.late_ends),
         text_tags_(buffers.text_tags),
-        stack_(buffers.stack),
         alt_(buffers.alt),
         joined_(buffers.joined) {
     delims_.clear();
@@ -180,8 +178,7 @@ class InlineParser {
   bool try_mdx_expression();
   bool try_mdx_jsx();
   std::vector<TextTag>& text_tags_;
-  // the walks of `finish` and the texts it joins
-  std::vector<Node*>& stack_;
+  // the texts `finish` joins
   std::string& alt_;
   std::string& joined_;
   // Open tags of the text that nothing has come between yet that emphasis
@@ -1109,37 +1106,27 @@ void InlineParser::run() {
 }
 
 // Takes the alt text of images, merges adjacent text nodes and maps buffer
-// offsets to page offsets.
+// offsets to page offsets, in one walk of the content in document order
+// (without a stack: content may nest deeply).
 void InlineParser::finish() {
-  std::vector<Node*>& stack = stack_;
-  stack.clear();
-  stack.push_back(parent_);
-  std::string& alt = alt_;
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    for (Node* child = node->first_child; child != nullptr; child = child->next) {
-      if (child->type == NodeType::Image || child->type == NodeType::ImageReference) {
-        if (child->first_child == nullptr) continue;
-        alt.clear();
-        append_plain_text(child, alt);
-        child->alt = c_.copy(alt);
-        while (child->first_child != nullptr) mdast::remove_child(child->first_child);
-      } else if (child->first_child != nullptr) {
-        stack.push_back(child);
+  std::sort(late_ends_.begin(), late_ends_.end());
+  Node* node = parent_->first_child;
+  while (node != nullptr) {
+    Node* next = node->next;
+    Node* up = node->parent;
+    bool descend = true;
+    if (node->type == NodeType::Image || node->type == NodeType::ImageReference) {
+      if (node->first_child != nullptr) {
+        alt_.clear();
+        append_plain_text(node, alt_);
+        node->alt = c_.copy(alt_);
+        while (node->first_child != nullptr) mdast::remove_child(node->first_child);
       }
-    }
-  }
-  stack.push_back(parent_);
-  std::string& joined = joined_;
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    Node* child = node->first_child;
-    while (child != nullptr) {
-      if (child->type == NodeType::Text && child->next != nullptr && child->next->type == NodeType::Text) {
+      descend = false;
+    } else if (node->type == NodeType::Text) {
+      if (next != nullptr && next->type == NodeType::Text) {
         // one run of text nodes becomes one node
-        Node* last = child->next;
+        Node* last = next;
         bool contiguous = true;
         while (true) {
           const Node* prev = last->previous;
@@ -1148,45 +1135,41 @@ void InlineParser::finish() {
           last = last->next;
         }
         if (contiguous) {
-          child->value = std::string_view(child->value.data(),
-                                          static_cast<std::size_t>(last->value.data() + last->value.size() - child->value.data()));
+          node->value = std::string_view(node->value.data(),
+                                         static_cast<std::size_t>(last->value.data() + last->value.size() - node->value.data()));
         } else {
-          joined.clear();
-          for (Node* n = child; n != last->next; n = n->next) joined.append(n->value);
-          child->value = c_.copy(joined);
+          joined_.clear();
+          for (Node* n = node; n != last->next; n = n->next) joined_.append(n->value);
+          node->value = c_.copy(joined_);
         }
-        child->position->end.offset = last->position->end.offset;
+        node->position->end.offset = last->position->end.offset;
         Node* stop = last->next;
-        while (child->next != stop) mdast::remove_child(child->next);
+        while (node->next != stop) mdast::remove_child(node->next);
+        next = stop;
       }
-      if (child->type == NodeType::Text && child->value.empty()) {
-        Node* next = child->next;
-        mdast::remove_child(child);
-        child = next;
-        continue;
+      if (node->value.empty()) {
+        mdast::remove_child(node);
+        node = nullptr;
       }
-      if (child->first_child != nullptr) stack.push_back(child);
-      child = child->next;
     }
-  }
-  // positions
-  std::sort(late_ends_.begin(), late_ends_.end());
-  stack.push_back(parent_);
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    for (Node* child = node->first_child; child != nullptr; child = child->next) {
-      if (child->position) {
-        std::size_t start = child->position->start.offset;
-        std::size_t end = child->position->end.offset;
-        child->position->start.offset = in_.to_page(start);
-        child->position->end.offset = end > start ? in_.to_page(end - 1) + 1 : child->position->start.offset;
-        if ((child->type == NodeType::Text || child->type == NodeType::Break) && !late_ends_.empty() &&
-            std::binary_search(late_ends_.begin(), late_ends_.end(), end))
-          child->position->end.offset = in_.line_start(end);
-      }
-      if (child->first_child != nullptr) stack.push_back(child);
+    if (node != nullptr && node->position) {
+      std::size_t start = node->position->start.offset;
+      std::size_t end = node->position->end.offset;
+      node->position->start.offset = in_.to_page(start);
+      node->position->end.offset = end > start ? in_.to_page(end - 1) + 1 : node->position->start.offset;
+      if ((node->type == NodeType::Text || node->type == NodeType::Break) && !late_ends_.empty() &&
+          std::binary_search(late_ends_.begin(), late_ends_.end(), end))
+        node->position->end.offset = in_.line_start(end);
     }
+    if (node != nullptr && descend && node->first_child != nullptr) {
+      node = node->first_child;
+      continue;
+    }
+    while (next == nullptr && up != parent_) {
+      next = up->next;
+      up = up->parent;
+    }
+    node = next;
   }
 }
 
