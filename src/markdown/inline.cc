@@ -173,6 +173,13 @@ class InlineParser {
   void open_bracket(bool image);
   void close_bracket();
   bool try_footnote_call();
+  // The definition of a label, if any (most pages define none).
+  const DefinitionEntry* find_definition(std::string_view label) const {
+    if (c_.definitions.empty()) return nullptr;
+    std::string key = normalize_label(label);
+    auto it = c_.definitions.find(key);
+    return it != c_.definitions.end() && !key.empty() ? &it->second : nullptr;
+  }
   bool try_literal_url();
   bool try_literal_email();
   bool try_mdx_expression();
@@ -725,6 +732,7 @@ bool InlineParser::try_footnote_call() {
     if (i - start > 999) return false;
   }
   if (i >= t_.size() || i == start) return false;
+  if (c_.footnotes.empty()) return false;
   std::string_view label = t_.substr(start, i - start);
   std::string key = normalize_label(label);
   if (c_.footnotes.find(key) == c_.footnotes.end()) return false;
@@ -806,10 +814,8 @@ void InlineParser::close_bracket() {
     if (ref_end != npos && !full.empty()) {
       label_raw = full;
       ref_type = mdast::ReferenceType::Full;
-      std::string key = normalize_label(full);
-      auto it = c_.definitions.find(key);
-      if (it != c_.definitions.end() && !key.empty()) {
-        def = &it->second;
+      def = find_definition(full);
+      if (def != nullptr) {
         end = ref_end;
       } else {
         failed_attempt(after, ref_end);
@@ -817,13 +823,9 @@ void InlineParser::close_bracket() {
     } else {
       if (ref_end != npos) ref_type = mdast::ReferenceType::Collapsed;
       label_raw = inner;
-      if (inner.size() <= 999 && !has_unbalanced_brackets_only_escaped(inner)) {
-        std::string key = normalize_label(inner);
-        auto it = c_.definitions.find(key);
-        if (it != c_.definitions.end() && !key.empty()) {
-          def = &it->second;
-          end = ref_type == mdast::ReferenceType::Collapsed ? ref_end : after;
-        }
+      if (!c_.definitions.empty() && inner.size() <= 999 && !has_unbalanced_brackets_only_escaped(inner)) {
+        def = find_definition(inner);
+        if (def != nullptr) end = ref_type == mdast::ReferenceType::Collapsed ? ref_end : after;
       }
     }
     reference = def != nullptr;
