@@ -12,12 +12,13 @@
 //      the same compile without.
 //
 //   compile_bench [--runs N] [--quick] [--parser] [--loop N [--source-maps]]
-//                 [--parse-loop N] [--cmark-parse-loop N] [FILE.jsonl ...]
+//                 [--parse-loop N [--md | --mdx]] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
 // (with `--source-maps`, each with its source map); `--parse-loop N` only
 // parses every page N times in both modes (`--cmark-parse-loop N`: with
-// cmark-gfm's parser, as many pages). `--parser` prints only the table
+// cmark-gfm's parser, as many pages; `--md` or `--mdx`: in that mode only,
+// cmark-gfm once per page per round). `--parser` prints only the table
 // of the parser against cmark-gfm's parser and the parser's allocations.
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
@@ -490,6 +491,8 @@ int main(int argc, char** argv) {
   int cmark_parse_loop = 0;
   bool loop_maps = false;
   bool parser_only = false;
+  // parse loops in one mode only: 0 both, 1 Markdown, 2 MDX
+  int loop_mode = 0;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
@@ -500,6 +503,10 @@ int main(int argc, char** argv) {
       parse_loop = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--cmark-parse-loop") == 0 && i + 1 < argc) {
       cmark_parse_loop = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--md") == 0) {
+      loop_mode = 1;
+    } else if (std::strcmp(argv[i], "--mdx") == 0) {
+      loop_mode = 2;
     } else if (std::strcmp(argv[i], "--parser") == 0) {
       parser_only = true;
     } else if (std::strcmp(argv[i], "--source-maps") == 0) {
@@ -537,7 +544,9 @@ int main(int argc, char** argv) {
   if (parse_loop > 0) {
     for (int r = 0; r < parse_loop; ++r) {
       for (const Corpus& corpus : corpora) {
-        for (bool mdx : {true, false}) time_parse(corpus, tavelle::parse_options(mdx));
+        for (bool mdx : {true, false}) {
+          if (loop_mode == 0 || mdx == (loop_mode == 2)) time_parse(corpus, tavelle::parse_options(mdx));
+        }
       }
     }
     return 0;
@@ -546,7 +555,7 @@ int main(int argc, char** argv) {
   if (cmark_parse_loop > 0) {
     for (int r = 0; r < cmark_parse_loop; ++r) {
       for (const Corpus& corpus : corpora) {
-        for (int mode = 0; mode < 2; ++mode) time_cmark(corpus, false);
+        for (int mode = loop_mode == 0 ? 0 : 1; mode < 2; ++mode) time_cmark(corpus, false);
       }
     }
     return 0;

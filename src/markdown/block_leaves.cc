@@ -141,11 +141,16 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
 
     std::string key = normalize_label(label);
     Node* def = c_.document->make(NodeType::Definition);
-    def->label = c_.copy(decode_string(label, k_));
+    // decoded into the arena (the joined text's buffer is reused)
+    auto decoded = [this](std::string_view raw) {
+      std::string_view value = decode_string_view(c_, raw);
+      return value.data() == raw.data() ? c_.copy(value) : value;
+    };
+    def->label = decoded(label);
     def->identifier = c_.copy(unicode::to_lower(key));
     if (raw_dest.size() >= 2 && raw_dest.front() == '<' && raw_dest.back() == '>') raw_dest = raw_dest.substr(1, raw_dest.size() - 2);
-    def->url = c_.copy(decode_string(raw_dest, k_));
-    if (has_title) def->title = c_.copy(decode_string(raw_title.substr(1, raw_title.size() - 2), k_));
+    def->url = decoded(raw_dest);
+    if (has_title) def->title = decoded(raw_title.substr(1, raw_title.size() - 2));
     def->position = mdast::Position{};
     def->position->start.offset = to_page(at);
     std::size_t end_page = to_page(after == 0 ? 0 : after - 1) + 1;

@@ -173,12 +173,14 @@ class InlineParser {
   void open_bracket(bool image);
   void close_bracket();
   bool try_footnote_call();
-  // The definition of a label, if any (most pages define none).
-  const DefinitionEntry* find_definition(std::string_view label) const {
+  // The definition of a label, if any (most pages define none); its
+  // normalised form stays in `key_`.
+  std::string key_;
+  const DefinitionEntry* find_definition(std::string_view label) {
     if (c_.definitions.empty()) return nullptr;
-    std::string key = normalize_label(label);
-    auto it = c_.definitions.find(key);
-    return it != c_.definitions.end() && !key.empty() ? &it->second : nullptr;
+    key_ = normalize_label(label);
+    auto it = c_.definitions.find(key_);
+    return it != c_.definitions.end() && !key_.empty() ? &it->second : nullptr;
   }
   bool try_literal_url();
   bool try_literal_email();
@@ -851,7 +853,8 @@ void InlineParser::close_bracket() {
   mdast::remove_child(opener.node);
   if (reference) {
     link->label = decode_string_view(c_, label_raw);
-    link->identifier = c_.copy(unicode::to_lower(normalize_label(label_raw)));
+    // (the label was normalised as its definition was looked up)
+    link->identifier = c_.copy(unicode::to_lower(key_));
     link->reference_type = ref_type;
   } else {
     if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
