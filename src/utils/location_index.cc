@@ -16,27 +16,42 @@ LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : sou
   }
   if (endings == LineEndings::Page) {
     // Sixteen bytes at a time: one bit for each "\n" and "\r"; the "\n"
-    // of a "\r\n" (maybe in the next block) ends no line of its own.
-    entries_.reserve(source.size() / 32 + 2);
+    // of a "\r\n" (maybe in the next block) ends no line of its own. The
+    // entries are written through a plain pointer, with room for a whole
+    // block's endings made before each block that has any.
+    const std::size_t size = source.size();
+    entries_.resize(size / 32 + 32);
+    std::size_t* out = entries_.data();
+    std::size_t count = 0;
     std::size_t skip = 0;  // a "\n" here belongs to the "\r" before it
+    auto room = [&](std::size_t more) {
+      if (count + more > entries_.size()) {
+        entries_.resize(std::max(entries_.size() * 2, count + more));
+        out = entries_.data();
+      }
+    };
     auto ending_at = [&](std::size_t i) {
       if (i == skip && i > 0) return;
-      if (begin[i] == '\r' && i + 1 < source.size() && begin[i + 1] == '\n') {
+      if (begin[i] == '\r' && i + 1 < size && begin[i + 1] == '\n') {
         skip = i + 1;
-        entries_.push_back(i + 2);
+        out[count++] = i + 2;
       } else {
-        entries_.push_back(i + 1);
+        out[count++] = i + 1;
       }
     };
     std::size_t i = 0;
-    for (; i + 16 <= source.size(); i += 16) {
-      for (unsigned marks = block_marks<'\n', '\r'>(begin + i); marks != 0; marks &= marks - 1)
-        ending_at(i + static_cast<std::size_t>(std::countr_zero(marks)));
+    for (; i + 16 <= size; i += 16) {
+      unsigned marks = block_marks<'\n', '\r'>(begin + i);
+      if (marks == 0) continue;
+      room(16);
+      for (; marks != 0; marks &= marks - 1) ending_at(i + static_cast<std::size_t>(std::countr_zero(marks)));
     }
-    for (; i < source.size(); ++i) {
+    room(17);
+    for (; i < size; ++i) {
       if (begin[i] == '\n' || begin[i] == '\r') ending_at(i);
     }
-    entries_.push_back(source.size() + 1);
+    out[count++] = size + 1;
+    entries_.resize(count);
     return;
   }
   for (std::size_t i = 0; i < source.size(); ++i) {
