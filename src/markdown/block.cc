@@ -313,6 +313,7 @@ OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   block.kind = kind;
   block.lines = LineList(&segments_);
   block.node = node;
+  block.in_footnote = stack_[index - 1].in_footnote || kind == BlockKind::FootnoteDefinition;
   if (kind == BlockKind::JsxFlow) {
     const OpenBlock& parent = stack_[index - 1];
     block.jsx_run_start = parent.kind == BlockKind::JsxFlow ? parent.jsx_run_start : index;
@@ -519,6 +520,7 @@ void BlockParser::process_line() {
   }
   line_.all_matched = line_.container == stack_.size() - 1;
   line_.maybe_lazy = stack_.back().kind == BlockKind::Paragraph;
+  track_footnote_item_interrupts();
 
   open_new_blocks();
   if (line_.done) {
@@ -622,6 +624,24 @@ PrefixMatch BlockParser::parse_code_indented_prefix() {
 
 PrefixMatch BlockParser::parse_html_prefix(const OpenBlock& block) const {
   return blank_ && ends_at_blank_line(block.html_kind) ? PrefixMatch::NotMatched : PrefixMatch::Matched;
+}
+
+// In a footnote definition, a list item is held to the rules of one that
+// interrupts a paragraph (starts at 1, is not empty) on a line after a
+// paragraph or indented code line that continued every open container, and
+// on the lines after such a line that end a block quote or footnote
+// definition; a line that ends a list item lifts this.
+void BlockParser::track_footnote_item_interrupts() {
+  for (std::size_t i = line_.container + 1; i < stack_.size(); ++i) {
+    const BlockKind kind = stack_[i].kind;
+    if (kind == BlockKind::ListItem) {
+      footnote_item_interrupts_ = false;
+      return;
+    }
+    if (kind == BlockKind::BlockQuote || kind == BlockKind::FootnoteDefinition) return;
+  }
+  const BlockKind leaf = stack_.back().kind;
+  footnote_item_interrupts_ = leaf == BlockKind::Paragraph || leaf == BlockKind::CodeIndented;
 }
 
 // ---------------------------------------------------------------- phase 2: new blocks
@@ -845,11 +865,13 @@ BlockStart BlockParser::open_footnote_definition() {
 }
 
 BlockStart BlockParser::open_list_item() {
-  const bool in_paragraph = stack_[line_.container].kind == BlockKind::Paragraph;
+  const OpenBlock& container = stack_[line_.container];
+  const bool interrupts =
+      container.kind == BlockKind::Paragraph || (footnote_item_interrupts_ && container.in_footnote);
   std::size_t marker_length;
   OpenBlock list_data;
   std::uint32_t start_number = 1;
-  if (!parse_list_marker(in_paragraph, marker_length, list_data, start_number)) return BlockStart::None;
+  if (!parse_list_marker(interrupts, marker_length, list_data, start_number)) return BlockStart::None;
   const OpenBlock& around = stack_[line_.container];
   const bool same_list =
       around.kind == BlockKind::List && around.ordered == list_data.ordered && around.marker == list_data.marker;

@@ -99,6 +99,8 @@ struct OpenBlock {
   bool ordered = false;
   // list items: the first line held only the marker
   bool started_blank = false;
+  // a footnote definition, or a block inside one
+  bool in_footnote = false;
   // a blank line ended at this container after its last content
   bool trailing_blank = false;
   // fenced code
@@ -224,6 +226,12 @@ class BlockParser {
     std::size_t prefix_end = 0;
     bool continued_container = false;
   } line_;
+  // Whether a list item in a footnote definition would interrupt a block:
+  // set on each line that continues every open container (a paragraph or
+  // indented code is open), cleared on a line that ends a list item, kept
+  // over lines that end a block quote or footnote definition.
+  bool footnote_item_interrupts_ = false;
+  void track_footnote_item_interrupts();
   // Set while a new container on the line closes the blocks it does not
   // continue: where those containers end (npos: at their last content), and
   // that an unclosed fenced code block takes its last line ending.

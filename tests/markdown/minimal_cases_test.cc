@@ -121,6 +121,10 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
       {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8[^a]))", false},
+      // in a footnote definition, a list item after a paragraph or indented
+      // code line must start at 1, as one interrupting a paragraph
+      {"a\n[^x]: 2) b", "root@0-12(paragraph@0-1(text@0-1\"a\") footnoteDefinition@2-12[x](paragraph@8-12(text@8-12\"2) b\")))", false},
+      {"[^x]:\n        a\n    2) b", "root@0-24(footnoteDefinition@0-24[x](code@10-15\"a\" paragraph@20-24(text@20-24\"2) b\")))", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
