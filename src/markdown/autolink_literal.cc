@@ -181,12 +181,23 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
       if (k == from) continue;
       std::size_t start = k;
       while (start > from && is_email_local_char(value[start - 1])) --start;
-      if (start == k || !literal_may_start(value, start, LiteralKind::Email, LiteralText::Finished)) continue;
+      if (start == k) continue;
+      // `mailto:` or `xmpp:` before the address belongs to the link; an
+      // xmpp address may name a resource after a `/`
+      std::size_t protocol = 0;
+      if (start >= from + 7 && lower_is(value, start - 7, "mailto:")) protocol = 7;
+      else if (start >= from + 5 && lower_is(value, start - 5, "xmpp:")) protocol = 5;
+      if (!literal_may_start(value, start - protocol, LiteralKind::Email, LiteralText::Finished)) continue;
       std::size_t end = scan_email_domain_end(value, k + 1);
       if (end == npos) continue;
-      match.start = start;
+      if (protocol == 5 && end + 1 < value.size() && value[end] == '/' &&
+          (is_ascii_alnum(value[end + 1]) || value[end + 1] == '@' || value[end + 1] == '.')) {
+        ++end;
+        while (end < value.size() && (is_ascii_alnum(value[end]) || value[end] == '@' || value[end] == '.')) ++end;
+      }
+      match.start = start - protocol;
       match.end = end;
-      match.scheme = "mailto:";
+      match.scheme = protocol > 0 ? "" : "mailto:";
       return true;
     }
     const std::size_t i = literal_prefix_start(value, k, from);

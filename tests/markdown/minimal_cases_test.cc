@@ -121,6 +121,11 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
       {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8[^a]))", false},
+      // in text that the inline scan left (after an unclosed bracket, before
+      // a closing `_`), a `mailto:` or `xmpp:` before an address is part of
+      // the link
+      {"[xmpp:a@b.c/r", "root@0-13(paragraph@0-13(text\"[\" link[xmpp:a@b.c/r](text\"xmpp:a@b.c/r\")))", false},
+      {"_mailto:a@b.c_", "root@0-14(paragraph@0-14(emphasis@0-14(link[mailto:a@b.c](text\"mailto:a@b.c\"))))", false},
       // in a footnote definition, a list item after a paragraph or indented
       // code line must start at 1, as one interrupting a paragraph
       {"a\n[^x]: 2) b", "root@0-12(paragraph@0-1(text@0-1\"a\") footnoteDefinition@2-12[x](paragraph@8-12(text@8-12\"2) b\")))", false},
