@@ -520,6 +520,13 @@ void BlockParser::process_line() {
   }
   line_.all_matched = line_.container == stack_.size() - 1;
   line_.maybe_lazy = stack_.back().kind == BlockKind::Paragraph;
+  for (std::size_t i = line_.container + 1; i < stack_.size(); ++i) {
+    const BlockKind kind = stack_[i].kind;
+    if (kind == BlockKind::ListItem || kind == BlockKind::BlockQuote || kind == BlockKind::FootnoteDefinition) {
+      line_.ended_container = kind;
+      break;
+    }
+  }
   track_footnote_item_interrupts();
 
   open_new_blocks();
@@ -632,16 +639,12 @@ PrefixMatch BlockParser::parse_html_prefix(const OpenBlock& block) const {
 // on the lines after such a line that end a block quote or footnote
 // definition; a line that ends a list item lifts this.
 void BlockParser::track_footnote_item_interrupts() {
-  for (std::size_t i = line_.container + 1; i < stack_.size(); ++i) {
-    const BlockKind kind = stack_[i].kind;
-    if (kind == BlockKind::ListItem) {
-      footnote_item_interrupts_ = false;
-      return;
-    }
-    if (kind == BlockKind::BlockQuote || kind == BlockKind::FootnoteDefinition) return;
+  if (line_.ended_container == BlockKind::ListItem) {
+    footnote_item_interrupts_ = false;
+  } else if (line_.ended_container == BlockKind::Document) {
+    const BlockKind leaf = stack_.back().kind;
+    footnote_item_interrupts_ = leaf == BlockKind::Paragraph || leaf == BlockKind::CodeIndented;
   }
-  const BlockKind leaf = stack_.back().kind;
-  footnote_item_interrupts_ = leaf == BlockKind::Paragraph || leaf == BlockKind::CodeIndented;
 }
 
 // ---------------------------------------------------------------- phase 2: new blocks
@@ -933,6 +936,7 @@ BlockStart BlockParser::open_code_indented() {
   std::size_t start = content_start();
   advance_offset(4, true);
   add_child_block(line_.container, BlockKind::CodeIndented, NodeType::Code, start);
+  stack_.back().code_after_container_end = line_.ended_container != BlockKind::Document && !line_.started;
   code_line_strong_ = true;
   line_.container = stack_.size() - 1;
   return BlockStart::Leaf;
@@ -968,7 +972,7 @@ void BlockParser::add_text_to_container() {
   switch (target.kind) {
     case BlockKind::CodeIndented:
       add_line(target, false);
-      if (code_line_strong_) target.strong_lines = target.lines.size();
+      if (code_line_strong_ && !(blank_ && target.code_after_container_end)) target.strong_lines = target.lines.size();
       if (!blank_) {
         for (std::size_t i = stack_.size(); i-- > 0;) {
           if (is_container(stack_[i].kind)) {

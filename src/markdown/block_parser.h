@@ -117,6 +117,9 @@ struct OpenBlock {
   std::size_t fence_line_end = 0;
   // indented code: lines up to the last one indented enough
   std::size_t strong_lines = 0;
+  // indented code that began on a line that ended a container (with no new
+  // one): the blank lines after its last content are not part of it
+  bool code_after_container_end = false;
   // flow JSX: runs of directly nested elements continue every line without
   // consuming anything; the first element of a run knows where it ends
   std::size_t jsx_run_start = 0;
@@ -225,6 +228,9 @@ class BlockParser {
     // whether a block quote, list item or footnote definition is among them
     std::size_t prefix_end = 0;
     bool continued_container = false;
+    // the outermost block quote, list item or footnote definition that the
+    // line does not continue (Document: none)
+    BlockKind ended_container = BlockKind::Document;
   } line_;
   // Whether a list item in a footnote definition would interrupt a block:
   // set on each line that continues every open container (a paragraph or

@@ -121,6 +121,9 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
       {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8[^a]))", false},
+      // indented code on the line that ends a list item: the blank lines
+      // after it are not part of it
+      {"10.  a\n\n    b\n    \nc", "root@0-20(list@0-6(listItem@0-6(paragraph@5-6(text@5-6\"a\"))) code@8-13\"b\" paragraph@19-20(text@19-20\"c\"))", true},
       // in text that the inline scan left (after an unclosed bracket, before
       // a closing `_`), a `mailto:` or `xmpp:` before an address is part of
       // the link
