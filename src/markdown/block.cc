@@ -358,10 +358,17 @@ void BlockParser::close_top() {
       // ending where the new line's prefix ends, the list holds its
       // trailing blank lines
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
-      const Node* last = node->last_child;
+      Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       node->position->end.offset = end;
       node->spread = is_spread(src_, node);
+      // a footnote definition's indentation on a line between the last
+      // item's content and the list's end (a line of block quote markers)
+      // hides the line ending before it: the item ends with the list
+      if (last != nullptr && last->position) {
+        const std::size_t line = footnote_indent_line_ < end ? footnote_indent_line_ : footnote_indent_before_;
+        if (line > last->position->end.offset && line < end) last->position->end.offset = end;
+      }
       break;
     }
     case BlockKind::ListItem: {
@@ -371,16 +378,17 @@ void BlockParser::close_top() {
       std::size_t end = std::max(last_content_end_, node->position->start.offset);
       const Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
-      // (so does every item of a list right inside a footnote definition,
-      // whose indentation hides the line ending before the next item or
-      // container)
+      // (so does an item whose next item's line holds a footnote
+      // definition's indentation, which hides the line ending before it;
+      // the items of a list right inside a footnote definition end where
+      // the prefix of the line that ends them ends)
       if (container_exit_ != npos && stack_.size() >= 3 &&
           stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)
         end = container_exit_;
       if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
           ((last != nullptr && (last->type == NodeType::Code || last->type == NodeType::Html) && last->position &&
             last->position->end.offset == line_start_) ||
-           (line_.container > 0 && stack_[line_.container - 1].kind == BlockKind::FootnoteDefinition)))
+           footnote_indent_line_ == line_start_))
         end = sibling_prefix_end_;
       node->position->end.offset = end;
       node->spread = is_spread(src_, node);
@@ -594,6 +602,10 @@ PrefixMatch BlockParser::parse_item_prefix(std::size_t index) {
   if (blank_ && block.kind == BlockKind::FootnoteDefinition) return PrefixMatch::Matched;
   if (indent_ >= block.content_indent) {
     advance_offset(block.content_indent, true);
+    if (block.kind == BlockKind::FootnoteDefinition && footnote_indent_line_ != line_start_) {
+      footnote_indent_before_ = footnote_indent_line_;
+      footnote_indent_line_ = line_start_;
+    }
     return PrefixMatch::Matched;
   }
   if (blank_ &&

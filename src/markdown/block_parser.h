@@ -237,6 +237,10 @@ class BlockParser {
   // indented code is open), cleared on a line that ends a list item, kept
   // over lines that end a block quote or footnote definition.
   bool footnote_item_interrupts_ = false;
+  // start of the last line on which a footnote definition's indentation
+  // was taken
+  std::size_t footnote_indent_line_ = 0;
+  std::size_t footnote_indent_before_ = 0;  // the one before
   void track_footnote_item_interrupts();
   // Set while a new container on the line closes the blocks it does not
   // continue: where those containers end (npos: at their last content), and

@@ -121,6 +121,11 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"> - a\n>\n>\n> b", "root@0-13(blockquote@0-13(list@2-9[spread](listItem@2-5(paragraph@4-5(text@4-5\"a\"))) paragraph@12-13(text@12-13\"b\")))", false},
       // `![^a]` starts an image unless `a` is a footnote
       {"![^a](b)", "root@0-8(paragraph@0-8(image@0-8[^a]))", false},
+      // a footnote definition's indentation after an item's content hides
+      // the line ending before it: the item ends with its list, or after the
+      // next item's marker
+      {"[^x]: > - a\n    >\n    > b", "root@0-25(footnoteDefinition@0-25[x](blockquote@6-25(list@8-17(listItem@8-17(paragraph@10-11(text@10-11\"a\"))) paragraph@24-25(text@24-25\"b\"))))", false},
+      {"[^x]: > - a\n    > - b", "root@0-21(footnoteDefinition@0-21[x](blockquote@6-21(list@8-21(listItem@8-20(paragraph@10-11(text@10-11\"a\")) listItem@18-21(paragraph@20-21(text@20-21\"b\"))))))", false},
       // indented code on the line that ends a list item: the blank lines
       // after it are not part of it
       {"10.  a\n\n    b\n    \nc", "root@0-20(list@0-6(listItem@0-6(paragraph@5-6(text@5-6\"a\"))) code@8-13\"b\" paragraph@19-20(text@19-20\"c\"))", true},
