@@ -76,7 +76,12 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
   std::string_view text(buffer);
   std::size_t count = 0;
   std::size_t at = 0;
-  while (at < text.size() && text[at] == '[') {
+  while (true) {
+    // a later definition starts after its line's indentation
+    if (count > 0) {
+      while (at < text.size() && is_space_or_tab(text[at])) ++at;
+    }
+    if (at >= text.size() || text[at] != '[') break;
     std::string_view label;
     std::size_t pos = scan_link_label(text, at, label);
     if (pos == npos || pos >= text.size() || text[pos] != ':') break;
