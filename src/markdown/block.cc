@@ -314,6 +314,7 @@ OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   block.lines = LineList(&segments_);
   block.node = node;
   block.in_footnote = stack_[index - 1].in_footnote || kind == BlockKind::FootnoteDefinition;
+  block.in_quote = stack_[index - 1].in_quote || kind == BlockKind::BlockQuote;
   if (kind == BlockKind::JsxFlow) {
     const OpenBlock& parent = stack_[index - 1];
     block.jsx_run_start = parent.kind == BlockKind::JsxFlow ? parent.jsx_run_start : index;
@@ -344,9 +345,15 @@ void BlockParser::close_top() {
   Node* node = block.node;
   switch (block.kind) {
     case BlockKind::Document: break;
-    case BlockKind::BlockQuote:
-      node->position->end.offset = container_exit_ != npos ? container_exit_ : last_token_end_;
+    case BlockKind::BlockQuote: {
+      // a leaf that took the line ending before a new container takes the
+      // quote along
+      std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
+      const Node* last = node->last_child;
+      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
+      node->position->end.offset = end;
       break;
+    }
     case BlockKind::FootnoteDefinition: {
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
@@ -769,7 +776,18 @@ void BlockParser::close_for_new_container(bool item_of_container_list) {
   if (stack_.size() - 1 <= keep) return;
   closing_for_new_container_ = true;
   const BlockKind around = stack_[keep].kind;
-  if (around == BlockKind::BlockQuote || around == BlockKind::FootnoteDefinition) container_exit_ = line_.prefix_end;
+  // Inside a block quote or footnote definition (around the line's
+  // container or further out), and after a fenced code or HTML block that
+  // takes the line ending before the new container, the blocks end where
+  // the line's prefix ends.
+  const OpenBlock& leaf = stack_.back();
+  const bool leaf_takes_line_ending =
+      !item_of_container_list && (leaf.kind == BlockKind::CodeFenced ||
+                                  (leaf.kind == BlockKind::Html && !ends_at_blank_line(leaf.html_kind)));
+  if (around == BlockKind::BlockQuote || around == BlockKind::FootnoteDefinition ||
+      (around == BlockKind::ListItem && (stack_[keep].in_quote || stack_[keep].in_footnote)) ||
+      leaf_takes_line_ending)
+    container_exit_ = line_.prefix_end;
   close_to(keep + 1);
   closing_for_new_container_ = false;
   container_exit_ = npos;

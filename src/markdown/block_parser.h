@@ -101,6 +101,8 @@ struct OpenBlock {
   bool started_blank = false;
   // a footnote definition, or a block inside one
   bool in_footnote = false;
+  // a block quote, or a block inside one
+  bool in_quote = false;
   // a blank line ended at this container after its last content
   bool trailing_blank = false;
   // fenced code

@@ -245,19 +245,19 @@ TEST(FixtureTrees, SiteAndPages) {
 TEST(FixtureTreesRandom, CommonMarkPages) {
   FixtureCount c = run_fixture_file("random-commonmark.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3972u);
+  EXPECT_GE(c.passed, 3978u);
 }
 
 TEST(FixtureTreesRandom, GfmPages) {
   FixtureCount c = run_fixture_file("random-gfm.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3964u);
+  EXPECT_GE(c.passed, 3967u);
 }
 
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3939u);
+  EXPECT_GE(c.passed, 3942u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {

@@ -126,6 +126,14 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // next item's marker
       {"[^x]: > - a\n    >\n    > b", "root@0-25(footnoteDefinition@0-25[x](blockquote@6-25(list@8-17(listItem@8-17(paragraph@10-11(text@10-11\"a\"))) paragraph@24-25(text@24-25\"b\"))))", false},
       {"[^x]: > - a\n    > - b", "root@0-21(footnoteDefinition@0-21[x](blockquote@6-21(list@8-21(listItem@8-20(paragraph@10-11(text@10-11\"a\")) listItem@18-21(paragraph@20-21(text@20-21\"b\"))))))", false},
+      // blocks that a new container ends: inside a block quote they end
+      // where the line's prefix ends; after a fence that takes the line
+      // ending, there too, and so do the quote and item around the fence
+      {"> - * a\n>   - b", "root@0-15(blockquote@0-15(list@2-15(listItem@2-15(list@4-12(listItem@4-7(paragraph@6-7(text@6-7\"a\"))) list@12-15(listItem@12-15(paragraph@14-15(text@14-15\"b\")))))))", false},
+      {"+ - > ~~~\n  > b", "root@0-15(list@0-15(listItem@0-15(list@2-12(listItem@2-12(blockquote@4-12(code@6-10\"\"))) blockquote@12-15(paragraph@14-15(text@14-15\"b\")))))", false},
+      {"- > ~~~\n> b", "root@0-11(list@0-8(listItem@0-8(blockquote@2-8(code@4-8\"\"))) blockquote@8-11(paragraph@10-11(text@10-11\"b\")))", false},
+      // a definition after another may be indented
+      {"[1]:a\n  [x]:b", "root@0-13(definition@0-5[1] definition@8-13[x])", false},
       // indented code on the line that ends a list item: the blank lines
       // after it are not part of it
       {"10.  a\n\n    b\n    \nc", "root@0-20(list@0-6(listItem@0-6(paragraph@5-6(text@5-6\"a\"))) code@8-13\"b\" paragraph@19-20(text@19-20\"c\"))", true},
