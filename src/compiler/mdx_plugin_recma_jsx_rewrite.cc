@@ -213,7 +213,9 @@ void Rewriter::jsx_element(Node* element) {
     }
   }
 
-  if (!isIdentifierName(parts[0])) {
+  // A first part the module could not declare (`x-y`, or a reserved word such
+  // as `let` in `<let.Bar>`) is read through an alias.
+  if (!isBindableName(parts[0])) {
     auto found = record.alias_of.find(parts[0]);
     std::string alias;
     if (found != record.alias_of.end()) {

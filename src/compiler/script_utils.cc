@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ecmascript/lexer.h"
 #include "unicode/unicode.h"
 #include "utils/internal_error.h"
 
@@ -64,6 +65,11 @@ bool isIdentifierName(std::string_view text) {
     i += d.length;
   }
   return true;
+}
+
+bool isBindableName(std::string_view text) {
+  return !text.empty() && isIdentifierName(text) && !ecmascript::is_reserved_word(text) &&
+         !ecmascript::is_strict_reserved(text) && text != "await" && text != "eval" && text != "arguments";
 }
 
 bool isLiteralName(std::string_view name) {

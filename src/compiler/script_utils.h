@@ -26,6 +26,11 @@ SplitName splitJsName(std::string_view name);
 // Whether `text` is an ECMAScript identifier name (the empty text counts).
 bool isIdentifierName(std::string_view text);
 
+// Whether a module may declare a variable of that name: an identifier name
+// that is no reserved word of strict code (`let`, `this`, `await`, ...) and
+// neither `eval` nor `arguments`.
+bool isBindableName(std::string_view text);
+
 // Whether an element name is a plain tag name rather than a component
 // reference: a lower-case ASCII first letter, or not an identifier at all.
 bool isLiteralName(std::string_view name);

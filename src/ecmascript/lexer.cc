@@ -122,6 +122,12 @@ bool is_identifier_part_char(char32_t c) {
 
 bool is_reserved_word(std::string_view name) { return keyword_of(name) != Tok::Name; }
 
+bool is_strict_reserved(std::string_view name) {
+  return name == "implements" || name == "interface" || name == "let" || name == "package" ||
+         name == "private" || name == "protected" || name == "public" || name == "static" ||
+         name == "yield";
+}
+
 bool is_line_terminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
 Lexer::Lexer(std::string_view source, memory::Arena& arena, std::vector<SyntaxError>& errors,

@@ -144,6 +144,8 @@ bool is_identifier_part_char(char32_t c);
 bool is_line_terminator(char32_t c);
 // The reserved words that are keyword tokens (if, class, enum, null, ...).
 bool is_reserved_word(std::string_view name);
+// The words that are reserved only in strict code (let, static, yield, ...).
+bool is_strict_reserved(std::string_view name);
 
 // Checks the body and flags of a regular expression literal; returns an
 // error message or an empty string.

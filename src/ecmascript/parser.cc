@@ -136,12 +136,6 @@ struct Binding {
   std::uint32_t end;
 };
 
-bool is_strict_reserved(std::string_view name) {
-  return name == "implements" || name == "interface" || name == "let" || name == "package" ||
-         name == "private" || name == "protected" || name == "public" || name == "static" ||
-         name == "yield";
-}
-
 std::string quote_name(std::string_view name) {
   std::string text;
   text.reserve(name.size() + 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ecmascript/parser.h"
 #include "support/hast_build.h"
 #include "support/script_page.h"
 
@@ -137,6 +138,21 @@ TEST(RewriteComponents, NamesThatAreNotIdentifiersGetAliases) {
   EXPECT_TRUE(contains(esm, "        \"svg:rect\": \"svg:rect\"\n    }, _provideComponents()), _component0 = "
                             "_components[\"svg:rect\"];\n    return <_component0></_component0>;"))
       << esm;
+}
+
+// `<let.Bar>`: a module cannot declare `let`, `this`, `await`, `eval` and the
+// like, so such a first part is read through an alias as well, and the code
+// stays a module.
+TEST(RewriteComponents, ReservedWordsBeforeADotGetAliases) {
+  for (const std::string word : {"let", "this", "await", "yield", "static", "eval", "arguments", "class"}) {
+    std::string code = compile_pieces({"<" + word + ".Bar"});
+    EXPECT_TRUE(contains(code, "_component0 = _components." + word + ";")) << code;
+    EXPECT_TRUE(contains(code, "if (!_component0.Bar)\n        _missingMdxReference(\"" + word + ".Bar\", true);"))
+        << code;
+    EXPECT_TRUE(contains(code, "<_component0.Bar />")) << code;
+    memory::Arena arena;
+    EXPECT_TRUE(ecmascript::parse(code, ecmascript::Goal::Module, arena).ok()) << code;
+  }
 }
 
 TEST(RewriteComponents, DevelopmentChecksNameThePlaceAndTheFile) {
