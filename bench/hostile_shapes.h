@@ -103,6 +103,7 @@ inline const std::vector<Shape>& hostile_shapes() {
        [](std::size_t n) { return std::string("---\nb: &b [1, 2]\nc: [") + repeat("*b, ", n) + "*b]\n---\n"; }},
       // MDX.
       {"mdx: nested flow tags", true, [](std::size_t n) { return repeat("<a>\n", n) + repeat("</a>\n", n); }},
+      {"mdx: flow tags left open", true, [](std::size_t n) { return repeat("<a>\n", n); }},
       {"mdx: flow tags on one line", true, [](std::size_t n) { return repeat("<A>", n) + repeat("</A>", n); }},
       {"mdx: nested text tags", true, [](std::size_t n) { return std::string("x ") + repeat("<a>", n) + repeat("</a>", n); }},
       {"mdx: components", true, [](std::size_t n) { return numbered("<C", " x={1} />\n", n); }},

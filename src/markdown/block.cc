@@ -411,7 +411,13 @@ void BlockParser::close_top() {
         // the innermost open element is found out by the block that ends
         // around the elements
         const Node* ended = node->parent;
-        while (ended->type == NodeType::MdxJsxFlowElement) ended = ended->parent;
+        if (node == jsx_unclosed_next_) {
+          ended = jsx_unclosed_around_;
+        } else {
+          while (ended->type == NodeType::MdxJsxFlowElement) ended = ended->parent;
+        }
+        jsx_unclosed_next_ = node->parent;
+        jsx_unclosed_around_ = ended;
         fail_unclosed(c_, block.jsx_name, ended->type, ended->position ? ended->position->start.offset : 0,
                       at_eof_ ? src_.size() : line_start_);
       }

@@ -278,6 +278,11 @@ class BlockParser {
   }
   // open block quotes, lists, list items and footnote definitions
   std::size_t markdown_containers_ = 0;
+  // The last flow element left open that was closed, as its parent (the next
+  // to close when elements nest) and the block found around it: a run of n
+  // nested open elements finds that block once, not n times.
+  const mdast::Node* jsx_unclosed_next_ = nullptr;
+  const mdast::Node* jsx_unclosed_around_ = nullptr;
   // lines up to here were taken by a flow construct that spans lines
   std::size_t resume_at_ = 0;
 
