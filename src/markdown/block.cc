@@ -284,6 +284,13 @@ bool is_spread(std::string_view src, const Node* node) {
     if (n->position && n->first_child->position &&
         holds_blank_line(src, n->position->start.offset, n->first_child->position->start.offset))
       return true;
+    // a footnote definition whose label ends its line
+    if (n->type == NodeType::FootnoteDefinition && n->position && n->first_child->position) {
+      const std::size_t start = n->position->start.offset;
+      if (src.substr(start, n->first_child->position->start.offset - start).find_first_of("\r\n") !=
+          std::string_view::npos)
+        return true;
+    }
     if (n->position && n->last_child->position &&
         holds_blank_line(src, n->last_child->position->end.offset, n->position->end.offset))
       return true;
@@ -368,14 +375,19 @@ void BlockParser::close_top() {
       Node* last = node->last_child;
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       node->position->end.offset = end;
-      node->spread = is_spread(src_, node);
       // a footnote definition's indentation on a line between the last
       // item's content and the list's end (a line of block quote markers)
-      // hides the line ending before it: the item ends with the list
+      // hides the line ending before it: the item ends with the list, and
+      // holds the blank lines before that end
       if (last != nullptr && last->position) {
         const std::size_t line = footnote_indent_line_ < end ? footnote_indent_line_ : footnote_indent_before_;
-        if (line > last->position->end.offset && line < end) last->position->end.offset = end;
+        if (line > last->position->end.offset && line < end) {
+          last->position->end.offset = end;
+          last->spread = last->first_child != nullptr ? is_spread(src_, last)
+                                                      : holds_blank_line(src_, last->position->start.offset, end);
+        }
       }
+      node->spread = is_spread(src_, node);
       break;
     }
     case BlockKind::ListItem: {
@@ -621,6 +633,11 @@ PrefixMatch BlockParser::parse_item_prefix(std::size_t index) {
     }
     return PrefixMatch::Matched;
   }
+  // a footnote definition right inside another, whose indentation the line
+  // just gave, goes on with no white space of its own
+  if (block.kind == BlockKind::FootnoteDefinition && indent_ == 0 &&
+      stack_[index - 1].kind == BlockKind::FootnoteDefinition)
+    return PrefixMatch::Matched;
   if (blank_ &&
       (block.node->has_children() || index + 1 < stack_.size())) {
     advance_offset(first_nonspace_ - offset_, false);

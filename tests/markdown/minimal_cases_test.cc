@@ -126,6 +126,16 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // next item's marker
       {"[^x]: > - a\n    >\n    > b", "root@0-25(footnoteDefinition@0-25[x](blockquote@6-25(list@8-17(listItem@8-17(paragraph@10-11(text@10-11\"a\"))) paragraph@24-25(text@24-25\"b\"))))", false},
       {"[^x]: > - a\n    > - b", "root@0-21(footnoteDefinition@0-21[x](blockquote@6-21(list@8-21(listItem@8-20(paragraph@10-11(text@10-11\"a\")) listItem@18-21(paragraph@20-21(text@20-21\"b\"))))))", false},
+      // a footnote definition right inside another goes on with the outer
+      // one's indentation alone
+      {"[^a]: [^b]:\n    c", "root@0-17(footnoteDefinition@0-17[a](footnoteDefinition@6-17[b](paragraph@16-17(text@16-17\"c\"))))", false},
+      // a footnote definition whose label ends its line spreads the item
+      // around it
+      {"- [^a]:\n      b", "root@0-15(list@0-15(listItem@0-15[spread](footnoteDefinition@2-15[a](paragraph@14-15(text@14-15\"b\")))))", false},
+      // an item kept open to its list's end by a footnote definition's
+      // indentation holds the blank line before it: the item is spread, not
+      // the list
+      {"[^x]: + 1.\n\n      * a", "root@0-21(footnoteDefinition@0-21[x](list@6-21(listItem@6-21(list@8-18(listItem@8-18[spread]) list@18-21(listItem@18-21(paragraph@20-21(text@20-21\"a\")))))))", false},
       // blocks that a new container ends: inside a block quote they end
       // where the line's prefix ends; after a fence that takes the line
       // ending, there too, and so do the quote and item around the fence
