@@ -997,6 +997,15 @@ BlockStart BlockParser::open_code_indented() {
 
 // ---------------------------------------------------------------- phase 3: the text
 
+// Whether the page from `from` to this line holds one line ending only.
+bool BlockParser::single_line_before(std::size_t from) const {
+  std::size_t endings = 0;
+  for (std::size_t i = from; i < line_start_ && endings < 2; ++i) {
+    if (src_[i] == '\n' || (src_[i] == '\r' && (i + 1 >= src_.size() || src_[i + 1] != '\n'))) ++endings;
+  }
+  return endings == 1;
+}
+
 void BlockParser::add_text_to_container() {
   OpenBlock& tip = stack_.back();
   find_first_nonspace();
@@ -1005,10 +1014,11 @@ void BlockParser::add_text_to_container() {
     add_line(tip, true);
     return;
   }
-  // an empty block quote that a blank line of its parent quote ends takes
-  // that line
+  // an empty block quote that a blank line of its parent quote ends right
+  // after the quote's first line takes that line
   if (blank_ && line_.quote_prefix_end > 0 && stack_.size() - 1 > line_.container &&
-      stack_.back().kind == BlockKind::BlockQuote && !stack_.back().node->has_children())
+      stack_.back().kind == BlockKind::BlockQuote && !stack_.back().node->has_children() &&
+      single_line_before(stack_.back().node->position->start.offset))
     last_token_end_ = std::max(last_token_end_, content_end_);
   close_to(line_.container + 1);
   OpenBlock& target = stack_.back();

@@ -244,6 +244,7 @@ class BlockParser {
   std::size_t footnote_indent_line_ = 0;
   std::size_t footnote_indent_before_ = 0;  // the one before
   void track_footnote_item_interrupts();
+  bool single_line_before(std::size_t from) const;
   // Set while a new container on the line closes the blocks it does not
   // continue: where those containers end (npos: at their last content), and
   // that an unclosed fenced code block takes its last line ending.

@@ -245,7 +245,7 @@ TEST(FixtureTrees, SiteAndPages) {
 TEST(FixtureTreesRandom, CommonMarkPages) {
   FixtureCount c = run_fixture_file("random-commonmark.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3978u);
+  EXPECT_GE(c.passed, 3979u);
 }
 
 TEST(FixtureTreesRandom, GfmPages) {

@@ -93,6 +93,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"\"*_a_*a", "root@0-7(paragraph@0-7(text@0-2\"\"*\" emphasis@2-5(text@3-4\"a\") text@5-7\"*a\"))", false},
       // an empty quote that a blank line of its parent ends takes that line
       {">>\n>", "root@0-4(blockquote@0-4(blockquote@1-4))", false},
+      // (not once it has had a blank line of its own)
+      {"> >\n> >  \n>\nb", "root@0-13(blockquote@0-11(blockquote@2-9) paragraph@12-13(text@12-13\"b\"))", false},
       // after a new list marker, indented code may start
       {"a\n+     a", "root@0-9(paragraph@0-1(text@0-1\"a\") list@2-9(listItem@2-9(code@4-9\"a\")))", true},
       // an item that began blank ends at the next blank line
