@@ -401,8 +401,8 @@ void BlockParser::close_top() {
       // definition's indentation, which hides the line ending before it;
       // the items of a list right inside a footnote definition end where
       // the prefix of the line that ends them ends)
-      if (container_exit_ != npos && stack_.size() >= 3 &&
-          stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)
+      if (container_exit_ != npos && (exit_after_leaf_line_ending_ || (stack_.size() >= 3 &&
+          stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)))
         end = container_exit_;
       if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
           ((last != nullptr && (last->type == NodeType::Code || last->type == NodeType::Html) && last->position &&
@@ -811,7 +811,9 @@ void BlockParser::close_for_new_container(bool item_of_container_list) {
       (around == BlockKind::ListItem && (stack_[keep].in_quote || stack_[keep].in_footnote)) ||
       leaf_takes_line_ending)
     container_exit_ = line_.prefix_end;
+  exit_after_leaf_line_ending_ = leaf_takes_line_ending;
   close_to(keep + 1);
+  exit_after_leaf_line_ending_ = false;
   closing_for_new_container_ = false;
   container_exit_ = npos;
 }

@@ -249,6 +249,9 @@ class BlockParser {
   // continue: where those containers end (npos: at their last content), and
   // that an unclosed fenced code block takes its last line ending.
   std::size_t container_exit_ = npos;
+  // (because a fenced code or HTML block took the line ending before the
+  // new container: list items end there too)
+  bool exit_after_leaf_line_ending_ = false;
   bool closing_for_new_container_ = false;
   // a new item of the list at the line's container: where its marker and
   // the white space after it end

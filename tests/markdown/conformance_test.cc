@@ -245,7 +245,7 @@ TEST(FixtureTrees, SiteAndPages) {
 TEST(FixtureTreesRandom, CommonMarkPages) {
   FixtureCount c = run_fixture_file("random-commonmark.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3979u);
+  EXPECT_GE(c.passed, 3981u);
 }
 
 TEST(FixtureTreesRandom, GfmPages) {
@@ -257,7 +257,7 @@ TEST(FixtureTreesRandom, GfmPages) {
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3947u);
+  EXPECT_GE(c.passed, 3948u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
