@@ -171,7 +171,10 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   const bool mapped = map_page && location != nullptr;
   std::vector<ecmascript::Mapping> mappings;
   if (mapped) mappings.reserve(map_page->size() / 8);
-  std::optional<std::string> code = printProgram(program, mapped ? &mappings : nullptr);
+  // The code of a page is about twice as long as the page, plus the
+  // module's frame.
+  const std::size_t expected_size = location != nullptr ? 2 * location->source().size() + 1024 : 0;
+  std::optional<std::string> code = printProgram(program, mapped ? &mappings : nullptr, expected_size);
   if (!code) {
     // Too deep to print on this thread's stack: the page is rejected as a
     // tree that hastToProgram rejects, and gets the code of an empty page.

@@ -280,18 +280,20 @@ std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
     while (before < replaced.size() && replaced[before] < mapping.generated) ++before;
     mapping.generated += 2 * before;
   }
-  return valid ? text : out;
+  if (valid) return text;
+  return out;
 }
 
 }  // namespace
 
-std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecmascript::Mapping>* mappings) {
+std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecmascript::Mapping>* mappings,
+                                        std::size_t expected_size) {
   if (mappings != nullptr) mappings->clear();
   if (program.module == nullptr) return std::string();
   std::vector<Piece> pieces =
       cut_deep_jsx(program.module, program.arena, mappings != nullptr ? kMappedPieceDepth : kPieceDepth);
   Printed whole;
-  std::optional<std::string> text = ecmascript::print(program.module, mappings ? &whole.mappings : nullptr);
+  std::optional<std::string> text = ecmascript::print(program.module, mappings ? &whole.mappings : nullptr, expected_size);
   if (!text) return std::nullopt;
   whole.text = std::move(*text);
   if (!pieces.empty()) {

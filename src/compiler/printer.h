@@ -18,7 +18,9 @@ namespace tavelle {
 //
 // With `mappings`, it receives where the text of the code comes from in the
 // page, in code order (see ecmascript::Mapping); the code is the same.
+// `expected_size` is room for the code made up front (a guess).
 std::optional<std::string> printProgram(ScriptProgram& program,
-                                        std::vector<ecmascript::Mapping>* mappings = nullptr);
+                                        std::vector<ecmascript::Mapping>* mappings = nullptr,
+                                        std::size_t expected_size = 0);
 
 }  // namespace tavelle

@@ -1,13 +1,20 @@
 #include "ecmascript/printer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "utils/byte_scan.h"
 #include "utils/stack_limit.h"
+#include "utils/text_writer.h"
 
 namespace tavelle::ecmascript {
 
@@ -185,10 +192,11 @@ void append_number(std::string& out, double value) {
   }
 }
 
-void append_hex4(std::string& out, unsigned value) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "\\u%04X", value);
-  out += buffer;
+void append_hex4(TextWriter& out, unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[6] = {'\\', 'u', kDigits[(value >> 12) & 0xF], kDigits[(value >> 8) & 0xF],
+                        kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+  out.append(text, sizeof text);
 }
 
 // Bytes that end a run of bytes copied unchanged into a string literal:
@@ -201,12 +209,33 @@ constexpr auto kQuotedStop = [] {
   return stop;
 }();
 
-void append_quoted(std::string& out, std::string_view value) {
+// The offset of the first byte at or after `from` that kQuotedStop marks,
+// or the size of `value`; sixteen bytes at a time where the machine can.
+std::size_t find_quoted_stop(std::string_view value, std::size_t from) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 16 <= value.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+    const __m128i marks = control | _mm_cmpeq_epi8(block, _mm_set1_epi8('"')) |
+                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')) | _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)) |
+                          _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2))) |
+                          _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
+  for (; i < value.size(); ++i) {
+    if (kQuotedStop[static_cast<unsigned char>(value[i])]) return i;
+  }
+  return value.size();
+}
+
+void append_quoted(TextWriter& out, std::string_view value) {
   out += '"';
   std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  for (std::size_t i = find_quoted_stop(value, 0); i < value.size(); i = find_quoted_stop(value, i)) {
     unsigned char c = static_cast<unsigned char>(value[i]);
-    if (!kQuotedStop[c]) continue;
     std::string_view escape;
     switch (c) {
       case '"': escape = "\\\""; break;
@@ -222,23 +251,23 @@ void append_quoted(std::string& out, std::string_view value) {
     if (!escape.empty()) {
       out.append(value, run, i - run);
       out += escape;
-      run = i + 1;
+      run = ++i;
       continue;
     }
     if (c < 0x20 || c == 0x7F) {
       out.append(value, run, i - run);
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      out += buffer;
-      run = i + 1;
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      const char text[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
+      out.append(text, sizeof text);
+      run = ++i;
       continue;
     }
     if (c == 0xE2 && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0x80 &&
         (static_cast<unsigned char>(value[i + 2]) == 0xA8 || static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
       out.append(value, run, i - run);
       append_hex4(out, static_cast<unsigned char>(value[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
-      i += 2;
-      run = i + 1;
+      i += 3;
+      run = i;
       continue;
     }
     if (c == 0xED && i + 2 < value.size() && (static_cast<unsigned char>(value[i + 1]) & 0xE0) == 0xA0) {
@@ -247,30 +276,23 @@ void append_quoted(std::string& out, std::string_view value) {
       unsigned cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(value[i + 1]) & 0x3F) << 6) |
                     (static_cast<unsigned char>(value[i + 2]) & 0x3F);
       append_hex4(out, cp);
-      i += 2;
-      run = i + 1;
+      i += 3;
+      run = i;
       continue;
     }
+    ++i;  // a first byte of some other character: kept
   }
   out.append(value, run, value.size() - run);
   out += '"';
 }
 
-// Bytes that JSX could read as syntax in text or an attribute string.
-constexpr auto kJsxTextStop = [] {
-  std::array<bool, 256> stop{};
-  for (unsigned char c : {'&', '<', '>', '{', '}', '"'}) stop[c] = true;
-  return stop;
-}();
-
 // Text for JSX: characters that JSX would read as syntax become entities.
-void append_jsx_text(std::string& out, std::string_view value, char quote) {
+void append_jsx_text(TextWriter& out, std::string_view value, char quote) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
-    if (!kJsxTextStop[static_cast<unsigned char>(c)]) continue;
+  for (std::size_t i = find_first_of_bytes<'&', '<', '>', '{', '}', '"'>(value, 0); i < value.size();
+       i = find_first_of_bytes<'&', '<', '>', '{', '}', '"'>(value, i + 1)) {
     std::string_view replacement;
-    switch (c) {
+    switch (value[i]) {
       case '&': replacement = "&amp;"; break;
       case '<': replacement = quote ? "<" : "&lt;"; break;
       case '>': replacement = quote ? ">" : "&gt;"; break;
@@ -314,7 +336,9 @@ struct TooDeep {};
 
 class Printer {
  public:
-  std::string out;
+  explicit Printer(std::size_t expected_size) : out(expected_size) {}
+
+  TextWriter out;
   std::vector<Mapping>* mappings = nullptr;  // recorded only when set
 
   void statement(const Node* n) { mapped<&Printer::statement_text>(n, {}, n); }
@@ -1520,8 +1544,8 @@ void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping) {
   if (!same) mappings.push_back(mapping);
 }
 
-std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings) {
-  Printer p;
+std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings, std::size_t expected_size) {
+  Printer p(expected_size);
   p.mappings = mappings;
   if (node == nullptr) return std::string();
   try {
@@ -1536,7 +1560,7 @@ std::optional<std::string> print(const Node* node, std::vector<Mapping>* mapping
   } catch (const TooDeep&) {
     return std::nullopt;
   }
-  return std::move(p.out);
+  return p.out.take();
 }
 
 }  // namespace tavelle::ecmascript

@@ -40,8 +40,10 @@ void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping);
 // With `mappings`, the printer also records there, in output order, where
 // the text of every node with a span begins and where the text of its
 // parent resumes after it. Without, it records nothing and costs nothing
-// more.
-std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings = nullptr);
+// more. `expected_size` is room for the text made up front (a guess; the
+// text grows past it as needed).
+std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings = nullptr,
+                                 std::size_t expected_size = 0);
 
 inline constexpr std::string_view kPrintTooDeepMessage =
     "Nesting too deep: the code is nested too deeply for the printer";

@@ -1,9 +1,10 @@
 #include "hast_to_html/hast_to_html.h"
 
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "utils/byte_scan.h"
+#include "utils/text_writer.h"
 
 namespace tavelle {
 
@@ -11,50 +12,29 @@ namespace {
 
 // Appends `value` with each of the bytes `Special...` replaced by its
 // character reference; the runs between them are copied whole, and found
-// eight bytes at a time.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Nonzero when some byte of `word` equals `byte`.
-constexpr std::uint64_t has_byte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighs;
-}
-
+// sixteen bytes at a time.
 template <char... Special>
-void append_escaped(std::string& out, std::string_view value) {
+void append_escaped(TextWriter& out, std::string_view value) {
   std::size_t run = 0;
-  std::size_t i = 0;
-  while (i < value.size()) {
-    if (i + 8 <= value.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, value.data() + i, 8);
-      if ((has_byte(word, static_cast<unsigned char>(Special)) | ...) == 0) {
-        i += 8;
-        continue;
-      }
+  for (std::size_t i = find_first_of_bytes<Special...>(value, 0); i < value.size();
+       i = find_first_of_bytes<Special...>(value, i + 1)) {
+    out.append(value, run, i - run);
+    switch (value[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
     }
-    const char c = value[i];
-    if (((c == Special) || ...)) {
-      out.append(value, run, i - run);
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-      }
-      run = i + 1;
-    }
-    ++i;
+    run = i + 1;
   }
   out.append(value, run, value.size() - run);
 }
 
-void append_text(std::string& out, std::string_view value) { append_escaped<'&', '<', '>'>(out, value); }
+void append_text(TextWriter& out, std::string_view value) { append_escaped<'&', '<', '>'>(out, value); }
 
-void append_attribute_value(std::string& out, std::string_view value) { append_escaped<'&', '"'>(out, value); }
+void append_attribute_value(TextWriter& out, std::string_view value) { append_escaped<'&', '"'>(out, value); }
 
-void append_start_tag(std::string& out, const hast::Node& element) {
+void append_start_tag(TextWriter& out, const hast::Node& element) {
   out += '<';
   out += element.tag_name;
   for (const hast::Property& property : element.properties) {
@@ -76,10 +56,9 @@ void append_start_tag(std::string& out, const hast::Node& element) {
 }  // namespace
 
 std::string to_html(const hast::Node& tree) {
-  std::string out;
   // The html of a page is about as long as the page, which the root spans:
-  // room for a quarter more makes growing rare.
-  if (tree.position) out.reserve(tree.position->end.offset + tree.position->end.offset / 4);
+  // room for half as much again makes growing rare.
+  TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0);
   // Each entry is a node to write, or (with `close`) an element whose end
   // tag is due once its children are written.
   struct Entry {
@@ -116,7 +95,7 @@ std::string to_html(const hast::Node& tree) {
       case hast::Kind::MdxExpression: break;
     }
   }
-  return out;
+  return out.take();
 }
 
 }  // namespace tavelle
