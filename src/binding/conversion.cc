@@ -168,21 +168,25 @@ bool make_string(napi_env env, std::string_view text, napi_value& out, BindingEr
   return true;
 }
 
-// A string made from text transcoded beforehand, or the ordinary way.
-bool make_prepared_string(napi_env env, std::string_view text, const std::optional<std::u16string>* prepared,
-                          napi_value& out, BindingError& error) {
-  if (prepared == nullptr || !prepared->has_value()) return make_string(env, text, out, error);
-  const std::u16string& units = **prepared;
-  napi_status status = napi_create_string_utf16(env, units.data(), units.size(), &out);
+// A string made from text transcoded beforehand (`units`), known to be
+// ASCII (`ascii`), or the ordinary way.
+bool make_prepared_string(napi_env env, std::string_view text, const std::optional<std::u16string>* units,
+                          bool ascii, napi_value& out, BindingError& error) {
+  napi_status status = napi_ok;
+  if (units != nullptr && units->has_value()) {
+    status = napi_create_string_utf16(env, (*units)->data(), (*units)->size(), &out);
+  } else if (ascii) {
+    status = napi_create_string_latin1(env, text.data(), text.size(), &out);
+  } else {
+    return make_string(env, text, out, error);
+  }
   if (status != napi_ok) return fail(error, status, "Failed to create a string value");
   return true;
 }
 
-// `text` as UTF-16; none when it is ASCII (Latin-1 is cheaper) or not
-// well-formed UTF-8 (the engine's own decoder then places the replacement
-// characters).
+// Text that is not ASCII as UTF-16; none when it is not well-formed UTF-8
+// (the engine's own decoder then places the replacement characters).
 std::optional<std::u16string> utf16_of(std::string_view text) {
-  if (is_ascii(text)) return std::nullopt;
   std::u16string out;
   out.reserve(text.size());
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -271,12 +275,14 @@ bool build_result(napi_env env, const CompileResult& result, napi_value& object,
                   const PreparedStrings* prepared) {
   if (!make_object(env, object, error)) return false;
   napi_value value = nullptr;
-  if (!make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr, value, error) ||
+  if (!make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr,
+                            prepared != nullptr && prepared->code_ascii, value, error) ||
       !set_property(env, object, "code", value, error))
     return false;
   if (!make_string_list(env, result.links, value, error) || !set_property(env, object, "links", value, error))
     return false;
-  if (!make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr, value, error) ||
+  if (!make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr,
+                            prepared != nullptr && prepared->html_ascii, value, error) ||
       !set_property(env, object, "html", value, error))
     return false;
   if (!make_string(env, result.title, value, error) || !set_property(env, object, "title", value, error))
@@ -460,8 +466,10 @@ napi_value write_result(napi_env env, CompileResult&& result, BindingError& erro
 PreparedStrings prepare_strings(const CompileOutcome& outcome) {
   PreparedStrings prepared;
   if (outcome.result) {
-    prepared.code = utf16_of(outcome.result->code);
-    prepared.html = utf16_of(outcome.result->html);
+    prepared.code_ascii = is_ascii(outcome.result->code);
+    if (!prepared.code_ascii) prepared.code = utf16_of(outcome.result->code);
+    prepared.html_ascii = is_ascii(outcome.result->html);
+    if (!prepared.html_ascii) prepared.html = utf16_of(outcome.result->html);
   }
   return prepared;
 }

@@ -24,11 +24,14 @@ std::string utf8_of(std::u16string_view units);
 
 // The long result strings (code and html) transcoded to UTF-16 on a pool
 // thread when they are not ASCII, so that making them JavaScript strings on
-// the main thread is a copy rather than a decode. Empty members take the
-// ordinary way.
+// the main thread is a copy rather than a decode; ASCII ones are marked so
+// that the main thread makes them as Latin-1 without looking at them again.
+// Members neither transcoded nor marked take the ordinary way.
 struct PreparedStrings {
   std::optional<std::u16string> code;
   std::optional<std::u16string> html;
+  bool code_ascii = false;
+  bool html_ascii = false;
 };
 PreparedStrings prepare_strings(const CompileOutcome& outcome);
 
