@@ -1,5 +1,7 @@
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,12 +116,27 @@ class Rewriter : public ecmascript::Walker {
     const auto& stack = scopes();
     return stack.size() >= 2 && stack[1].function ? records_[1].get() : nullptr;
   }
+  // Elements made from Markdown share one name node per tag (see
+  // hastToProgram): once one of them is rewritten, the others of the tag
+  // take the same member without looking at the name again. Cleared when a
+  // function scope opens or closes, so a hit always belongs to the current
+  // record.
+  struct NameHit {
+    const Node* name = nullptr;
+    Node* member = nullptr;
+  };
+  static constexpr std::size_t kNameHits = 64;
+  static std::size_t name_hit_slot(const Node* name) {
+    return (reinterpret_cast<std::uintptr_t>(name) / alignof(Node)) % kNameHits;
+  }
+  std::array<NameHit, kNameHits> name_hits_{};
   bool needs_provider_ = false;
   bool needs_missing_ = false;
 };
 
 void Rewriter::enter_scope(Scope& scope) {
   if (!scope.function) return;
+  name_hits_.fill({});
   auto record = std::make_unique<FunctionRecord>();
   const Node* owner = scope.owner;
   if (owner != nullptr &&
@@ -132,6 +149,7 @@ void Rewriter::enter_scope(Scope& scope) {
 
 void Rewriter::leave_scope(Scope& scope) {
   if (!scope.function) return;
+  name_hits_.fill({});
   std::unique_ptr<FunctionRecord> record = std::move(records_.back());
   records_.pop_back();
   // The module scope is never rewritten itself.
@@ -162,10 +180,18 @@ Node* Rewriter::components_member(std::string_view tag) {
 void Rewriter::jsx_element(Node* element) {
   Node* opening = element->a;
   const Node* name = opening->a;
+  const bool authored = element->has(ecmascript::kAuthoredJsx);
+  if (!authored) {
+    const NameHit& hit = name_hits_[name_hit_slot(name)];
+    if (hit.name == name) {
+      opening->a = hit.member;
+      if (element->b != nullptr) element->b->a = hit.member;
+      return;
+    }
+  }
   // The common case, a plain tag name, without building parts.
   FunctionRecord* top = top_level_record();
   if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && top != nullptr) {
-    const bool authored = element->has(ecmascript::kAuthoredJsx);
     if (isIdentifierName(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
@@ -175,6 +201,7 @@ void Rewriter::jsx_element(Node* element) {
         Node* member = components_member(name->str);
         opening->a = member;
         if (element->b != nullptr) element->b->a = member;
+        name_hits_[name_hit_slot(name)] = {name, member};
       }
       return;
     }
