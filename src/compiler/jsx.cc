@@ -1,5 +1,6 @@
 #include "compiler/jsx.h"
 
+#include <cstring>
 #include <vector>
 
 #include "compiler/embedded_code.h"
@@ -113,6 +114,15 @@ class Converter {
 
   std::vector<Node*> esmItems;
 
+  // The deepest nesting of the HTML tree's nodes, and the longest code
+  // parsed from the page (each JSX level of it takes two bytes at least).
+  std::size_t max_depth() const { return max_depth_; }
+  std::size_t longest_code() const { return longest_code_; }
+  // Whether some JSX text or attribute string may hold byte 1: an
+  // attribute string does, or parsed code has the byte or a numeric
+  // character reference (which JSX text and attribute strings decode).
+  bool may_hold_byte_1() const { return byte_1_; }
+
  private:
   // A node whose children are being converted; their outcomes collect on
   // `results_` from `base` on.
@@ -146,6 +156,19 @@ class Converter {
   NodeCache property_names_;   // of hast properties, renamed for JSX
   NodeCache closings_;         // of elements made from Markdown
   Node* separator_ = nullptr;
+  std::size_t max_depth_ = 0;
+  std::size_t longest_code_ = 0;
+  bool byte_1_ = false;
+
+  Node* attribute_value(std::string_view value) {
+    if (!byte_1_ && std::memchr(value.data(), 1, value.size()) != nullptr) byte_1_ = true;
+    return string_value(value);
+  }
+  void note_code(std::string_view code) {
+    if (code.size() > longest_code_) longest_code_ = code.size();
+    if (!byte_1_ && (std::memchr(code.data(), 1, code.size()) != nullptr || code.find("&#") != std::string_view::npos))
+      byte_1_ = true;
+  }
 };
 
 Node* Converter::string_value(std::string_view value) {
@@ -217,6 +240,7 @@ std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
         const hast::Node& child = *children[frame.next_child++];
         if (child.has_children_list()) {
           stack.push_back({&child, 0, results_.size()});
+          if (stack.size() > max_depth_) max_depth_ = stack.size();
         } else if (auto failure = convert_leaf(child)) {
           return *failure;
         }
@@ -240,6 +264,7 @@ std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
       if (!node.value.empty()) results_.push_back(text_child(node));
       return std::nullopt;
     case hast::Kind::MdxjsEsm: {
+      note_code(node.value);
       auto items = parseEsmToItems(arena_, node.value, node.offset_map, location_);
       if (auto* failure = std::get_if<Diagnostic>(&items)) return std::move(*failure);
       auto& list = std::get<std::vector<Node*>>(items);
@@ -247,6 +272,7 @@ std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
       return std::nullopt;
     }
     case hast::Kind::MdxExpression: {
+      note_code(node.value);
       auto parsed = parseExpressionToTree(arena_, node.value, ExpressionKind::expression, node.offset_map, location_);
       if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
       results_.push_back(expression_container(b_, std::get<Node*>(parsed), span));
@@ -313,7 +339,7 @@ ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
     if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
     Node* attribute = b_.node(NodeKind::JSXAttribute);
     attribute->a = property_name(property.name);
-    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = string_value(value.joined(arena_));
+    if (value.kind != hast::PropertyValue::Kind::Boolean) attribute->b = attribute_value(value.joined(arena_));
     attributes.items[attributes.size++] = attribute;
   }
   return attributes;
@@ -325,6 +351,7 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
   for (const A& source : node.attributes) {
     Node* attribute;
     if (source.kind == A::Kind::ExpressionAttribute) {
+      note_code(source.value);
       auto parsed =
           parseExpressionToTree(arena_, source.value, ExpressionKind::attributeSpread, source.offset_map, location_);
       if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
@@ -334,8 +361,9 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
       attribute = b_.node(NodeKind::JSXAttribute);
       attribute->a = attribute_name(source.name);
       if (source.value_kind == A::ValueKind::String) {
-        attribute->b = string_value(source.value);
+        attribute->b = attribute_value(source.value);
       } else if (source.value_kind == A::ValueKind::Expression) {
+        note_code(source.value);
         auto parsed =
             parseExpressionToTree(arena_, source.value, ExpressionKind::attributeValue, source.offset_map, location_);
         if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
@@ -384,6 +412,10 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
   if (content != nullptr) module->list.push_back(program.arena, b.expression_statement(content));
   program.path = std::move(path);
   program.module = module;
+  // Each level of the tree is one JSX element at most, and the code parsed
+  // from the page nests at most half its length; the page frame adds a few.
+  program.jsx_depth_bound = converter.max_depth() + 1 + converter.longest_code() / 2 + 4;
+  program.raw_text_without_byte_1 = !converter.may_hold_byte_1();
   return program;
 }
 

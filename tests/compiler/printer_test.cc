@@ -45,6 +45,25 @@ TEST(PrintProgram, DeepJsxIsPrintedInPiecesAndSplicedBack) {
   });
 }
 
+// JSX text and attribute strings are printed raw; where their value holds
+// the byte the splicing uses (also from a character reference), it moves
+// into a string literal, whether or not the tree was cut into pieces.
+TEST(PrintProgram, RawJsxTextWithByteOneBecomesAStringLiteral) {
+  struct Case {
+    const char* code;
+    const char* printed;
+  } cases[] = {
+      {"<b>&#1;</b>", "<b>{\"\\x01\"}</b>"},
+      {"<b>&#x1;x</b>", "<b>{\"\\x01x\"}</b>"},
+      {"<b title=\"&#1;\" />", "<b title={\"\\x01\"} />"},
+      {"<b>&#2;</b>", "<b>&#2;</b>"},
+  };
+  for (const Case& c : cases) {
+    std::string code = converted_code(root(p(expr(c.code))));
+    EXPECT_NE(code.find(c.printed), std::string::npos) << c.code << "\n" << code;
+  }
+}
+
 TEST(PrintProgram, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   EXPECT_EQ(converted_code(root(p(t("a\xFF" "b\xC3")))), "<><p>{\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}</p></>;\n");
 }
