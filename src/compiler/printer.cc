@@ -238,8 +238,14 @@ std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
   std::string out;
   std::vector<std::size_t> replaced;  // offsets of the bytes replaced
   while (i < text.size()) {
-    // Runs of ASCII, eight bytes at a time.
+    // Runs of ASCII, thirty-two bytes at a time, then eight.
     if (valid) {
+      while (i + 32 <= text.size()) {
+        std::uint64_t words[4];
+        std::memcpy(words, text.data() + i, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) break;
+        i += 32;
+      }
       while (i + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
