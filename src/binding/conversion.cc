@@ -226,6 +226,26 @@ bool set_property(napi_env env, napi_value object, const char* name, napi_value 
   return true;
 }
 
+// Sets several fields of a new object in one call, in the order given, as
+// plain data properties (writable, enumerable, configurable).
+struct Field {
+  const char* name;
+  napi_value value;
+};
+template <std::size_t N>
+bool set_fields(napi_env env, napi_value object, const Field (&fields)[N], BindingError& error) {
+  napi_property_descriptor descriptors[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    descriptors[i] = {fields[i].name, nullptr, nullptr, nullptr, nullptr, fields[i].value, napi_default_jsproperty,
+                      nullptr};
+  }
+  napi_status status = napi_define_properties(env, object, N, descriptors);
+  if (status != napi_ok) {
+    return fail(error, status, std::string("Failed to set property with field `") + fields[0].name + "`");
+  }
+  return true;
+}
+
 bool set_element(napi_env env, napi_value array, std::uint32_t index, napi_value value, BindingError& error) {
   napi_status status = napi_set_element(env, array, index, value);
   if (status != napi_ok) {
@@ -261,11 +281,10 @@ bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, Bi
   for (std::size_t i = 0; i < toc.size(); ++i) {
     napi_value entry = nullptr, text = nullptr, id = nullptr, depth = nullptr;
     if (!make_object(env, entry, error)) return false;
-    if (!make_string(env, toc[i].text, text, error) || !set_property(env, entry, "text", text, error)) return false;
-    if (!make_string(env, toc[i].id, id, error) || !set_property(env, entry, "id", id, error)) return false;
+    if (!make_string(env, toc[i].text, text, error) || !make_string(env, toc[i].id, id, error)) return false;
     napi_status status = napi_create_uint32(env, toc[i].depth, &depth);
     if (status != napi_ok) return fail(error, status, "Failed to create a number value");
-    if (!set_property(env, entry, "depth", depth, error)) return false;
+    if (!set_fields(env, entry, {{"text", text}, {"id", id}, {"depth", depth}}, error)) return false;
     if (!set_element(env, out, static_cast<std::uint32_t>(i), entry, error)) return false;
   }
   return true;
@@ -273,28 +292,26 @@ bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, Bi
 
 bool build_result(napi_env env, const CompileResult& result, napi_value& object, BindingError& error,
                   const PreparedStrings* prepared) {
-  if (!make_object(env, object, error)) return false;
-  napi_value value = nullptr;
-  if (!make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr,
-                            prepared != nullptr && prepared->code_ascii, value, error) ||
-      !set_property(env, object, "code", value, error))
-    return false;
-  if (!make_string_list(env, result.links, value, error) || !set_property(env, object, "links", value, error))
-    return false;
-  if (!make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr,
-                            prepared != nullptr && prepared->html_ascii, value, error) ||
-      !set_property(env, object, "html", value, error))
-    return false;
-  if (!make_string(env, result.title, value, error) || !set_property(env, object, "title", value, error))
-    return false;
-  if (!make_toc(env, result.toc, value, error) || !set_property(env, object, "toc", value, error)) return false;
-  if (!make_string_list(env, result.languages, value, error) ||
-      !set_property(env, object, "languages", value, error))
-    return false;
-  if (!make_string(env, result.frontmatter, value, error) ||
-      !set_property(env, object, "frontmatter", value, error))
-    return false;
-  return true;
+  napi_value code = nullptr, links = nullptr, html = nullptr, title = nullptr, toc = nullptr, languages = nullptr,
+             frontmatter = nullptr;
+  return make_object(env, object, error) &&
+         make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr,
+                              prepared != nullptr && prepared->code_ascii, code, error) &&
+         make_string_list(env, result.links, links, error) &&
+         make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr,
+                              prepared != nullptr && prepared->html_ascii, html, error) &&
+         make_string(env, result.title, title, error) && make_toc(env, result.toc, toc, error) &&
+         make_string_list(env, result.languages, languages, error) &&
+         make_string(env, result.frontmatter, frontmatter, error) &&
+         set_fields(env, object,
+                    {{"code", code},
+                     {"links", links},
+                     {"html", html},
+                     {"title", title},
+                     {"toc", toc},
+                     {"languages", languages},
+                     {"frontmatter", frontmatter}},
+                    error);
 }
 
 bool make_number(napi_env env, double number, napi_value& out, BindingError& error) {

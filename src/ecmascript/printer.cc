@@ -1457,7 +1457,13 @@ void Printer::jsx_child_text(const Node* c) {
       break;
     case NodeKind::JSXExpressionContainer:
       out += '{';
-      if (c->a->kind != NodeKind::JSXEmptyExpression) expression(c->a, kLowest);
+      if (c->a->is_string_literal() && mappings == nullptr) {
+        // `{"text"}`, most of a page's JSX children: printed as the
+        // expression printer would, without the way through it.
+        append_quoted(out, c->a->str);
+      } else if (c->a->kind != NodeKind::JSXEmptyExpression) {
+        expression(c->a, kLowest);
+      }
       out += '}';
       break;
     case NodeKind::JSXSpreadChild:
