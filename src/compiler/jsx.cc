@@ -88,6 +88,7 @@ std::vector<Node*> drop_whitespace(Node* const* items, std::size_t count) {
 // runs of them between two other children stay.
 std::vector<Node*> trim_root_whitespace(Node* const* items, std::size_t count) {
   std::vector<Node*> output, pending;
+  output.reserve(count);
   bool seen = false;
   for (std::size_t i = 0; i < count; ++i) {
     Node* child = items[i];
@@ -232,7 +233,10 @@ std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
   } else {
     // Depth-first in document order with an explicit stack: a page may nest
     // deeper than the thread stack allows recursion for.
-    std::vector<Frame> stack{{&tree, 0, 0}};
+    std::vector<Frame> stack;
+    stack.reserve(32);
+    stack.push_back({&tree, 0, 0});
+    results_.reserve(256);
     while (!stack.empty()) {
       Frame& frame = stack.back();
       const hast::List<hast::Node*>& children = frame.node->children;

@@ -88,6 +88,7 @@ hast::List<hast::JsxAttribute> copy_attributes(ConversionState& state,
 
 void collect_definitions(ConversionState& state, const mdast::Node* tree) {
   std::vector<const mdast::Node*> pending;
+  pending.reserve(64);
   if (tree != nullptr) pending.push_back(tree);
   while (!pending.empty()) {
     const mdast::Node* node = pending.back();

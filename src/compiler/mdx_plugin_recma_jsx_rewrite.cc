@@ -30,7 +30,7 @@ struct Reference {
 struct FunctionRecord {
   std::string_view name;
   std::vector<std::string_view> tags;  // in the program's arena
-  std::unordered_set<std::string_view> tag_set;
+  std::unordered_set<std::string_view> tag_set;  // the tags, once there are many
   std::vector<Reference> references;
   std::unordered_map<std::string, std::size_t> reference_index;
   std::vector<std::pair<std::string, std::string>> aliases;  // (source name, alias)
@@ -157,10 +157,22 @@ void Rewriter::leave_scope(Scope& scope) {
 }
 
 void Rewriter::add_tag(FunctionRecord& record, std::string_view tag) {
-  if (record.tag_set.count(tag) != 0) return;
+  // A page uses a few dozen tags at most: a look along the list is cheaper
+  // than a set, which is made only for more.
+  constexpr std::size_t kListedTags = 32;
+  if (record.tags.size() <= kListedTags) {
+    for (std::string_view known : record.tags)
+      if (known == tag) return;
+  } else if (record.tag_set.count(tag) != 0) {
+    return;
+  }
   tag = b_.arena().copy(tag);
-  record.tag_set.insert(tag);
   record.tags.push_back(tag);
+  if (record.tags.size() == kListedTags + 1) {
+    record.tag_set.insert(record.tags.begin(), record.tags.end());
+  } else if (record.tags.size() > kListedTags + 1) {
+    record.tag_set.insert(tag);
+  }
 }
 
 Node* Rewriter::components_member(std::string_view tag) {

@@ -162,7 +162,10 @@ bool is_element(const Node& node, std::string_view tag_name);
 template <typename NodeRef, typename Visit>
   requires std::is_same_v<std::remove_const_t<NodeRef>, Node>
 void for_each(NodeRef& tree, Visit&& visit) {
-  std::vector<NodeRef*> pending{&tree};
+  // Room for a deep path with its siblings, so most pages grow it never.
+  std::vector<NodeRef*> pending;
+  pending.reserve(64);
+  pending.push_back(&tree);
   while (!pending.empty()) {
     NodeRef* node = pending.back();
     pending.pop_back();

@@ -65,7 +65,9 @@ std::string to_html(const hast::Node& tree) {
     const hast::Node* node;
     bool close;
   };
-  std::vector<Entry> pending{{&tree, false}};
+  std::vector<Entry> pending;
+  pending.reserve(64);
+  pending.push_back({&tree, false});
   auto push_children = [&](const hast::Node& node) {
     for (std::size_t i = node.children.size(); i > 0; --i) pending.push_back({node.children[i - 1], false});
   };

@@ -42,7 +42,8 @@ class TextWriter {
   }
   void append(const char* data, std::size_t size) {
     if (__builtin_expect(static_cast<std::size_t>(end_ - at_) < size, 0)) grow(size);
-    std::memcpy(at_, data, size);
+    // An empty view may have no data at all, which memcpy must not see.
+    if (size != 0) std::memcpy(at_, data, size);
     at_ += size;
   }
   // `count` bytes of `text` from `from` (both within it).

@@ -68,6 +68,31 @@ TEST(RewriteComponents, TagsReferencesAndChecksInOrderOfFirstUse) {
                 kMissingFunction);
 }
 
+// Past a few dozen tags the pass keeps them in a set too: each tag is
+// still listed once, in order of first use.
+TEST(RewriteComponents, ManyTagsAreListedOnceInOrderOfFirstUse) {
+  auto tag = [](int i, const char* before = "") {
+    std::string name = before;
+    name += 't';
+    name += std::to_string(i);
+    return name;
+  };
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 40; ++i) pieces.push_back(tag(i, "<"));
+  for (int i = 39; i >= 0; --i) pieces.push_back(tag(i, "<"));
+  std::string expected = "const _components = Object.assign({\n";
+  for (int i = 0; i < 40; ++i) {
+    expected += "        ";
+    expected += tag(i);
+    expected += ": \"";
+    expected += tag(i);
+    expected += i < 39 ? "\",\n" : "\"\n";
+  }
+  expected += "    }, _provideComponents(), props.components);\n";
+  const std::string code = compile_pieces(pieces);
+  EXPECT_TRUE(contains(code, expected)) << code;
+}
+
 TEST(RewriteComponents, ALayoutAndNothingElseChangesNothing) {
   std::string code = compile_pieces({"export {L as default} from './l'"});
   EXPECT_FALSE(contains(code, "_provideComponents"));
