@@ -161,14 +161,16 @@ class Converter {
   std::size_t longest_code_ = 0;
   bool byte_1_ = false;
 
+  static bool holds_byte_1(std::string_view text) {
+    return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
+  }
   Node* attribute_value(std::string_view value) {
-    if (!byte_1_ && std::memchr(value.data(), 1, value.size()) != nullptr) byte_1_ = true;
+    if (!byte_1_ && holds_byte_1(value)) byte_1_ = true;
     return string_value(value);
   }
   void note_code(std::string_view code) {
     if (code.size() > longest_code_) longest_code_ = code.size();
-    if (!byte_1_ && (std::memchr(code.data(), 1, code.size()) != nullptr || code.find("&#") != std::string_view::npos))
-      byte_1_ = true;
+    if (!byte_1_ && (holds_byte_1(code) || code.find("&#") != std::string_view::npos)) byte_1_ = true;
   }
 };
 
