@@ -54,16 +54,21 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   if (id_expression) heading.children.erase(*id_expression);
 
   std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : std::move(custom_id);
-  const std::string_view kept_id = arena.copy(id);
-  heading.add_property(arena, "id", hast::PropertyValue::of_string(kept_id));
-
-  hast::Node* anchor = hast::make_element(arena, "a");
-  anchor->properties.reserve(arena, 3);
-  anchor->add_property(arena, "className", hast::PropertyValue::of_space_separated(arena, {"header-anchor"}));
-  anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
+  // One copy serves both: the href is '#' and the id.
   char* href = static_cast<char*>(arena.allocate(id.size() + 1, 1));
   href[0] = '#';
   std::memcpy(href + 1, id.data(), id.size());
+  heading.add_property(arena, "id", hast::PropertyValue::of_string({href + 1, id.size()}));
+
+  hast::Node* anchor = hast::make_element(arena, "a");
+  anchor->properties.reserve(arena, 3);
+  // Property lists are never edited in place, so every anchor shares one.
+  static constexpr std::string_view kClass[] = {"header-anchor"};
+  hast::PropertyValue class_name;
+  class_name.kind = hast::PropertyValue::Kind::SpaceSeparated;
+  class_name.list = kClass;
+  anchor->add_property(arena, "className", class_name);
+  anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
   anchor->add_property(arena, "href", hast::PropertyValue::of_string({href, id.size() + 1}));
   anchor->children.push_back(arena, hast::make_text(arena, "#"));
   heading.children.push_back(arena, anchor);

@@ -28,13 +28,20 @@ std::string Slugger::slug(std::string_view text) {
   if (first) return slugify(entry->first);
   // The count of `base` stays where it is while the map grows.
   std::uint32_t& count = entry->second;
+  // The rewrite goes character by character and keeps '-' and digits, so a
+  // numbered key's slug is the base's slug with the same suffix.
+  const std::string base_slug = slugify(base);
+  std::string key = base;
   while (true) {
     ++count;
-    std::string key = base;
+    key.resize(base.size());
     key += '-';
     key += std::to_string(count);
-    auto [numbered, added] = occurrences_.try_emplace(std::move(key), 0);
-    if (added) return slugify(numbered->first);
+    if (occurrences_.try_emplace(key, 0).second) {
+      std::string out = base_slug;
+      out.append(key, base.size());
+      return out;
+    }
   }
 }
 
@@ -43,6 +50,19 @@ std::string slugify(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      // ASCII: letters, digits and '_' stay, a space or '-' becomes '-',
+      // the rest (controls, punctuation, symbols) goes.
+      if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+          byte == '_') {
+        out += static_cast<char>(byte);
+      } else if (byte == ' ' || byte == '-') {
+        out += '-';
+      }
+      ++i;
+      continue;
+    }
     unicode::Decoded d = unicode::decode(text, i);
     std::string_view piece = text.substr(i, d.length);
     i += d.length;
