@@ -2,10 +2,17 @@
 // bytes. Linear means the 10n page takes at most 12 times as long as the n
 // page; each shape should also compile at 1 MB/s or more.
 //
-//   hostile_bench [--bytes N] [--only SUBSTRING]
+//   hostile_bench [--bytes N] [--only SUBSTRING] [--once]
 //
 // N is the size of the small page (default 100000). The exit status is 1 when
-// a shape is superlinear or slower than 1 MB/s.
+// a shape is superlinear or slower than 1 MB/s. "out/in" is the size of the
+// code and the HTML over the size of the page: a shape whose output is many
+// times its input is bound by writing that output.
+//
+// With --once, each shape is compiled once at N bytes and nothing is timed:
+// for counting instructions, which load on the machine does not disturb, e.g.
+//   valgrind --tool=callgrind hostile_bench --once --bytes 20000 --only 'same heading'
+// (and again at 10 times the bytes; the counts should grow about 10 times).
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 struct Timing {
   double seconds = 1e300;
   tavelle::StageTimings stages;
+  std::size_t output_bytes = 0;  // code and HTML
 };
 
 Timing compile_seconds(const std::string& page, bool mdx, int rounds) {
@@ -41,8 +49,8 @@ Timing compile_seconds(const std::string& page, bool mdx, int rounds) {
         tavelle::compileDocument({page, mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"}, &stages);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     spent += seconds;
-    if (seconds < best.seconds) best = {seconds, stages};
-    (void)outcome;
+    std::size_t output = outcome.result ? outcome.result->code.size() + outcome.result->html.size() : 0;
+    if (seconds < best.seconds) best = {seconds, stages, output};
   }
   return best;
 }
@@ -69,14 +77,27 @@ std::string slowest_stage(const Timing& timing) {
 int main(int argc, char** argv) {
   std::size_t bytes = 100000;
   const char* only = nullptr;
+  bool once = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) bytes = std::strtoul(argv[++i], nullptr, 10);
     else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    else if (std::strcmp(argv[i], "--once") == 0) once = true;
+  }
+  if (once) {
+    for (const Shape& shape : hostile_shapes()) {
+      if (only != nullptr && std::strstr(shape.name, only) == nullptr) continue;
+      std::string page = hostile_page(shape, bytes);
+      tavelle::CompileOutcome outcome =
+          tavelle::compileDocument({page, shape.mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"});
+      std::printf("%-36s %10zu bytes in, %10zu out\n", shape.name, page.size(),
+                  outcome.result ? outcome.result->code.size() + outcome.result->html.size() : 0);
+    }
+    return 0;
   }
   std::printf("hostile pages through the whole compile, n = about %zu bytes; linear: 10n/n <= 12; fast: >= 1 MB/s\n",
               bytes);
-  std::printf("%-36s %4s %10s %10s %10s %8s %9s  %s\n", "shape", "mode", "10n bytes", "n (ms)", "10n (ms)", "10n/n",
-              "MB/s", "slowest stage at 10n");
+  std::printf("%-36s %4s %10s %10s %10s %8s %9s %7s  %s\n", "shape", "mode", "10n bytes", "n (ms)", "10n (ms)",
+              "10n/n", "MB/s", "out/in", "slowest stage at 10n");
   int bad = 0;
   for (const Shape& shape : hostile_shapes()) {
     if (only != nullptr && std::strstr(shape.name, only) == nullptr) continue;
@@ -90,8 +111,11 @@ int main(int argc, char** argv) {
     bool linear = ratio <= 12;
     bool fast = speed >= 1;
     if (!linear || !fast) ++bad;
-    std::printf("%-36s %4s %10zu %10.2f %10.2f %8.1f %9.1f  %-18s%s%s\n", shape.name, shape.mdx ? "mdx" : "md",
-                large.size(), a.seconds * 1e3, b.seconds * 1e3, ratio, speed, slowest_stage(b).c_str(),
+    double output_ratio =
+        static_cast<double>(b.output_bytes) / static_cast<double>(std::max<std::size_t>(large.size(), 1));
+    std::printf("%-36s %4s %10zu %10.2f %10.2f %8.1f %9.1f %7.1f  %-18s%s%s\n", shape.name,
+                shape.mdx ? "mdx" : "md", large.size(), a.seconds * 1e3, b.seconds * 1e3, ratio, speed, output_ratio,
+                slowest_stage(b).c_str(),
                 linear ? "" : "  <-- superlinear", fast ? "" : "  <-- below 1 MB/s");
     std::fflush(stdout);
   }
