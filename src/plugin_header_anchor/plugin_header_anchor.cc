@@ -18,8 +18,8 @@ bool is_heading(const hast::Node& node) {
          node.tag_name[1] <= '6';
 }
 
-// Anchors one heading and returns its id.
-std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& slugger) {
+// Anchors one heading and returns its id. `mark` is the anchor's text.
+std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& slugger, hast::Node* mark) {
   std::string text;
   std::string custom_id;
   std::optional<std::size_t> id_expression;
@@ -70,7 +70,7 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   anchor->add_property(arena, "className", class_name);
   anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
   anchor->add_property(arena, "href", hast::PropertyValue::of_string({href, id.size() + 1}));
-  anchor->children.push_back(arena, hast::make_text(arena, "#"));
+  anchor->children.push_back(arena, mark);
   heading.children.push_back(arena, anchor);
   return id;
 }
@@ -81,8 +81,13 @@ std::vector<std::string> plugin_header_anchor(hast::Tree& tree) {
   std::vector<std::string> ids;
   if (tree.root == nullptr || tree.root->kind != hast::Kind::Root) return ids;
   Slugger slugger;
-  for (hast::Node* child : tree.root->children)
-    if (is_heading(*child)) ids.push_back(anchor_heading(tree.arena, *child, slugger));
+  // One text node serves every anchor: no pass edits an anchor's text.
+  hast::Node* mark = nullptr;
+  for (hast::Node* child : tree.root->children) {
+    if (!is_heading(*child)) continue;
+    if (mark == nullptr) mark = hast::make_text(tree.arena, "#");
+    ids.push_back(anchor_heading(tree.arena, *child, slugger, mark));
+  }
   return ids;
 }
 
