@@ -2,7 +2,7 @@
 // bytes. Linear means the 10n page takes at most 12 times as long as the n
 // page; each shape should also compile at 1 MB/s or more.
 //
-//   hostile_bench [--bytes N] [--only SUBSTRING] [--once]
+//   hostile_bench [--bytes N] [--only SUBSTRING [--exact]] [--once] [--list]
 //
 // N is the size of the small page (default 100000). The exit status is 1 when
 // a shape is superlinear or slower than 1 MB/s. "out/in" is the size of the
@@ -10,9 +10,9 @@
 // times its input is bound by writing that output.
 //
 // With --once, each shape is compiled once at N bytes and nothing is timed:
-// for counting instructions, which load on the machine does not disturb, e.g.
-//   valgrind --tool=callgrind hostile_bench --once --bytes 20000 --only 'same heading'
-// (and again at 10 times the bytes; the counts should grow about 10 times).
+// for counting instructions, which load on the machine does not disturb
+// (bench/hostile_instructions.sh counts every shape at n and 10n). --exact
+// selects the shape named SUBSTRING only; --list prints the shape names.
 
 #include <algorithm>
 #include <chrono>
@@ -78,14 +78,27 @@ int main(int argc, char** argv) {
   std::size_t bytes = 100000;
   const char* only = nullptr;
   bool once = false;
+  bool exact = false;
+  bool list = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) bytes = std::strtoul(argv[++i], nullptr, 10);
     else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
     else if (std::strcmp(argv[i], "--once") == 0) once = true;
+    else if (std::strcmp(argv[i], "--exact") == 0) exact = true;
+    else if (std::strcmp(argv[i], "--list") == 0) list = true;
+  }
+  const auto selected = [&](const Shape& shape) {
+    if (only == nullptr) return true;
+    return exact ? std::strcmp(shape.name, only) == 0 : std::strstr(shape.name, only) != nullptr;
+  };
+  if (list) {
+    for (const Shape& shape : hostile_shapes())
+      if (selected(shape)) std::printf("%s\n", shape.name);
+    return 0;
   }
   if (once) {
     for (const Shape& shape : hostile_shapes()) {
-      if (only != nullptr && std::strstr(shape.name, only) == nullptr) continue;
+      if (!selected(shape)) continue;
       std::string page = hostile_page(shape, bytes);
       tavelle::CompileOutcome outcome =
           tavelle::compileDocument({page, shape.mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"});
@@ -100,7 +113,7 @@ int main(int argc, char** argv) {
               "10n/n", "MB/s", "out/in", "slowest stage at 10n");
   int bad = 0;
   for (const Shape& shape : hostile_shapes()) {
-    if (only != nullptr && std::strstr(shape.name, only) == nullptr) continue;
+    if (!selected(shape)) continue;
     std::string small = hostile_page(shape, bytes);
     std::string large = hostile_page(shape, 10 * bytes);
     Timing a, b;
