@@ -343,12 +343,11 @@ bool InlineParser::try_code() {
   flush_text(start);
   std::size_t content_start = i, content_end = close;
   std::string_view content = t_.substr(content_start, content_end - content_start);
-  bool all_space = true;
-  for (char ch : content) {
-    if (ch != ' ' && !is_line_ending(ch)) all_space = false;
-  }
   auto is_pad = [](char ch) { return ch == ' ' || is_line_ending(ch); };
-  if (!all_space && content.size() >= 2 && is_pad(content.front()) && is_pad(content.back())) {
+  // (whether the content is all padding matters only when it starts and
+  // ends with it)
+  if (content.size() >= 2 && is_pad(content.front()) && is_pad(content.back()) &&
+      !std::all_of(content.begin(), content.end(), is_pad)) {
     std::size_t front = (content.front() == '\r' && content.size() > 1 && content[1] == '\n') ? 2 : 1;
     std::size_t back = 1;
     if (content.back() == '\n' && content.size() > 1 && content[content.size() - 2] == '\r') back = 2;
@@ -514,9 +513,12 @@ void InlineParser::line_ending() {
     text_start_ = pos_;
     return;
   }
-  // trailing white space before a soft break is dropped
-  flush_text(ws);
-  text_start_ = eol;
+  // trailing white space before a soft break is dropped; without any, the
+  // text runs on over the line ending (one node, not one per line)
+  if (ws != eol) {
+    flush_text(ws);
+    text_start_ = eol;
+  }
   pos_ = after;
 }
 
