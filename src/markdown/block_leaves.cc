@@ -187,6 +187,25 @@ std::string_view write_lines(ParseContext& c, std::string_view src, std::span<co
     if (e < src.size() && src[e] == '\r') return e + 1 < src.size() && src[e + 1] == '\n' ? 2 : 1;
     return 1;
   };
+  // Lines that follow each other in the page with nothing stripped between
+  // them (no container prefix, indentation or tab columns) are one run of
+  // the page: the text is a view of it.
+  bool one_run = count > 0;
+  for (std::size_t i = 0; i < count && one_run; ++i) {
+    const Segment& s = lines[i];
+    if (s.virtual_spaces != 0) one_run = false;
+    if (i + 1 < count) {
+      const std::size_t ending = ending_length(i);
+      if (lines[i + 1].start != s.end + ending || (ending == 1 && src[s.end] != '\n')) one_run = false;
+    }
+  }
+  if (one_run) {
+    if (pieces != nullptr) {
+      for (std::size_t i = 0; i < count; ++i)
+        pieces->push_back({lines[i].start - lines[0].start, lines[i].start, 0, lines[i].indent_start});
+    }
+    return src.substr(lines[0].start, text_end(count - 1) - lines[0].start);
+  }
   std::size_t size = 0;
   for (std::size_t i = 0; i < count; ++i) size += lines[i].virtual_spaces + (text_end(i) - lines[i].start) + ending_length(i);
   char* const buffer = static_cast<char*>(c.document->arena.allocate(size, 1));
