@@ -17,10 +17,16 @@ namespace {
 // before a binary search.
 class PointFiller {
  public:
-  explicit PointFiller(const LocationIndex& location) : ends_(location.entries()) {}
+  explicit PointFiller(const LocationIndex& location) : ends_(location.entries()) { found(0); }
 
   void fill(mdast::Point& point) {
     const std::size_t offset = point.offset;
+    // most points lie on the line of the point before
+    if (offset - line_begin_ < line_length_) {
+      point.line = line_ + 1;
+      point.column = offset - line_begin_ + 1;
+      return;
+    }
     if (offset >= ends_.back()) {
       // No point lies past the end of the page; one that did keeps to the
       // last line.
@@ -42,12 +48,18 @@ class PointFiller {
         }
       }
     }
-    line_ = i;
+    found(i);
     point.line = i + 1;
-    point.column = offset - (i == 0 ? 0 : ends_[i - 1]) + 1;
+    point.column = offset - line_begin_ + 1;
   }
 
  private:
+  void found(std::size_t line) {
+    line_ = line;
+    line_begin_ = line == 0 ? 0 : ends_[line - 1];
+    line_length_ = ends_[line] - line_begin_;
+  }
+
   std::size_t search(std::size_t low, std::size_t high, std::size_t offset) const {
     return static_cast<std::size_t>(std::upper_bound(ends_.begin() + static_cast<std::ptrdiff_t>(low),
                                                      ends_.begin() + static_cast<std::ptrdiff_t>(high), offset) -
@@ -55,7 +67,10 @@ class PointFiller {
   }
 
   const std::vector<std::size_t>& ends_;
+  // the line found last (from 0), where it begins and how long it is
   std::size_t line_ = 0;
+  std::size_t line_begin_ = 0;
+  std::size_t line_length_ = 0;
 };
 
 // Fills line and column of every point from its offset, in one walk of the
