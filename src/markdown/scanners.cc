@@ -3,7 +3,12 @@
 #include "markdown/scanners.h"
 
 #include <array>
+#include <bit>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utils/html_entities.h"
 #include "markdown/internal.h"
@@ -220,6 +225,30 @@ constexpr std::array<bool, 256> make_destination_bytes() {
 }
 constexpr std::array<bool, 256> kDestinationBytes = make_destination_bytes();
 
+// The first byte at or after `i` that `kDestinationBytes` marks, or the
+// text's size (sixteen bytes at a time where SSE2 is there).
+std::size_t find_destination_byte(std::string_view text, std::size_t i) {
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // bytes 1 to 0x20 (as signed bytes, those of non-ASCII characters are
+    // below zero and stay out)
+    const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_setzero_si128()),
+                                          _mm_cmplt_epi8(block, _mm_set1_epi8(0x21)));
+    const __m128i marks =
+        _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f))),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('(')),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8(')'))),
+                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(marks));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+#endif
+  while (i < size && !kDestinationBytes[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::size_t scan_link_destination(std::string_view text, std::size_t at, std::string_view& raw) {
@@ -241,7 +270,7 @@ std::size_t scan_link_destination(std::string_view text, std::size_t at, std::st
   int depth = 0;
   while (i < text.size()) {
     // runs of bytes that need no look are passed over at once
-    while (i < text.size() && !kDestinationBytes[static_cast<unsigned char>(text[i])]) ++i;
+    i = find_destination_byte(text, i);
     if (i >= text.size()) break;
     unsigned char ch = static_cast<unsigned char>(text[i]);
     if (ch == '\\' && i + 1 < text.size() && is_ascii_punctuation(text[i + 1])) {

@@ -118,6 +118,33 @@ TEST(Footnotes, ReferenceNeedsADefinition) {
   EXPECT_NE(out.find(R"([^b])"), std::string::npos) << out;
 }
 
+TEST(Links, LongDestinationsEndWhereShortOnesDo) {
+  // the byte that matters lies past the first sixteen of the destination,
+  // with more text behind it
+  struct Case {
+    std::string rest;  // after "https://example.com/"
+    const char* url;   // nullptr: no link
+  };
+  const std::vector<Case> cases = {
+      {"a/b", "https://example.com/a/b"},
+      {"x y", nullptr},
+      {"x\ty", nullptr},
+      {"x\x7fy", nullptr},
+      {"(x)y", "https://example.com/(x)y"},
+      {"x\\)y", "https://example.com/x)y"},
+      {"\xC3\xA9t\xC3\xA9", "https://example.com/\xC3\xA9t\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    std::string out = dump("[a](https://example.com/" + c.rest + ") and more text after it\n", ParseOptions{});
+    if (c.url == nullptr) {
+      EXPECT_EQ(out.find(R"("type":"link")"), std::string::npos) << c.rest << ": " << out;
+    } else {
+      EXPECT_NE(out.find(std::string(R"("type":"link","url":")") + c.url + "\""), std::string::npos)
+          << c.rest << ": " << out;
+    }
+  }
+}
+
 TEST(Labels, MatchAfterFullCaseFolding) {
   std::string out = dump("[ẞ]\n\n[SS]: /u\n", ParseOptions{});
   EXPECT_NE(out.find(R"("type":"linkReference")"), std::string::npos) << out;
