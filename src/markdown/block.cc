@@ -914,7 +914,7 @@ BlockStart BlockParser::open_footnote_definition() {
   block.content_indent = 4;
   std::string key = normalize_label(label);
   block.node->label = c_.without_nul(label);
-  block.node->identifier = c_.copy(unicode::to_lower(key));
+  block.node->identifier = c_.identifier(key);
   c_.footnotes.insert(std::move(key));
   advance_offset(after - offset_, false);
   while (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, false);

@@ -152,7 +152,7 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
       return value.data() == raw.data() ? c_.copy(value) : value;
     };
     def->label = decoded(label);
-    def->identifier = c_.copy(unicode::to_lower(key));
+    def->identifier = c_.identifier(key);
     if (raw_dest.size() >= 2 && raw_dest.front() == '<' && raw_dest.back() == '>') raw_dest = raw_dest.substr(1, raw_dest.size() - 2);
     def->url = decoded(raw_dest);
     if (has_title) def->title = decoded(raw_title.substr(1, raw_title.size() - 2));

@@ -743,7 +743,7 @@ bool InlineParser::try_footnote_call() {
   flush_text(pos_);
   Node* node = make_node(NodeType::FootnoteReference, pos_, i + 1);
   node->label = c_.without_nul(label);
-  node->identifier = c_.copy(unicode::to_lower(key));
+  node->identifier = c_.identifier(key);
   mdast::append_child(parent_, node);
   pos_ = i + 1;
   text_start_ = pos_;
@@ -856,7 +856,7 @@ void InlineParser::close_bracket() {
   if (reference) {
     link->label = decode_string_view(c_, label_raw);
     // (the label was normalised as its definition was looked up)
-    link->identifier = c_.copy(unicode::to_lower(key_));
+    link->identifier = c_.identifier(key_);
     link->reference_type = ref_type;
   } else {
     if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
@@ -1117,6 +1117,8 @@ void InlineParser::run() {
 // (without a stack: content may nest deeply).
 void InlineParser::finish() {
   std::sort(late_ends_.begin(), late_ends_.end());
+  // starts come in order: the piece of the last one is where to look next
+  std::size_t start_piece = 0;
   Node* node = parent_->first_child;
   while (node != nullptr) {
     Node* next = node->next;
@@ -1162,8 +1164,9 @@ void InlineParser::finish() {
     if (node != nullptr && node->position) {
       std::size_t start = node->position->start.offset;
       std::size_t end = node->position->end.offset;
-      node->position->start.offset = in_.to_page(start);
-      node->position->end.offset = end > start ? in_.to_page(end - 1) + 1 : node->position->start.offset;
+      node->position->start.offset = in_.to_page(start, start_piece);
+      std::size_t end_piece = start_piece;
+      node->position->end.offset = end > start ? in_.to_page(end - 1, end_piece) + 1 : node->position->start.offset;
       if ((node->type == NodeType::Text || node->type == NodeType::Break) && !late_ends_.empty() &&
           std::binary_search(late_ends_.begin(), late_ends_.end(), end))
         node->position->end.offset = in_.line_start(end);

@@ -54,17 +54,29 @@ struct InlineSource {
   // construct left open reaches the end of the text (npos: the text's end)
   std::size_t end_page = std::string_view::npos;
 
-  std::size_t to_page(std::size_t buffer_offset) const {
-    const Piece& p = piece_at(buffer_offset);
-    std::size_t delta = buffer_offset - p.buffer_offset;
-    if (delta < p.virtual_spaces) return p.page_offset > 0 ? p.page_offset - 1 : 0;
-    return p.page_offset + (delta - p.virtual_spaces);
+  std::size_t to_page(std::size_t buffer_offset) const { return page_in(piece_at(buffer_offset), buffer_offset); }
+  // The same for offsets that mostly come in order: the piece is looked for
+  // forward from `piece`, the one found last, which it then holds.
+  std::size_t to_page(std::size_t buffer_offset, std::size_t& piece) const {
+    std::size_t k = piece;
+    if (k >= pieces.size() || pieces[k].buffer_offset > buffer_offset) {
+      k = static_cast<std::size_t>(&piece_at(buffer_offset) - pieces.data());
+    } else {
+      while (k + 1 < pieces.size() && pieces[k + 1].buffer_offset <= buffer_offset) ++k;
+    }
+    piece = k;
+    return page_in(pieces[k], buffer_offset);
   }
   // Where the line whose text starts at `buffer_offset` begins in the page
   // after its container prefix (before the leaf's own indentation).
   std::size_t line_start(std::size_t buffer_offset) const;
 
  private:
+  static std::size_t page_in(const Piece& p, std::size_t buffer_offset) {
+    std::size_t delta = buffer_offset - p.buffer_offset;
+    if (delta < p.virtual_spaces) return p.page_offset > 0 ? p.page_offset - 1 : 0;
+    return p.page_offset + (delta - p.virtual_spaces);
+  }
   const Piece& piece_at(std::size_t buffer_offset) const {
     std::size_t lo = 0, hi = pieces.size();
     while (hi - lo > 1) {
@@ -107,6 +119,9 @@ struct ParseContext {
   const LocationIndex* lines = nullptr;
 
   std::string_view copy(std::string_view text) { return document->arena.copy(text); }
+  // The identifier of a normalised label, in the arena: its lower case (a
+  // label of ASCII only is lower case already).
+  std::string_view identifier(std::string_view key);
   // The page's text as a node value: a NUL reads as U+FFFD, as everywhere
   // in a page (copied to the arena only when there is one).
   std::string_view without_nul(std::string_view text) {

@@ -193,6 +193,13 @@ std::string decode_string(std::string_view text, const Constructs& constructs) {
   return out;
 }
 
+std::string_view ParseContext::identifier(std::string_view key) {
+  for (char ch : key) {
+    if (static_cast<unsigned char>(ch) >= 0x80) return copy(unicode::to_lower(key));
+  }
+  return copy(key);
+}
+
 std::string_view ParseContext::replace_nul(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
