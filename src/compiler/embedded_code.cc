@@ -111,13 +111,10 @@ bool is_module_declaration(const Node* item) {
   }
 }
 
-// Complaints of the parser that do not hold for one ESM block of a page:
-// `export {x}` without a declaration of x in the same text (another block may
-// declare it), and a second default export, which is a second layout and is
-// reported as such when the document is wrapped.
-bool is_module_wide_check(const ecmascript::SyntaxError& error) {
-  return error.kind == ecmascript::ErrorKind::UndefinedExport ||
-         error.kind == ecmascript::ErrorKind::DuplicateDefaultExport;
+// A second default export is a second layout, reported as such when the
+// document is wrapped, not as a fault of one ESM block.
+bool is_layout_check(const ecmascript::SyntaxError& error) {
+  return error.kind == ecmascript::ErrorKind::DuplicateDefaultExport;
 }
 
 struct EsmParse {
@@ -128,13 +125,19 @@ struct EsmParse {
 
 // Parses an ESM block: a module of import and export declarations only.
 // The text is copied into `arena`, so the tree does not depend on `text`.
+// `export {x}` needs a declaration of x in the same block: a block is read
+// as a module of its own. That fault is only known once the whole text is
+// read, so it counts as one at the end of the text (more lines may declare
+// x), placed at the name.
 EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
   EsmParse out;
   std::string_view source = arena.copy(text);
   ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Module, arena);
-  // The ESM blocks of a page are pieces of one module.
-  std::erase_if(result.errors, is_module_wide_check);
+  std::erase_if(result.errors, is_layout_check);
   out.failure = parse_failure(result, "esm", &out.failure_end);
+  if (out.failure && result.errors.front().kind == ecmascript::ErrorKind::UndefinedExport) {
+    out.failure_end = static_cast<std::uint32_t>(text.size());
+  }
   if (out.failure) return out;
   for (const Node* item : result.root->list) {
     if (!is_module_declaration(item)) {
