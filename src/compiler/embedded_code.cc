@@ -111,8 +111,15 @@ bool is_module_declaration(const Node* item) {
   }
 }
 
-// A second default export is a second layout, reported as such when the
-// document is wrapped, not as a fault of one ESM block.
+// Complaints of the parser that do not hold for the ESM of a page taken as
+// one module: `export {x}` without a declaration of x in the same text
+// (another block may declare it), and a second default export, which is a
+// second layout and is reported as such when the document is wrapped.
+bool is_module_wide_check(const ecmascript::SyntaxError& error) {
+  return error.kind == ecmascript::ErrorKind::UndefinedExport ||
+         error.kind == ecmascript::ErrorKind::DuplicateDefaultExport;
+}
+
 bool is_layout_check(const ecmascript::SyntaxError& error) {
   return error.kind == ecmascript::ErrorKind::DuplicateDefaultExport;
 }
@@ -125,15 +132,16 @@ struct EsmParse {
 
 // Parses an ESM block: a module of import and export declarations only.
 // The text is copied into `arena`, so the tree does not depend on `text`.
-// `export {x}` needs a declaration of x in the same block: a block is read
-// as a module of its own. That fault is only known once the whole text is
-// read, so it counts as one at the end of the text (more lines may declare
-// x), placed at the name.
-EsmParse parseEsmModule(memory::Arena& arena, std::string_view text) {
+// While the page is parsed, each block is a module of its own (`own_module`):
+// `export {x}` needs a declaration of x in the same block. That fault is only
+// known once the whole text is read, so it counts as one at the end of the
+// text (more lines may declare x), placed at the name. Later the blocks are
+// pieces of one module, checked together.
+EsmParse parseEsmModule(memory::Arena& arena, std::string_view text, bool own_module) {
   EsmParse out;
   std::string_view source = arena.copy(text);
   ecmascript::ParseResult result = ecmascript::parse(source, ecmascript::Goal::Module, arena);
-  std::erase_if(result.errors, is_layout_check);
+  std::erase_if(result.errors, own_module ? is_layout_check : is_module_wide_check);
   out.failure = parse_failure(result, "esm", &out.failure_end);
   if (out.failure && result.errors.front().kind == ecmascript::ErrorKind::UndefinedExport) {
     out.failure_end = static_cast<std::uint32_t>(text.size());
@@ -166,7 +174,7 @@ Diagnostic place_failure(DiagnosticSource source, EmbeddedFailure failure, const
 
 markdown::EsmCheckResult checkEsm(std::string_view text) {
   memory::Arena arena;
-  EsmParse parsed = parseEsmModule(arena, text);
+  EsmParse parsed = parseEsmModule(arena, text, true);
   if (!parsed.failure) return markdown::EsmOk{};
   if (parsed.failure_end < text.size()) {
     return markdown::EsmError{std::move(parsed.failure->message), parsed.failure->offset};
@@ -177,7 +185,7 @@ markdown::EsmCheckResult checkEsm(std::string_view text) {
 std::variant<std::vector<Node*>, Diagnostic> parseEsmToItems(memory::Arena& arena, std::string_view value,
                                                               const hast::OffsetMap& offset_map,
                                                               const LocationIndex* location) {
-  EsmParse parsed = parseEsmModule(arena, value);
+  EsmParse parsed = parseEsmModule(arena, value, false);
   if (parsed.failure) return place_failure(DiagnosticSource::esm, std::move(*parsed.failure), offset_map, location);
   mapSpansToPage(parsed.module, offset_map);
   return std::vector<Node*>(parsed.module->list.begin(), parsed.module->list.end());

@@ -313,8 +313,14 @@ void Lexer::scan_name(bool private_name) {
   std::uint32_t begin = pos_;
   // Fast path: plain ASCII names.
   while (pos_ < size && (kAscii.bits[(unsigned char)source_[pos_]] & kIdPart)) ++pos_;
+  // A `#` that ends its line is the fault itself.
+  auto no_name = [&](std::uint32_t at, std::uint32_t end, const char* message) {
+    if (private_name && at == begin && (source_[at] == '\n' || source_[at] == '\r'))
+      fail(begin - 1, begin, "Unexpected character '#'");
+    fail(at, end, message);
+  };
   // A name never starts with a digit (callers in JSX tags get here on one).
-  if (pos_ != begin && (kAscii.bits[(unsigned char)source_[begin]] & kDigit)) fail(begin, begin + 1, "Unexpected character");
+  if (pos_ != begin && (kAscii.bits[(unsigned char)source_[begin]] & kDigit)) no_name(begin, begin + 1, "Unexpected character");
   bool first = pos_ == begin;
   if (pos_ < size && (source_[pos_] == '\\' || (unsigned char)source_[pos_] >= 0x80)) {
     scratch_.assign(source_.data() + begin, pos_ - begin);
@@ -326,7 +332,8 @@ void Lexer::scan_name(bool private_name) {
         ++pos_;
       } else if (c == '\\') {
         std::uint32_t at = pos_;
-        if (pos_ + 1 >= size || source_[pos_ + 1] != 'u') fail(at, at + 1, "Invalid escape in identifier");
+        // placed after the backslash, where the `u` is missing
+        if (pos_ + 1 >= size || source_[pos_ + 1] != 'u') fail(at + 1, at + 2, "Invalid escape in identifier");
         pos_ += 2;
         char32_t cp;
         read_escape_code_point(pos_, cp, false);
@@ -346,12 +353,12 @@ void Lexer::scan_name(bool private_name) {
     }
     if (scratch_.empty()) {
       auto d = unicode::decode(source_, pos_);
-      if (is_ws_code_point(d.code_point)) fail(pos_, pos_ + 1, "Unexpected whitespace");
-      fail(pos_, pos_ + static_cast<std::uint32_t>(d.length), "Unexpected character");
+      if (is_ws_code_point(d.code_point)) no_name(pos_, pos_ + 1, "Unexpected whitespace");
+      no_name(pos_, pos_ + static_cast<std::uint32_t>(d.length), "Unexpected character");
     }
     token.value = token.escaped ? arena_.copy(scratch_) : source_.substr(begin, pos_ - begin);
   } else {
-    if (pos_ == begin) fail(begin, begin + 1, "Unexpected character");
+    if (pos_ == begin) no_name(begin, begin + 1, "Unexpected character");
     token.value = source_.substr(begin, pos_ - begin);
   }
   if (private_name) {
@@ -796,20 +803,20 @@ void Lexer::rescan_regex() {
   bool in_class = false;
   std::uint32_t body_start = pos_;
   while (true) {
-    if (pos_ >= size) fail(token.start, pos_, "Unterminated regular expression");
+    if (pos_ >= size) fail(token.start + 1, pos_, "Unterminated regular expression");
     unsigned char c = static_cast<unsigned char>(source_[pos_]);
-    if (c == '\n' || c == '\r') fail(token.start, pos_, "Unterminated regular expression");
+    if (c == '\n' || c == '\r') fail(token.start + 1, pos_, "Unterminated regular expression");
     if (c >= 0x80) {
       auto d = unicode::decode(source_, pos_);
-      if (d.code_point == 0x2028 || d.code_point == 0x2029) fail(token.start, pos_, "Unterminated regular expression");
+      if (d.code_point == 0x2028 || d.code_point == 0x2029) fail(token.start + 1, pos_, "Unterminated regular expression");
       pos_ += static_cast<std::uint32_t>(d.length);
       continue;
     }
     if (c == '\\') {
       ++pos_;
-      if (pos_ >= size) fail(token.start, pos_, "Unterminated regular expression");
+      if (pos_ >= size) fail(token.start + 1, pos_, "Unterminated regular expression");
       auto d = unicode::decode(source_, pos_);
-      if (is_line_terminator(d.code_point)) fail(token.start, pos_, "Unterminated regular expression");
+      if (is_line_terminator(d.code_point)) fail(token.start + 1, pos_, "Unterminated regular expression");
       pos_ += static_cast<std::uint32_t>(d.length);
       continue;
     }

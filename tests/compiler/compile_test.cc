@@ -173,10 +173,10 @@ TEST(Driver, ProblemsComeBackAsPlacedDiagnostics) {
 }
 
 // The ESM blocks of a page become one module: what a bundler would reject
-// in it (a name declared or exported twice across blocks, an export of a
-// name no block declares, a name the compiled page declares itself) fails
-// the page like an ESM syntax error, placed at the second declaration or the
-// export; the code is then the empty page's.
+// in it (a name declared or exported twice across blocks, a name the
+// compiled page declares itself) fails the page like an ESM syntax error,
+// placed at the second declaration or export; the code is then the empty
+// page's. `export {x}` names only what its own block declares.
 TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
   struct Case {
     const char* value;
@@ -187,8 +187,10 @@ TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
       {"import {a} from 'a'\n\nimport {b as a} from 'b'\n", "3:14: Identifier 'a' has already been declared"},
       {"export const {a, b: [c]} = d\n\nexport let c = 1\n", "3:12: Identifier 'c' has already been declared"},
       {"export {Home as der}\n", "1:9: Export 'Home' is not defined"},
-      {"export const a = 1\n\nexport {a as b}\n\nexport {a as b}\n", "5:14: Duplicate export of 'b'"},
-      {"export const a = 1\n\nexport {a}\n", "3:9: Duplicate export of 'a'"},
+      {"export const a = 1\n\nexport {a as b} from 'x'\n\nexport {c as b} from 'y'\n", "5:14: Duplicate export of 'b'"},
+      {"export const a = 1\n\nexport {a} from 'a'\n", "3:9: Duplicate export of 'a'"},
+      {"import {a} from 'a'\n\nexport {a}\n", "3:9: Export 'a' is not defined"},
+      {"export {MDXContent as Page}\n", "1:9: Export 'MDXContent' is not defined"},
       // The compiled page declares its own names beside the blocks.
       {"export const MDXContent = 1\n", "1:14: Identifier 'MDXContent' is declared by the compiled page itself"},
       {"export function _createMdxContent() {}\n",
@@ -198,14 +200,14 @@ TEST(Driver, TheEsmBlocksOfAPageAreCheckedAsOneModule) {
       {"export default function L() {}\n\nexport const MDXLayout = 1\n",
        "3:14: Identifier 'MDXLayout' is declared by the compiled page itself"},
       // Valid: a re-export from a source, an import exported again, a
-      // declaration in a later block, the layout (which stops being an export).
+      // declaration on a later line (the block runs on past the blank line
+      // to reach it), the layout (which stops being an export).
       {"export {Home as der} from './home'\n", ""},
-      {"import {a} from 'a'\n\nexport {a}\n", ""},
+      {"import {a} from 'a'\nexport {a}\n", ""},
       {"export {f as g}\n\nexport function f() {}\n", ""},
-      {"export {Layout as default}\n", ""},
+      {"import Layout from './l'\nexport {Layout as default}\n", ""},
       // Without a layout the page declares no MDXLayout; its own names may be exported.
       {"export const MDXLayout = 1\n", ""},
-      {"export {MDXContent as Page}\n", ""},
   };
   const std::string empty_page = compileDocument({"", "a.mdx", false, "/"}).result.value().code;
   for (const Case& c : cases) {

@@ -46,6 +46,13 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"class A { constructor() {} constructor() {} }", Goal::Module, "1:28: A class may only have one constructor"},
       {"class A { m() { super(); } }", Goal::Module, "1:17: 'super' call is only valid in the constructor of a derived class"},
       {"this.#x", Goal::Module, "1:6: Private field '#x' must be declared in an enclosing class"},
+      // Lexical faults are placed where the text stops making sense: after a
+      // regular expression's slash, after a backslash that starts no \u
+      // escape, at a `#` ending its line, else after the `#`.
+      {"x = /a\n/", Goal::Module, "1:6: Unterminated regular expression"},
+      {"a\\x", Goal::Module, "1:3: Invalid escape in identifier"},
+      {"a #\n", Goal::Module, "1:3: Unexpected character '#'"},
+      {"##", Goal::Module, "1:2: Unexpected character"},
       {"export { b };", Goal::Module, "1:10: Export 'b' is not defined"},
       {"export let a; export { a };", Goal::Module, "1:24: Duplicate export of 'a'"},
       {"import a from 'a'", Goal::Script, "1:1: Import declarations may only appear at the top level of a module"},

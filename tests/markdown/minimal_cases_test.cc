@@ -208,6 +208,12 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"<A\n> b/> c", nullptr, 0, "before the end of `paragraph`"},
       // ESM cut short by the end of the page: where the code fails
       {"export =", nullptr, 7, "Expected a declaration"},
+      // each ESM block is a module of its own: `export {a}` needs `a` declared
+      // in it; until it is, the block runs on, blank lines included
+      {"export {a}", nullptr, 8, "is not defined"},
+      {"import a from 'a'\n\nexport {a}", nullptr, 27, "is not defined"},
+      {"export {a}\n\nimport a from 'a'", "root@0-29(mdxjsEsm@0-29{export {a}\n\nimport a from 'a'})", 0, nullptr},
+      {"export {a}\n\n# b", nullptr, 13, "Unexpected"},
       // an image's alt text takes expressions
       {"![{a}b](c)", "root@0-10(paragraph@0-10(image@0-10[ab]))", 0, nullptr},
   };
