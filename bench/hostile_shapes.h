@@ -125,6 +125,8 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"mdx: ESM blocks", true, [](std::size_t n) { return numbered("export const a", " = 1\n\n", n); }},
       {"mdx: the same export in every block", true, [](std::size_t n) { return repeat("export const a = 1\n\n", n); }},
       {"mdx: exports of undeclared names", true, [](std::size_t n) { return numbered("export {b", "}\n\n", n); }},
+      {"mdx: ESM left open over blank lines", true,
+       [](std::size_t n) { return std::string("export const a = [\n\n") + numbered("", ",\n\n", n); }},
   };
   return all;
 }

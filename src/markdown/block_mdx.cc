@@ -408,7 +408,10 @@ bool BlockParser::try_esm_start(std::size_t& container) {
 }
 
 // Checks the collected ESM code. At a blank line, code that is incomplete
-// continues; at the end of the page it is an error.
+// continues; at the end of the page it is an error. Each blank line checks
+// the whole block again, so a block that never completes would cost the
+// square of its length: once the checks have read 16 times the page (plus
+// 1 MiB), incomplete code at a blank line is an error there.
 void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   if (block.esm_finished) return;
   std::size_t count = block.lines.size();
@@ -431,11 +434,12 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   }
   std::string checked(value);
   checked.append(src_.substr(end, ending));
+  esm_checked_ += checked.size();
   EsmCheckResult result = c_.options->check_esm(checked);
   if (auto* error = std::get_if<EsmError>(&result)) {
     fail_esm(c_, error->message, node->position->start.offset + error->offset);
   } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
-    if (at_blank) {
+    if (at_blank && esm_checked_ <= 16 * src_.size() + (std::size_t{1} << 20)) {
       block.esm_continues = true;
     } else {
       fail_esm(c_, incomplete->message, node->position->start.offset + std::min(incomplete->offset, checked.size()));

@@ -263,6 +263,10 @@ class BlockParser {
   // end of the last line with content after every prefix (list item ends)
   std::size_t last_content_end_ = 0;
 
+  // bytes of ESM handed to the check so far: code left incomplete is checked
+  // again at every blank line, so the total is bounded (see finish_esm)
+  std::size_t esm_checked_ = 0;
+
   bool at_eof_ = false;
   // the open leaf takes the page up to its very end (see finish_document)
   bool leaf_reaches_page_end_ = false;
