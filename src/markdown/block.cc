@@ -935,11 +935,12 @@ BlockStart BlockParser::open_list_item() {
       around.kind == BlockKind::List && around.ordered == list_data.ordered && around.marker == list_data.marker;
   std::size_t marker_start = first_nonspace_;
   advance_offset(first_nonspace_ + marker_length - offset_, false);
-  // spaces after the marker
+  // spaces after the marker: without indented code, all of them belong to
+  // the marker, however many
   std::size_t save_offset = offset_, save_column = column_;
   bool save_tab = partially_consumed_tab_;
   std::size_t spaces = 0;
-  while (spaces <= 5 && offset_ < content_end_ && is_space_or_tab(src_[offset_])) {
+  while ((spaces <= 5 || !k_.code_indented) && offset_ < content_end_ && is_space_or_tab(src_[offset_])) {
     std::size_t before = column_;
     advance_offset(1, true);
     spaces += column_ - before;
