@@ -2807,6 +2807,9 @@ Node* Parser::parse_object_literal(CoverErrors* cover) {
       // Shorthand: `{a}` or, in a pattern, `{a = 1}`.
       if (key_token.type != Tok::Name) {
         if (key_token.type == Tok::EscapedKeyword) fail(key_token.start, key_token.end, "Keyword must not contain escaped characters");
+        // a reserved word cannot stand for a binding: the word is the fault
+        if (is_keyword_token(key_token.type) && (is(Tok::Comma) || is(Tok::RBrace) || is(Tok::Assign)))
+          fail(key_token.start, key_token.end, "Unexpected keyword '" + std::string(key_token.value) + "'");
         unexpected("Expected ':'");
       }
       check_identifier(key_token.value, key_token.start, key_token.end, false);

@@ -33,6 +33,8 @@ TEST(Parser, ReportsErrorsWithPositions) {
       {"a + 1 = 2", Goal::Module, "1:1: Invalid assignment target"},
       {"[a + 1] = 2", Goal::Module, "1:2: Invalid assignment target"},
       {"({a = 1})", Goal::Module, "1:5: Shorthand property assignments are only valid in destructuring patterns"},
+      {"({if = 1})", Goal::Module, "1:3: Unexpected keyword 'if'"},
+      {"({export})", Goal::Module, "1:3: Unexpected keyword 'export'"},
       {"function f() { await x; }", Goal::Module, "1:16: 'await' is not a valid identifier here"},
       {"function* g() { var yield; }", Goal::Script, "1:21: 'yield' is not a valid identifier here"},
       {"with (a) {}", Goal::Module, "1:1: 'with' is not allowed in strict mode"},
