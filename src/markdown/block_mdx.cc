@@ -435,6 +435,7 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   std::string checked(value);
   checked.append(src_.substr(end, ending));
   esm_checked_ += checked.size();
+  if (c_.options->work != nullptr) c_.options->work->esm_checked_bytes += checked.size();
   EsmCheckResult result = c_.options->check_esm(checked);
   if (auto* error = std::get_if<EsmError>(&result)) {
     fail_esm(c_, error->message, node->position->start.offset + error->offset);

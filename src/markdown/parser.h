@@ -67,6 +67,8 @@ using EsmCheck = std::function<EsmCheckResult(std::string_view text)>;
 struct ParseWork {
   // delimiter runs passed over while looking for emphasis openers
   std::size_t emphasis_steps = 0;
+  // bytes of ESM code handed to the ESM check
+  std::size_t esm_checked_bytes = 0;
 };
 
 struct ParseOptions {

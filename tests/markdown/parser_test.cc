@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compile.h"
 #include "markdown/parser.h"
 #include "support/mdast_json.h"
 #include "support/small_stack.h"
@@ -417,6 +418,39 @@ TEST(Hostile, EmphasisOpenerSearchGrowsWithThePage) {
     std::size_t small = work(shape.make(1000));
     std::size_t large = work(shape.make(10000));
     EXPECT_LE(large, 12 * small + 100) << shape.name << ": " << small << " then " << large;
+  }
+}
+
+// ESM that stays incomplete is checked again at every blank line; the
+// checks of a page read a bounded multiple of it, so ten times the page is
+// at most about ten times the checking (counted, not timed). Without the
+// bound both shapes cost the square of the page.
+TEST(Hostile, EsmLeftIncompleteIsCheckedInBoundedWork) {
+  struct Shape {
+    const char* name;
+    std::string (*make)(std::size_t n);
+  };
+  const Shape shapes[] = {
+      {"export {b0}\n\nexport {b1}\n\n …",
+       [](std::size_t n) {
+         std::string page;
+         for (std::size_t i = 0; i < n; ++i) page += "export {b" + std::to_string(i) + "}\n\n";
+         return page;
+       }},
+      {"export const a = [\n\n1,\n\n …", [](std::size_t n) { return "export const a = [\n\n" + repeat("1,\n\n", n); }},
+  };
+  ParseOptions options = tavelle::parse_options(true);
+  auto work = [&](const std::string& page) {
+    tavelle::markdown::ParseWork counted;
+    options.work = &counted;
+    auto result = tavelle::markdown::parse(page, options);
+    EXPECT_NE(std::get_if<tavelle::markdown::ParseError>(&result), nullptr);
+    return counted.esm_checked_bytes;
+  };
+  for (const Shape& shape : shapes) {
+    std::size_t small = work(shape.make(1000));
+    std::size_t large = work(shape.make(10000));
+    EXPECT_LE(large, 12 * small) << shape.name << ": " << small << " then " << large;
   }
 }
 
