@@ -248,8 +248,18 @@ test('the installed prebuilt compiles every fixture page as the build of this ch
   const local = snapshot(null);
   const prebuilt = snapshot(path.join(prebuiltApp, 'node_modules', platformPackage, 'tavelle_mdx.node'));
   assert.ok(local.stdout.split('\n').length > 1000, 'the snapshot covers the fixture pages');
-  assert.ok(prebuilt.stdout === local.stdout, 'the results of the prebuilt module differ from those of this build');
-  assert.ok(prebuilt.stderr === local.stderr, 'the messages of the prebuilt module differ from those of this build');
+  // On a difference, name the first page whose result differs (a line is
+  // the case, the mode and a digest), not a wall of digests.
+  const firstDifference = (a, b) => {
+    const left = a.split('\n');
+    const right = b.split('\n');
+    const i = left.findIndex((line, k) => line !== right[k]);
+    return `line ${i + 1}: prebuilt ${JSON.stringify(left[i])}, this build ${JSON.stringify(right[i])}`;
+  };
+  assert.ok(prebuilt.stdout === local.stdout,
+    `the results of the prebuilt module differ from those of this build, first at ${firstDifference(prebuilt.stdout, local.stdout)}`);
+  assert.ok(prebuilt.stderr === local.stderr,
+    `the messages of the prebuilt module differ from those of this build, first at ${firstDifference(prebuilt.stderr, local.stderr)}`);
 });
 
 test('without a prebuilt package the install builds the addon from source, finding the hoisted node-api-headers', { skip }, async (t) => {
