@@ -80,7 +80,11 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
 std::vector<std::string> plugin_header_anchor(hast::Tree& tree) {
   std::vector<std::string> ids;
   if (tree.root == nullptr || tree.root->kind != hast::Kind::Root) return ids;
+  std::size_t headings = 0;
+  for (const hast::Node* child : tree.root->children) headings += is_heading(*child) ? 1 : 0;
+  ids.reserve(headings);
   Slugger slugger;
+  slugger.reserve(headings);
   // One text node serves every anchor: no pass edits an anchor's text.
   hast::Node* mark = nullptr;
   for (hast::Node* child : tree.root->children) {

@@ -12,6 +12,9 @@ namespace tavelle {
 class Slugger {
  public:
   std::string slug(std::string_view text);
+  // Room for about `count` slugs, so that a page of many headings does not
+  // rehash the table as it grows.
+  void reserve(std::size_t count) { occurrences_.reserve(count); }
 
  private:
   std::unordered_map<std::string, std::uint32_t> occurrences_;
