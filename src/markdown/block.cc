@@ -430,8 +430,8 @@ void BlockParser::close_top() {
         }
         jsx_unclosed_next_ = node->parent;
         jsx_unclosed_around_ = ended;
-        fail_unclosed(c_, block.jsx_name, ended->type, ended->position ? ended->position->start.offset : 0,
-                      at_eof_ ? src_.size() : line_start_);
+        fail_unclosed(c_, block.jsx_name, node->position->start.offset, block.jsx_tag_end, ended->type,
+                      ended->position ? ended->position->start.offset : 0, at_eof_ ? src_.size() : line_start_);
       }
       break;
     case BlockKind::Esm: finish_esm(block, false); break;

@@ -373,6 +373,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     if (tag.has_name) element.node->name = c_.copy(tag.name);
     element.node->attributes = make_attributes(c_, text_view, tag, to_page);
     element.jsx_name = tag.name;
+    element.jsx_tag_end = item_end;
     if (tag.self_closing) {
       element.jsx_closed = true;
       element.node->position->end.offset = item_end;

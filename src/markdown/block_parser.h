@@ -128,6 +128,8 @@ struct OpenBlock {
   std::size_t jsx_run_end = 0;
   // flow JSX: the tag name, and whether the closing tag was seen
   std::string jsx_name;
+  // where the element's opening tag ends in the page
+  std::size_t jsx_tag_end = 0;
   bool jsx_closed = false;
   // ESM: blank lines kept because the code so far is incomplete; the block
   // was checked and ended at a blank line

@@ -237,10 +237,11 @@ struct OpenElement {
 // element; false then. Offsets of `tag` go to the page through `to_page`.
 bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenElement* open,
                        const std::function<std::size_t(std::size_t)>& to_page);
-// An element named `name` still open when a node of type `ended` (its
-// parent) ends; the fault is placed at the start of that node.
-void fail_unclosed(ParseContext& context, std::string_view name, mdast::NodeType ended, std::size_t page_offset,
-                   std::size_t order);
+// An element named `name`, whose opening tag spans `tag_start`..`tag_end` of
+// the page, still open when a node of type `ended` (its parent) ends; the
+// fault is placed at the start of that node and names the tag's place.
+void fail_unclosed(ParseContext& context, std::string_view name, std::size_t tag_start, std::size_t tag_end,
+                   mdast::NodeType ended, std::size_t page_offset, std::size_t order);
 // A closing tag for the element `name` met inside a node of type `inside`
 // that began after that element.
 void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType inside, std::size_t page_offset,

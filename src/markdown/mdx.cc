@@ -310,10 +310,21 @@ bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenEle
   return true;
 }
 
-void fail_unclosed(ParseContext& context, std::string_view name, mdast::NodeType ended, std::size_t page_offset,
-                   std::size_t order) {
+void fail_unclosed(ParseContext& context, std::string_view name, std::size_t tag_start, std::size_t tag_end,
+                   mdast::NodeType ended, std::size_t page_offset, std::size_t order) {
+  // the place of the opening tag, "(line:column-line:column)": the fault's
+  // own place is the start of the node that ends, often far from the tag
+  std::string place;
+  if (context.lines != nullptr) {
+    const std::optional<Point> start = context.lines->point(tag_start);
+    const std::optional<Point> end = context.lines->point(tag_end);
+    if (start && end) {
+      place = " (" + std::to_string(start->line) + ":" + std::to_string(start->column) + "-" +
+              std::to_string(end->line) + ":" + std::to_string(end->column) + ")";
+    }
+  }
   fail_structure(context,
-                 "Expected a closing tag for `<" + std::string(name) + ">` before the end of `" +
+                 "Expected a closing tag for `<" + std::string(name) + ">`" + place + " before the end of `" +
                      std::string(mdast::type_name(ended)) + "`",
                  page_offset, order);
 }
@@ -360,7 +371,9 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
     mdast::Node* current = path.back().next_child;
     if (current == nullptr) {
       if (!open.empty() && open.back().depth == path.size()) {
-        fail_unclosed(context, tags[open.back().tag].tag.name, node->type, start_of(node), end_of(node));
+        const TagShape& tag = tags[open.back().tag].tag;
+        fail_unclosed(context, tag.name, to_page(tag.start), tag.end > tag.start ? to_page(tag.end - 1) + 1 : to_page(tag.end),
+                      node->type, start_of(node), end_of(node));
         return;
       }
       path.pop_back();

@@ -185,13 +185,16 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"-\nimport a from 'b'", "root@0-19(list@0-1(listItem@0-1) mdxjsEsm@2-19{import a from 'b'})", 0, nullptr},
       {"export\tconst a = 1", "root@0-18(paragraph@0-18(text@0-18\"export\tconst a = 1\"))", 0, nullptr},
       // tags take no part in emphasis; the element must nest in it or around it
-      {"*<X>*</X>", nullptr, 0, "before the end of `emphasis`"},
+      {"*<X>*</X>", nullptr, 0, "`<X>` (1:2-1:5) before the end of `emphasis`"},
       {"<X>*a</X>*", nullptr, 5, "after the end of `emphasis`"},
       {"[<b>](c)</b>", nullptr, 0, "before the end of `link`"},
       // the first fault of the tree in page order: the paragraph's open tag
       {"<X> a\n\n</X>", nullptr, 0, "before the end of `paragraph`"},
       {"<a>\n> </a>", nullptr, 6, "after the end of `blockquote`"},
-      {"> <a>\n> <b>\n\nc", nullptr, 0, "`<b>` before the end of `blockquote`"},
+      {"> <a>\n> <b>\n\nc", nullptr, 0, "`<b>` (2:3-2:6) before the end of `blockquote`"},
+      // an element left open to the page's end: the message names the tag's
+      // place, as the fault's own place is the start of the page
+      {"# Hi\n\n<Note>\n\nSome text\n", nullptr, 0, "`<Note>` (3:1-3:7) before the end of `root`"},
       // closing tags: nothing open, attributes, a self-closing slash
       {"</a b>", nullptr, 1, "closing slash"},
       {"<a></a b>", nullptr, 7, "attribute in closing tag"},
