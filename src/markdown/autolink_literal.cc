@@ -52,6 +52,8 @@ bool valid_finished_label(std::string_view label) {
   return false;
 }
 
+std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where);
+
 // The end of the domain starting at text[at], or npos. Either way, a domain
 // whose last two labels hold an underscore is no domain.
 std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where) {
@@ -88,7 +90,20 @@ std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where
     }
     i += d.length;
   }
-  if (i == at || underscore_last || underscore_previous) return npos;
+  if (i == at) return npos;
+  if (underscore_last || underscore_previous) {
+    // Underscores that end the domain and that the trailing punctuation
+    // trim takes away (`www.a_`, `www.a.b_*`) are no part of it: the
+    // domain before them decides.
+    std::size_t k = i;
+    while (k > at && text[k - 1] == '_') --k;
+    if (k == i || k == at) return npos;
+    const std::size_t path_end = scan_path(text, i, where);
+    for (std::size_t j = i; j < path_end; ++j) {
+      if (std::strchr("?!.,:*_~\"'", text[j]) == nullptr) return npos;
+    }
+    return scan_domain(text.substr(0, k), at, where) == k ? k : npos;
+  }
   return i;
 }
 
