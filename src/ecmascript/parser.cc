@@ -376,7 +376,9 @@ class Parser {
   Node* parse_update(CoverErrors* cover);
   Node* parse_lhs(CoverErrors* cover);
   Node* parse_suffixes(Node* base, std::uint32_t start, bool no_call, CoverErrors* cover);
-  Node* parse_primary(CoverErrors* cover);
+  // `new_callee`: the callee of `new`, which takes no call: `new async()`
+  // constructs `async` instead of calling it.
+  Node* parse_primary(CoverErrors* cover, bool new_callee = false);
   Node* parse_paren_or_arrow(std::uint32_t start);
   Node* parse_async_arrow_or_call(std::uint32_t start, Node* async_id, CoverErrors* cover);
   Node* parse_array_literal(CoverErrors* cover);
@@ -2333,7 +2335,7 @@ Node* Parser::parse_new() {
     if (!ctx_.super_property) error_at(sup, "'super' property access is only valid in methods");
     callee = sup;
   } else {
-    callee = parse_primary(nullptr);
+    callee = parse_primary(nullptr, true);
     if (callee->kind == NodeKind::ArrowFunctionExpression) fail(start_of(callee), callee->span.end - 1, "Invalid new target");
   }
   callee = parse_suffixes(callee, callee_start, true, nullptr);
@@ -2520,7 +2522,7 @@ Node* Parser::parse_template(bool tagged) {
   return finish(n);
 }
 
-Node* Parser::parse_primary(CoverErrors* cover) {
+Node* Parser::parse_primary(CoverErrors* cover, bool new_callee) {
   std::uint32_t start = tok().start;
   switch (tok().type) {
     case Tok::Name: {
@@ -2543,7 +2545,7 @@ Node* Parser::parse_primary(CoverErrors* cover) {
           }
         }
         Node* id = parse_identifier_reference();
-        if (is(Tok::LParen) && !tok().newline_before) return parse_async_arrow_or_call(start, id, cover);
+        if (is(Tok::LParen) && !tok().newline_before && !new_callee) return parse_async_arrow_or_call(start, id, cover);
         return id;
       }
       Node* id = parse_identifier_reference();

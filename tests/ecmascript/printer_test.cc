@@ -90,6 +90,11 @@ TEST(Printer, ParenthesesComeFromPrecedence) {
       {"new (a())()", "new (a())();\n"},
       {"new (a.b().c)", "new (a.b()).c();\n"},
       {"new a.b()", "new a.b();\n"},
+      // `async` before `(` is a call or an arrow, but never as the callee of
+      // `new`, which takes the arguments itself
+      {"new async()", "new async();\n"},
+      {"new async(1).x", "new async(1).x;\n"},
+      {"new (async())()", "new (async())();\n"},
       {"(a?.b).c", "(a?.b).c;\n"},
       {"new (a?.b)()", "new (a?.b)();\n"},
       {"a?.b.c", "a?.b.c;\n"},
