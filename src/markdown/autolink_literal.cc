@@ -54,6 +54,13 @@ bool valid_finished_label(std::string_view label) {
 
 std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where);
 
+// What the trim takes off the end of a literal in the page's text, one
+// character at a time (`)` and `;` have rules of their own).
+bool is_trailing_punctuation(char ch) {
+  return ch == '?' || ch == '!' || ch == '.' || ch == ',' || ch == ':' || ch == '*' || ch == '_' || ch == '~' ||
+         ch == '"' || ch == '\'';
+}
+
 // The end of the domain starting at text[at], or npos. Either way, a domain
 // whose last two labels hold an underscore is no domain.
 std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where) {
@@ -100,7 +107,7 @@ std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where
     if (k == i || k == at) return npos;
     const std::size_t path_end = scan_path(text, i, where);
     for (std::size_t j = i; j < path_end; ++j) {
-      if (std::strchr("?!.,:*_~\"'", text[j]) == nullptr) return npos;
+      if (!is_trailing_punctuation(text[j])) return npos;
     }
     return scan_domain(text.substr(0, k), at, where) == k ? k : npos;
   }
@@ -148,8 +155,7 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
   }
   while (end > start) {
     char ch = text[end - 1];
-    if (ch == '?' || ch == '!' || ch == '.' || ch == ',' || ch == ':' || ch == '*' || ch == '_' || ch == '~' ||
-        ch == '"' || ch == '\'') {
+    if (is_trailing_punctuation(ch)) {
       --end;
       continue;
     }
