@@ -199,34 +199,22 @@ Node* Converter::text_child(const hast::Node& text) {
 }
 
 Node* Converter::element_name(std::string_view name) {
-  if (Node* known = element_names_.find(name)) return known;
-  Node* made = createJsxElementName(b_, name);
-  element_names_.remember(name, made);
-  return made;
+  return element_names_.find_or_make(name, [&] { return createJsxElementName(b_, name); });
 }
 
 Node* Converter::attribute_name(std::string_view name) {
-  if (Node* known = attribute_names_.find(name)) return known;
-  Node* made = createJsxAttributeName(b_, name);
-  attribute_names_.remember(name, made);
-  return made;
+  return attribute_names_.find_or_make(name, [&] { return createJsxAttributeName(b_, name); });
 }
 
 // The closing element of an element made from Markdown, one per name: the
 // passes rename all elements of a name alike, and the printer writes the
 // closing tag from the opening one.
 Node* Converter::generated_closing(std::string_view name, Node* name_node) {
-  if (Node* known = closings_.find(name)) return known;
-  Node* made = closing_element(b_, name_node);
-  closings_.remember(name, made);
-  return made;
+  return closings_.find_or_make(name, [&] { return closing_element(b_, name_node); });
 }
 
 Node* Converter::property_name(std::string_view name) {
-  if (Node* known = property_names_.find(name)) return known;
-  Node* made = createJsxAttributeName(b_, propertyToAttributeName(name));
-  property_names_.remember(name, made);
-  return made;
+  return property_names_.find_or_make(name, [&] { return createJsxAttributeName(b_, propertyToAttributeName(name)); });
 }
 
 std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {

@@ -33,6 +33,15 @@ class NodeCache {
     return nullptr;
   }
 
+  // The node remembered for `name`, else the one `make()` gives, which is
+  // remembered.
+  template <class Make>
+  ecmascript::Node* find_or_make(std::string_view name, Make make) {
+    if (ecmascript::Node* known = find(name)) return known;
+    ecmascript::Node* made = make();
+    remember(name, made);
+    return made;
+  }
   void remember(std::string_view name, ecmascript::Node* node) {
     std::size_t at = slot_of(name);
     for (std::size_t probe = 0; probe < kProbes; ++probe, at = (at + 1) % kSlots) {
