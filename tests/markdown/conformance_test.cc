@@ -209,7 +209,7 @@ FixtureCount run_fixture_file(const std::string& file, const std::string& mode,
     }
   }
   std::cout << file << " (" << mode << "): " << count.passed << "/" << count.total << "\n";
-  for (std::size_t i = 0; i < count.failed.size() && i < 10; ++i) std::cout << "  differs: " << count.failed[i] << "\n";
+  for (std::size_t i = 0; i < count.failed.size() && i < 40; ++i) std::cout << "  differs: " << count.failed[i] << "\n";
   return count;
 }
 
