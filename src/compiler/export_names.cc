@@ -7,26 +7,8 @@ namespace {
 using ecmascript::Node;
 using ecmascript::NodeKind;
 
-// The bound names of a declaration's pattern, without recursion: patterns
-// nest as deep as the page writes them.
 void add_bindings(const Node* pattern, std::vector<std::string>& names) {
-  std::vector<const Node*> pending{pattern};
-  while (!pending.empty()) {
-    const Node* node = pending.back();
-    pending.pop_back();
-    if (node == nullptr) continue;
-    switch (node->kind) {
-      case NodeKind::Identifier: names.emplace_back(node->str); break;
-      case NodeKind::AssignmentPattern: pending.push_back(node->a); break;
-      case NodeKind::RestElement: pending.push_back(node->a); break;
-      case NodeKind::Property: pending.push_back(node->b); break;
-      case NodeKind::ObjectPattern:
-      case NodeKind::ArrayPattern:
-        for (std::uint32_t i = node->list.size; i > 0; --i) pending.push_back(node->list[i - 1]);
-        break;
-      default: break;
-    }
-  }
+  ecmascript::for_each_bound_name(pattern, [&](const Node* name) { names.emplace_back(name->str); });
 }
 
 void add_name(const Node* name, std::vector<std::string>& names) {

@@ -314,6 +314,31 @@ void for_each_node(Node* root, Visit&& visit) {
   }
 }
 
+// Calls `visit(identifier)` for each name a binding pattern binds
+// (`{a, b: [c = 1, ...d]}` binds a, c and d), in source order and without
+// recursion: patterns nest as deep as the source writes them.
+template <typename Visit>
+void for_each_bound_name(const Node* pattern, Visit&& visit) {
+  std::vector<const Node*> work{pattern};
+  while (!work.empty()) {
+    const Node* p = work.back();
+    work.pop_back();
+    if (p == nullptr) continue;
+    switch (p->kind) {
+      case NodeKind::Identifier: visit(p); break;
+      case NodeKind::Property: work.push_back(p->b); break;
+      case NodeKind::RestElement:
+      case NodeKind::AssignmentPattern: work.push_back(p->a); break;
+      case NodeKind::ObjectPattern:
+      case NodeKind::ArrayPattern:
+        // reversed, so the names come out in source order
+        for (std::uint32_t i = p->list.size; i-- > 0;) work.push_back(p->list[i]);
+        break;
+      default: break;
+    }
+  }
+}
+
 // Small constructors for building and splicing trees. All new nodes have the
 // empty span unless one is given; strings are copied into the arena.
 class Builder {

@@ -58,34 +58,8 @@ class ModuleScope {
   std::vector<const Node*> local_exports_;
 };
 
-// The names a binding pattern binds (`{a, b: [c = 1, ...d]}`), in a loop.
 void ModuleScope::declare_pattern(const Node* pattern, bool lexical, bool is_exported) {
-  std::vector<const Node*> work{pattern};
-  while (!work.empty()) {
-    const Node* p = work.back();
-    work.pop_back();
-    if (p == nullptr) continue;
-    switch (p->kind) {
-      case NodeKind::Identifier:
-        declare(p, lexical, is_exported);
-        break;
-      case NodeKind::ObjectPattern:
-        for (std::uint32_t i = p->list.size; i-- > 0;) {
-          const Node* property = p->list[i];
-          work.push_back(property->kind == NodeKind::Property ? property->b : property);
-        }
-        break;
-      case NodeKind::ArrayPattern:
-        for (std::uint32_t i = p->list.size; i-- > 0;) work.push_back(p->list[i]);
-        break;
-      case NodeKind::RestElement:
-      case NodeKind::AssignmentPattern:
-        work.push_back(p->a);
-        break;
-      default:
-        break;
-    }
-  }
+  for_each_bound_name(pattern, [&](const Node* name) { declare(name, lexical, is_exported); });
 }
 
 void ModuleScope::declaration(const Node* n, bool is_exported) {

@@ -526,41 +526,20 @@ void Parser::declare_function(std::string_view name, std::uint32_t start, std::u
   declare_lexical(name, start, end);
 }
 
-void Parser::collect_bindings(Node* p, std::vector<Binding>& out) {
-  if (p == nullptr) return;
-  DepthGuard guard(*this);
-  switch (p->kind) {
-    case NodeKind::Identifier:
-      out.push_back({p->str, p->span.start - 1, p->span.end - 1});
-      break;
-    case NodeKind::ObjectPattern:
-      for (Node* prop : p->list) collect_bindings(prop->kind == NodeKind::Property ? prop->b : prop, out);
-      break;
-    case NodeKind::ArrayPattern:
-      for (Node* e : p->list) collect_bindings(e, out);
-      break;
-    case NodeKind::RestElement:
-      collect_bindings(p->a, out);
-      break;
-    case NodeKind::AssignmentPattern:
-      collect_bindings(p->a, out);
-      break;
-    default:
-      break;
-  }
+void Parser::collect_bindings(Node* pattern, std::vector<Binding>& out) {
+  for_each_bound_name(pattern, [&](const Node* name) { out.push_back({name->str, name->span.start - 1, name->span.end - 1}); });
 }
 
 void Parser::declare_pattern(Node* pattern, int how) {
-  std::vector<Binding> names;
-  collect_bindings(pattern, names);
-  for (const Binding& b : names) {
+  for_each_bound_name(pattern, [&](const Node* name) {
+    const std::uint32_t start = name->span.start - 1, end = name->span.end - 1;
     if (how == 1) {
-      if (b.name == "let") error(b.start, b.end, "'let' cannot be a lexically bound name");
-      declare_lexical(b.name, b.start, b.end);
+      if (name->str == "let") error(start, end, "'let' cannot be a lexically bound name");
+      declare_lexical(name->str, start, end);
     } else {
-      declare_var(b.name, b.start, b.end);
+      declare_var(name->str, start, end);
     }
-  }
+  });
 }
 
 // ---- identifiers ------------------------------------------------------------

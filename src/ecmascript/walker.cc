@@ -77,34 +77,7 @@ void Walker::declare(std::string_view name, bool in_function_scope) {
 }
 
 void Walker::declare_pattern(const Node* pattern, bool in_function_scope) {
-  // Patterns nest without limit in built trees, so this runs on its own
-  // stack; items are pushed reversed to declare in source order.
-  std::vector<const Node*> work{pattern};
-  while (!work.empty()) {
-    const Node* p = work.back();
-    work.pop_back();
-    if (p == nullptr) continue;
-    switch (p->kind) {
-      case NodeKind::Identifier:
-        declare(p->str, in_function_scope);
-        break;
-      case NodeKind::ArrayPattern:
-        for (std::uint32_t i = p->list.size; i-- > 0;) work.push_back(p->list[i]);
-        break;
-      case NodeKind::ObjectPattern:
-        for (std::uint32_t i = p->list.size; i-- > 0;) {
-          const Node* prop = p->list[i];
-          work.push_back(prop->kind == NodeKind::RestElement ? prop->a : prop->b);
-        }
-        break;
-      case NodeKind::RestElement:
-      case NodeKind::AssignmentPattern:
-        work.push_back(p->a);
-        break;
-      default:
-        break;
-    }
-  }
+  for_each_bound_name(pattern, [&](const Node* name) { declare(name->str, in_function_scope); });
 }
 
 void Walker::push_scope(Node* owner, bool function) {
