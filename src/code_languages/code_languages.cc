@@ -11,8 +11,8 @@ std::vector<std::string> collectCodeLanguages(const mdast::Node* tree) {
   if (tree == nullptr || tree->type != mdast::NodeType::Root) return languages;
   std::unordered_set<std::string_view> seen;
   for (const mdast::Node* child : mdast::children(tree)) {
-    if (child->type != mdast::NodeType::Code || !child->lang) continue;
-    if (seen.insert(*child->lang).second) languages.emplace_back(*child->lang);
+    if (child->type != mdast::NodeType::Code || !child->lang()) continue;
+    if (seen.insert(*child->lang()).second) languages.emplace_back(*child->lang());
   }
   return languages;
 }

@@ -94,8 +94,8 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
     const mdast::Node* node = pending.back();
     pending.pop_back();
     if (node->type == mdast::NodeType::Definition) {
-      state.definition_index.emplace(node->identifier, state.definitions.size());
-      state.definitions.push_back({node->url, node->title});
+      state.definition_index.emplace(node->identifier(), state.definitions.size());
+      state.definitions.push_back({node->url(), node->title()});
     }
     // Pushed last child first, so that children come off in document order.
     for (const mdast::Node* child = node->last_child; child != nullptr; child = child->previous)
@@ -104,7 +104,7 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
 }
 
 const DefinitionEntry& resolve(const ConversionState& state, const mdast::Node* reference) {
-  const auto found = state.definition_index.find(reference->identifier);
+  const auto found = state.definition_index.find(reference->identifier());
   if (found != state.definition_index.end()) return state.definitions[found->second];
   throw InternalError("expected reference to have a corresponding definition");
 }
@@ -213,39 +213,39 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
     case T::Code: {
       hast::Node* const text[] = {hast::make_text(arena, code_text(state, node->value))};
       hast::Node* code = hast::make_element(arena, "code", text, position);
-      if (node->lang) {
-        const std::string_view language = state.copy(concat({"language-", *node->lang}));
+      if (node->lang()) {
+        const std::string_view language = state.copy(concat({"language-", *node->lang()}));
         code->add_property(arena, "className", PropertyValue::of_space_separated(arena, {language}));
       }
-      if (node->meta) code->add_property(arena, "meta", PropertyValue::of_space_separated(arena, {state.keep(*node->meta)}));
+      if (node->meta()) code->add_property(arena, "meta", PropertyValue::of_space_separated(arena, {state.keep(*node->meta())}));
       hast::Node* const pre_children[] = {code};
       return R::node(hast::make_element(arena, "pre", pre_children, position));
     }
-    case T::Link: return R::node(link_element(state, node->url, node->title, children, node));
+    case T::Link: return R::node(link_element(state, node->url(), node->title(), children, node));
     case T::LinkReference: {
       const DefinitionEntry& d = resolve(state, node);
       return R::node(link_element(state, d.url, d.title, children, node));
     }
-    case T::Image: return R::node(image_element(state, node->url, node->alt, node->title, node));
+    case T::Image: return R::node(image_element(state, node->url(), node->alt(), node->title(), node));
     case T::ImageReference: {
       const DefinitionEntry& d = resolve(state, node);
-      return R::node(image_element(state, d.url, node->alt, d.title, node));
+      return R::node(image_element(state, d.url, node->alt(), d.title, node));
     }
     case T::MdxJsxFlowElement:
     case T::MdxJsxTextElement: {
       std::optional<std::string_view> name;
-      if (node->name) name = state.keep(*node->name);
+      if (node->name()) name = state.keep(*node->name());
       hast::Node* element = hast::make_mdx_jsx_element(arena, name, {}, children, position);
-      element->attributes = copy_attributes(state, node->attributes);
+      element->attributes = copy_attributes(state, node->attributes());
       return R::node(element);
     }
     case T::MdxFlowExpression:
     case T::MdxTextExpression:
-      return R::node(hast::make_mdx_expression(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map),
+      return R::node(hast::make_mdx_expression(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map()),
                                                position));
     case T::MdxjsEsm:
       return R::node(
-          hast::make_mdxjs_esm(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map), position));
+          hast::make_mdxjs_esm(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map()), position));
     case T::List: return convert_list(state, node, children);
     case T::ListItem: return convert_list_item(state, node, parent, children);
     case T::Table: return convert_table(state, node, children);

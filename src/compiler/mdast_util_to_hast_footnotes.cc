@@ -42,18 +42,18 @@ void append_back_references(ConversionState& state, hast::List<hast::Node*>& out
 
 ConversionResult convert_footnote_definition(ConversionState& state, const mdast::Node* definition,
                                              Children children) {
-  state.footnote_definition_index.emplace(definition->identifier, state.footnoteDefinitions.size());
+  state.footnote_definition_index.emplace(definition->identifier(), state.footnoteDefinitions.size());
   state.footnoteDefinitions.push_back(
-      {definition->identifier, hast::List<hast::Node*>::copy_of(state.arena, children)});
+      {definition->identifier(), hast::List<hast::Node*>::copy_of(state.arena, children)});
   return ConversionResult::nothing();
 }
 
 ConversionResult convert_footnote_reference(ConversionState& state, const mdast::Node* reference) {
   memory::Arena& arena = state.arena;
-  const std::string id = footnote_id(reference->identifier);
-  const auto [entry, added] = state.footnote_call_index.try_emplace(reference->identifier, state.footnoteCalls.size());
+  const std::string id = footnote_id(reference->identifier());
+  const auto [entry, added] = state.footnote_call_index.try_emplace(reference->identifier(), state.footnoteCalls.size());
   const std::size_t index = entry->second;
-  if (added) state.footnoteCalls.push_back({reference->identifier, 0});
+  if (added) state.footnoteCalls.push_back({reference->identifier(), 0});
   const std::size_t count = ++state.footnoteCalls[index].count;
 
   std::string ref_id = concat({"fnref-", id});

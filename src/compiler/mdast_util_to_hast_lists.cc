@@ -21,8 +21,8 @@ bool list_is_loose(const mdast::Node* list) {
 ConversionResult convert_list(ConversionState& state, const mdast::Node* list, Children children) {
   memory::Arena& arena = state.arena;
   hast::Node* element = hast::make_element(arena, list->ordered ? "ol" : "ul", {}, position_of(list));
-  if (list->ordered && list->start && *list->start != 1)
-    element->add_property(arena, "start", PropertyValue::of_string(state.copy(std::to_string(*list->start))));
+  if (list->ordered && list->start() && *list->start() != 1)
+    element->add_property(arena, "start", PropertyValue::of_string(state.copy(std::to_string(*list->start()))));
   for (const mdast::Node* child : mdast::children(list)) {
     if (child->type == mdast::NodeType::ListItem && child->checked != mdast::Checked::Absent) {
       element->add_property(arena, "className", PropertyValue::of_space_separated(arena, {"contains-task-list"}));
@@ -123,7 +123,7 @@ ConversionResult convert_table(ConversionState& state, const mdast::Node* table,
 }
 
 std::size_t row_cells_to_convert(const mdast::Node* row, const mdast::Node* parent) {
-  if (parent != nullptr && parent->type == mdast::NodeType::Table) return parent->align.size();
+  if (parent != nullptr && parent->type == mdast::NodeType::Table) return parent->align().size();
   return row->child_count();
 }
 
@@ -157,7 +157,7 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
     cell->tag_name = head ? "th" : "td";
     if (in_table) {
       const char* align = nullptr;
-      switch (parent->align[i]) {
+      switch (parent->align()[i]) {
         case mdast::Align::Left: align = "left"; break;
         case mdast::Align::Right: align = "right"; break;
         case mdast::Align::Center: align = "center"; break;

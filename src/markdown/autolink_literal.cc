@@ -350,12 +350,12 @@ void link_literals_in(ParseContext& context, Node* child) {
     const std::string_view literal = value.substr(match.start, match.end - match.start);
     Node* link = context.document->make(NodeType::Link);
     if (match.scheme.empty()) {
-      link->url = literal;
+      link->set_url(literal);
     } else {
       char* url = static_cast<char*>(context.document->arena.allocate(match.scheme.size() + literal.size(), 1));
       std::memcpy(url, match.scheme.data(), match.scheme.size());
       std::memcpy(url + match.scheme.size(), literal.data(), literal.size());
-      link->url = std::string_view(url, match.scheme.size() + literal.size());
+      link->set_url(std::string_view(url, match.scheme.size() + literal.size()));
     }
     Node* text = context.document->make(NodeType::Text);
     text->value = literal;

@@ -852,12 +852,12 @@ BlockStart BlockParser::open_code_fenced(std::size_t info_start, const OpenBlock
   if (info_end > i) {
     std::size_t lang_end = i;
     while (lang_end < info_end && !is_space_or_tab(src_[lang_end])) ++lang_end;
-    block.node->lang = decode_string_view(c_, src_.substr(i, lang_end - i));
+    block.node->set_lang(decode_string_view(c_, src_.substr(i, lang_end - i)));
     std::size_t meta_start = lang_end;
     while (meta_start < info_end && is_space_or_tab(src_[meta_start])) ++meta_start;
     // the meta keeps the white space that ends the line
     if (meta_start < info_end)
-      block.node->meta = decode_string_view(c_, src_.substr(meta_start, content_end_ - meta_start));
+      block.node->set_meta(decode_string_view(c_, src_.substr(meta_start, content_end_ - meta_start)));
   }
   line_.container = stack_.size() - 1;
   return BlockStart::LineUsed;
@@ -913,8 +913,8 @@ BlockStart BlockParser::open_footnote_definition() {
   OpenBlock& block = stack_.back();
   block.content_indent = 4;
   std::string key = normalize_label(label);
-  block.node->label = c_.without_nul(label);
-  block.node->identifier = c_.identifier(key);
+  block.node->set_label(c_.without_nul(label));
+  block.node->set_identifier(c_.identifier(key));
   c_.footnotes.insert(std::move(key));
   advance_offset(after - offset_, false);
   while (offset_ < content_end_ && is_space_or_tab(src_[offset_])) advance_offset(1, false);
@@ -973,7 +973,7 @@ BlockStart BlockParser::open_list_item() {
     list.ordered = list_data.ordered;
     list.marker = list_data.marker;
     list.node->ordered = list_data.ordered;
-    if (list_data.ordered) list.node->start = start_number;
+    if (list_data.ordered) list.node->set_start(start_number);
   } else {
     close_to(line_.container + 1);
   }

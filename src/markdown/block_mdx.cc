@@ -338,7 +338,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       add_child_block(container, BlockKind::Paragraph, NodeType::MdxFlowExpression, item_start);
       Node* node = stack_.back().node;
       node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
-      node->offset_map = make_offset_map(c_, item.start + 1, item.end - 1, to_page);
+      node->set_offset_map(make_offset_map(c_, item.start + 1, item.end - 1, to_page));
       node->position->end.offset = item_end;
       stack_.pop_back();
       container = stack_.size() - 1;
@@ -353,7 +353,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       std::size_t k = container;
       while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
       OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
-                       k > 0 && stack_[k].node->name.has_value()};
+                       k > 0 && stack_[k].node->name().has_value()};
       if (!check_closing_tag(c_, shape_of(tag, tag.name), k > 0 ? &open : nullptr, to_page)) continue;
       if (k != container) {
         // the element must close in the container it opened in
@@ -370,8 +370,8 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     }
     add_child_block(container, BlockKind::JsxFlow, NodeType::MdxJsxFlowElement, item_start);
     OpenBlock& element = stack_.back();
-    if (tag.has_name) element.node->name = c_.copy(tag.name);
-    element.node->attributes = make_attributes(c_, text_view, tag, to_page);
+    if (tag.has_name) element.node->set_name(c_.copy(tag.name));
+    element.node->set_attributes(make_attributes(c_, text_view, tag, to_page));
     element.jsx_name = tag.name;
     element.jsx_tag_end = item_end;
     if (tag.self_closing) {
@@ -423,7 +423,7 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
   // ESM lines have no container prefixes: the value is one run of the page
   auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->position->start.offset});
-  node->offset_map = mdast::OffsetMap(map, 1);
+  node->set_offset_map(mdast::OffsetMap(map, 1));
   block.esm_continues = false;
   if (!c_.options->check_esm) return;
   // The check sees the block with the line ending of its last line: a

@@ -392,10 +392,10 @@ bool InlineParser::try_autolink() {
         flush_text(pos_);
         Node* link = make_node(NodeType::Link, pos_, j + 1);
         std::string_view url = t_.substr(i, j - i);
-        link->url = c_.without_nul(url);
+        link->set_url(c_.without_nul(url));
         mdast::append_child(parent_, link);
         Node* text = make_node(NodeType::Text, i, j);
-        text->value = link->url;
+        text->value = link->url();
         mdast::append_child(link, text);
         pos_ = j + 1;
         text_start_ = pos_;
@@ -429,7 +429,7 @@ bool InlineParser::try_autolink() {
   flush_text(pos_);
   Node* link = make_node(NodeType::Link, pos_, j + 1);
   std::string_view address = t_.substr(i, j - i);
-  link->url = c_.without_nul(c_.copy(std::string("mailto:") + std::string(address)));
+  link->set_url(c_.without_nul(c_.copy(std::string("mailto:") + std::string(address))));
   mdast::append_child(parent_, link);
   Node* text = make_node(NodeType::Text, i, j);
   text->value = c_.without_nul(address);
@@ -742,8 +742,8 @@ bool InlineParser::try_footnote_call() {
   if (c_.footnotes.find(key) == c_.footnotes.end()) return false;
   flush_text(pos_);
   Node* node = make_node(NodeType::FootnoteReference, pos_, i + 1);
-  node->label = c_.without_nul(label);
-  node->identifier = c_.identifier(key);
+  node->set_label(c_.without_nul(label));
+  node->set_identifier(c_.identifier(key));
   mdast::append_child(parent_, node);
   pos_ = i + 1;
   text_start_ = pos_;
@@ -765,7 +765,7 @@ void append_plain_text(const Node* node, std::string& out) {
       case NodeType::Image:
       case NodeType::ImageReference:
         if (n->first_child == nullptr) {
-          out.append(n->alt);
+          out.append(n->alt());
           break;
         }
         for (const Node* c = n->last_child; c != nullptr; c = c->previous) stack.push_back(c);
@@ -854,14 +854,14 @@ void InlineParser::close_bracket() {
   mdast::insert_before(opener.node, link);
   mdast::remove_child(opener.node);
   if (reference) {
-    link->label = decode_string_view(c_, label_raw);
+    link->set_label(decode_string_view(c_, label_raw));
     // (the label was normalised as its definition was looked up)
-    link->identifier = c_.identifier(key_);
+    link->set_identifier(c_.identifier(key_));
     link->reference_type = ref_type;
   } else {
     if (dest.size() >= 2 && dest.front() == '<' && dest.back() == '>') dest = dest.substr(1, dest.size() - 2);
-    link->url = decode_string_view(c_, dest);
-    if (title) link->title = decode_string_view(c_, title->substr(1, title->size() - 2));
+    link->set_url(decode_string_view(c_, dest));
+    if (title) link->set_title(decode_string_view(c_, title->substr(1, title->size() - 2)));
   }
   // an image keeps its label content until the end, when its alt text is
   // taken once for the outermost image (nested images would copy it again)
@@ -896,7 +896,7 @@ void InlineParser::add_literal(std::size_t start, std::size_t end, std::string_v
   flush_text(start);
   Node* link = make_node(NodeType::Link, start, end);
   std::string_view text = c_.without_nul(t_.substr(start, end - start));
-  link->url = scheme.empty() ? text : c_.copy(std::string(scheme) + std::string(text));
+  link->set_url(scheme.empty() ? text : c_.copy(std::string(scheme) + std::string(text)));
   mdast::append_child(parent_, link);
   Node* child = make_node(NodeType::Text, start, end);
   child->value = text;
@@ -938,7 +938,7 @@ bool InlineParser::try_mdx_expression() {
   flush_text(pos_);
   Node* node = make_node(NodeType::MdxTextExpression, pos_, close + 1);
   node->value = t_.substr(pos_ + 1, close - pos_ - 1);
-  node->offset_map = make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); });
+  node->set_offset_map(make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); }));
   mdast::append_child(parent_, node);
   pos_ = close + 1;
   text_start_ = pos_;
@@ -984,8 +984,8 @@ bool InlineParser::try_mdx_jsx() {
   Node* element = make_node(NodeType::MdxJsxTextElement, pos_, tag.end);
   std::string_view name = c_.copy(tag.name);
   if (!tag.closing) {
-    if (tag.has_name) element->name = name;
-    element->attributes = make_attributes(c_, t_, tag, [this](std::size_t o) { return page(o); });
+    if (tag.has_name) element->set_name(name);
+    element->set_attributes(make_attributes(c_, t_, tag, [this](std::size_t o) { return page(o); }));
   }
   mdast::append_child(parent_, element);
   if (!tag.closing && !tag.self_closing) open_tags_.push_back({text_tags_.size(), delims_.size(), bracket_events_});
@@ -1128,7 +1128,7 @@ void InlineParser::finish() {
       if (node->first_child != nullptr) {
         alt_.clear();
         append_plain_text(node, alt_);
-        node->alt = c_.copy(alt_);
+        node->set_alt(c_.copy(alt_));
         while (node->first_child != nullptr) mdast::remove_child(node->first_child);
       }
       descend = false;

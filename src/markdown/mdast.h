@@ -5,6 +5,7 @@
 // `Document`; text fields are views into the page source or into that arena,
 // so a tree is only valid while its document and the source are alive.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,10 @@ namespace tavelle::mdast {
 
 // Adding a node kind:
 //  1. an entry here, and its mdast name in `type_name` (mdast.cc);
-//  2. the fields it uses on `Node` (reuse one with the same meaning, and
-//     name the kind in the field's comment);
+//  2. the fields it uses: a plain field of `Node` or a field of a record
+//     (`CodeFields`, `LinkFields`, …) with its accessors, reusing one with
+//     the same meaning and naming the kind in its comment; its record in
+//     `field_group`;
 //  3. where the parser makes it: a `BlockKind` and its prefix and start
 //     functions for a block (block_parser.h, block.cc), or a `try_*` of the
 //     inline scan (inline.cc), with its construct switch in `Constructs`;
@@ -102,14 +105,72 @@ struct JsxAttribute {
   std::optional<Position> position;
 };
 
+// The fields only some kinds have. A node of such a kind carries one of
+// these records, made with it in the arena (`Document::make`), so the node
+// every kind shares stays small: most nodes of a page are texts, paragraphs
+// and list items, and the parser writes and walks every one of them.
+struct CodeFields {
+  std::optional<std::string_view> lang;
+  std::optional<std::string_view> meta;
+};
+// link, image, definition, linkReference, imageReference,
+// footnoteDefinition, footnoteReference
+struct LinkFields {
+  std::string_view url;                  // link, image, definition
+  std::optional<std::string_view> title;  // link, image, definition
+  std::string_view alt;                  // image, imageReference
+  // the references, definitions and footnotes: `identifier` is the
+  // normalised label, `label` the source text of the label
+  std::string_view identifier;
+  std::string_view label;
+};
+struct JsxFields {
+  std::optional<std::string_view> name;  // absent: a fragment
+  std::span<JsxAttribute> attributes;
+};
+struct ListFields {
+  std::optional<std::uint32_t> start;
+};
+struct TableFields {
+  std::span<Align> align;  // one entry per column
+};
+// mdxjsEsm, mdxFlowExpression, mdxTextExpression
+struct EmbeddedFields {
+  OffsetMap offset_map;
+};
+
+enum class FieldGroup : std::uint8_t { None, Code, Link, Jsx, List, Table, Embedded };
+
+constexpr FieldGroup field_group(NodeType type) {
+  switch (type) {
+    case NodeType::Code: return FieldGroup::Code;
+    case NodeType::Link:
+    case NodeType::Image:
+    case NodeType::Definition:
+    case NodeType::LinkReference:
+    case NodeType::ImageReference:
+    case NodeType::FootnoteDefinition:
+    case NodeType::FootnoteReference: return FieldGroup::Link;
+    case NodeType::MdxJsxFlowElement:
+    case NodeType::MdxJsxTextElement: return FieldGroup::Jsx;
+    case NodeType::List: return FieldGroup::List;
+    case NodeType::Table: return FieldGroup::Table;
+    case NodeType::MdxjsEsm:
+    case NodeType::MdxFlowExpression:
+    case NodeType::MdxTextExpression: return FieldGroup::Embedded;
+    default: return FieldGroup::None;
+  }
+}
+
 struct Node {
+  // Only `Document::make` makes nodes. `type` may change later only to a
+  // kind of the same field group (a paragraph becomes a heading).
   NodeType type = NodeType::Root;
 
   // heading: 1-6
   std::uint8_t depth = 0;
   // list
   bool ordered = false;
-  std::optional<std::uint32_t> start;
   // list, listItem
   bool spread = false;
   // listItem
@@ -117,40 +178,91 @@ struct Node {
   // linkReference, imageReference
   ReferenceType reference_type = ReferenceType::Shortcut;
 
-  // text, inlineCode, code, html, yaml, toml and the MDX expression/ESM kinds
-  std::string_view value;
-  // code
-  std::optional<std::string_view> lang;
-  std::optional<std::string_view> meta;
-  // link, image, definition
-  std::string_view url;
-  std::optional<std::string_view> title;
-  // image, imageReference
-  std::string_view alt;
-  // linkReference, imageReference, definition, footnoteDefinition,
-  // footnoteReference: `identifier` is the normalised label, `label` the
-  // source text of the label.
-  std::string_view identifier;
-  std::string_view label;
-  // mdxJsxFlowElement, mdxJsxTextElement: absent name is a fragment.
-  std::optional<std::string_view> name;
-  std::span<JsxAttribute> attributes;
-  // table: one entry per column
-  std::span<Align> align;
-  // mdxjsEsm, mdxFlowExpression, mdxTextExpression
-  OffsetMap offset_map;
-
-  std::optional<Position> position;
-
   Node* parent = nullptr;
   Node* first_child = nullptr;
   Node* last_child = nullptr;
   Node* previous = nullptr;
   Node* next = nullptr;
 
+  // text, inlineCode, code, html, yaml, toml and the MDX expression/ESM kinds
+  std::string_view value;
+
+  std::optional<Position> position;
+
   bool has_children() const { return first_child != nullptr; }
   std::size_t child_count() const;
+
+  // The fields of the kinds that have them (see the records above). Read on
+  // a node of another kind they give the empty value; set only on a node of
+  // a kind that has them.
+  std::optional<std::string_view> lang() const { return is(FieldGroup::Code) ? fields_.code->lang : std::nullopt; }
+  std::optional<std::string_view> meta() const { return is(FieldGroup::Code) ? fields_.code->meta : std::nullopt; }
+  std::string_view url() const { return is(FieldGroup::Link) ? fields_.link->url : std::string_view{}; }
+  std::optional<std::string_view> title() const {
+    return is(FieldGroup::Link) ? fields_.link->title : std::nullopt;
+  }
+  std::string_view alt() const { return is(FieldGroup::Link) ? fields_.link->alt : std::string_view{}; }
+  std::string_view identifier() const {
+    return is(FieldGroup::Link) ? fields_.link->identifier : std::string_view{};
+  }
+  std::string_view label() const { return is(FieldGroup::Link) ? fields_.link->label : std::string_view{}; }
+  std::optional<std::string_view> name() const { return is(FieldGroup::Jsx) ? fields_.jsx->name : std::nullopt; }
+  std::span<JsxAttribute> attributes() const {
+    return is(FieldGroup::Jsx) ? fields_.jsx->attributes : std::span<JsxAttribute>{};
+  }
+  std::optional<std::uint32_t> start() const { return is(FieldGroup::List) ? fields_.list->start : std::nullopt; }
+  std::span<Align> align() const { return is(FieldGroup::Table) ? fields_.table->align : std::span<Align>{}; }
+  OffsetMap offset_map() const { return is(FieldGroup::Embedded) ? fields_.embedded->offset_map : OffsetMap{}; }
+
+  void set_lang(std::optional<std::string_view> lang) { code().lang = lang; }
+  void set_meta(std::optional<std::string_view> meta) { code().meta = meta; }
+  void set_url(std::string_view url) { link().url = url; }
+  void set_title(std::optional<std::string_view> title) { link().title = title; }
+  void set_alt(std::string_view alt) { link().alt = alt; }
+  void set_identifier(std::string_view identifier) { link().identifier = identifier; }
+  void set_label(std::string_view label) { link().label = label; }
+  void set_name(std::optional<std::string_view> name) { jsx().name = name; }
+  void set_attributes(std::span<JsxAttribute> attributes) { jsx().attributes = attributes; }
+  void set_start(std::optional<std::uint32_t> start) {
+    assert(is(FieldGroup::List));
+    fields_.list->start = start;
+  }
+  void set_align(std::span<Align> align) {
+    assert(is(FieldGroup::Table));
+    fields_.table->align = align;
+  }
+  void set_offset_map(OffsetMap offset_map) {
+    assert(is(FieldGroup::Embedded));
+    fields_.embedded->offset_map = offset_map;
+  }
+
+ private:
+  friend struct Document;
+  bool is(FieldGroup group) const { return field_group(type) == group; }
+  CodeFields& code() {
+    assert(is(FieldGroup::Code));
+    return *fields_.code;
+  }
+  LinkFields& link() {
+    assert(is(FieldGroup::Link));
+    return *fields_.link;
+  }
+  JsxFields& jsx() {
+    assert(is(FieldGroup::Jsx));
+    return *fields_.jsx;
+  }
+
+  union Fields {
+    CodeFields* code;
+    LinkFields* link;
+    JsxFields* jsx;
+    ListFields* list;
+    TableFields* table;
+    EmbeddedFields* embedded;
+  } fields_{nullptr};
 };
+// Two cache lines: the parser makes, zeroes and walks every node.
+static_assert(sizeof(Node) <= 128);
 
 // Tree edits.
 void append_child(Node* parent, Node* child);
@@ -195,6 +307,15 @@ struct Document {
   Node* make(NodeType type) {
     Node* node = arena.make<Node>();
     node->type = type;
+    switch (field_group(type)) {
+      case FieldGroup::None: break;
+      case FieldGroup::Code: node->fields_.code = arena.make<CodeFields>(); break;
+      case FieldGroup::Link: node->fields_.link = arena.make<LinkFields>(); break;
+      case FieldGroup::Jsx: node->fields_.jsx = arena.make<JsxFields>(); break;
+      case FieldGroup::List: node->fields_.list = arena.make<ListFields>(); break;
+      case FieldGroup::Table: node->fields_.table = arena.make<TableFields>(); break;
+      case FieldGroup::Embedded: node->fields_.embedded = arena.make<EmbeddedFields>(); break;
+    }
     return node;
   }
 };

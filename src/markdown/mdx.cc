@@ -392,7 +392,7 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
         const TagShape& opening = tags[open.back().tag].tag;
         element = OpenElement{opening.name, opening.has_name};
       } else if (flow != nullptr) {
-        element = OpenElement{flow->name.value_or(std::string_view()), flow->name.has_value()};
+        element = OpenElement{flow->name().value_or(std::string_view()), flow->name().has_value()};
       }
       bool any = !open.empty() || flow != nullptr;
       if (!check_closing_tag(context, tag, any ? &element : nullptr, to_page)) return;

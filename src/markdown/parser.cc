@@ -82,7 +82,7 @@ void fill_points(const LocationIndex& location, mdast::Node* root) {
   mdast::Node* node = root;
   while (node != nullptr) {
     if (node->position) starts.fill(node->position->start);
-    for (mdast::JsxAttribute& attribute : node->attributes) {
+    for (mdast::JsxAttribute& attribute : node->attributes()) {
       if (attribute.position) {
         starts.fill(attribute.position->start);
         starts.fill(attribute.position->end);

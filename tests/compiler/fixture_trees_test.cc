@@ -35,14 +35,14 @@ struct ExpectedLinks {
 
   void collect_calls(const mdast::Node* node) {
     if (node->type == T::FootnoteReference) {
-      called.insert(node->identifier);
+      called.insert(node->identifier());
       ++count;  // its back-reference
     }
     for (const mdast::Node* c : mdast::children(node)) collect_calls(c);
   }
   void count_links(const mdast::Node* node, bool in_jsx) {
     if (node->type == T::FootnoteDefinition) {
-      const bool used = called.count(node->identifier) != 0 && first_definitions.insert(node->identifier).second;
+      const bool used = called.count(node->identifier()) != 0 && first_definitions.insert(node->identifier()).second;
       if (!used) return;
     }
     if (node->type == T::MdxJsxFlowElement || node->type == T::MdxJsxTextElement) in_jsx = true;

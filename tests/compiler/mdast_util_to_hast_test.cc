@@ -36,23 +36,23 @@ void run_cases(const std::vector<Case>& cases) {
 mdast::Node* code(MdastBuilder& b, const char* value, std::optional<const char*> lang,
                   std::optional<const char*> meta) {
   mdast::Node* n = b.literal(T::Code, value);
-  if (lang) n->lang = b.copy(*lang);
-  if (meta) n->meta = b.copy(*meta);
+  if (lang) n->set_lang(b.copy(*lang));
+  if (meta) n->set_meta(b.copy(*meta));
   return n;
 }
 
 mdast::Node* link(MdastBuilder& b, const char* url, std::optional<const char*> title,
                   std::initializer_list<mdast::Node*> children) {
   mdast::Node* n = b.node(T::Link, children);
-  n->url = b.copy(url);
-  if (title) n->title = b.copy(*title);
+  n->set_url(b.copy(url));
+  if (title) n->set_title(b.copy(*title));
   return n;
 }
 
 mdast::Node* definition(MdastBuilder& b, const char* identifier, const char* url, std::optional<const char*> title) {
   mdast::Node* n = b.with_identifier(b.node(T::Definition), identifier);
-  n->url = b.copy(url);
-  if (title) n->title = b.copy(*title);
+  n->set_url(b.copy(url));
+  if (title) n->set_title(b.copy(*title));
   return n;
 }
 
@@ -88,8 +88,8 @@ TEST(MdastUtilToHast, BlocksAndInlines) {
       {"link and image, sanitized, with titles",
        [](MdastBuilder& b) {
          mdast::Node* img = b.node(T::Image);
-         img->url = b.copy("a b.png");
-         img->alt = b.copy("Alt");
+         img->set_url(b.copy("a b.png"));
+         img->set_alt(b.copy("Alt"));
          b.root({b.paragraph({link(b, "/x y", "T", {b.text("l")}), img, link(b, "#é", std::nullopt, {})})});
        },
        R"(root(p(a{href="/x%20y" title="T"}("l"),img{src="a%20b.png" alt="Alt"},a{href="#%C3%A9"})))"},
@@ -97,7 +97,7 @@ TEST(MdastUtilToHast, BlocksAndInlines) {
        [](MdastBuilder& b) {
          mdast::Node* ref = b.with_identifier(b.node(T::LinkReference, {b.text("r")}), "x");
          mdast::Node* image = b.with_identifier(b.node(T::ImageReference), "x");
-         image->alt = b.copy("pic");
+         image->set_alt(b.copy("pic"));
          b.root({b.paragraph({ref, image}), b.node(T::Blockquote, {definition(b, "x", "/first", "One")}),
                  definition(b, "x", "/second", "Two")});
        },
@@ -134,7 +134,7 @@ TEST(MdastUtilToHast, ParagraphsOfMdxNodes) {
          attributes[1].value = "1";
          attributes[2].kind = mdast::JsxAttribute::Kind::ExpressionAttribute;
          attributes[2].value = "...p";
-         element->attributes = {attributes, 3};
+         element->set_attributes({attributes, 3});
          mdast::Node* fragment = b.node(T::MdxJsxFlowElement);
          b.root({b.literal(T::MdxjsEsm, "import a from 'a'"), element, fragment, b.literal(T::MdxFlowExpression, "1")});
        },
@@ -148,7 +148,7 @@ TEST(MdastUtilToHast, CopiesPositionsAndOffsetMaps) {
   mdast::Node* code_block = b.positioned(code(b, "c", std::nullopt, std::nullopt), 5, 12);
   mdast::Node* expression = b.literal(T::MdxFlowExpression, "x");
   static const mdast::OffsetPair pairs[] = {{0, 14}, {1, 20}};
-  expression->offset_map = pairs;
+  expression->set_offset_map(pairs);
   b.positioned(b.root({b.positioned(b.paragraph({text}), 0, 4), code_block, expression}), 0, 30);
   b.doc.root->position->end = {3, 7, 30};
 
@@ -205,7 +205,7 @@ mdast::Node* list(MdastBuilder& b, bool ordered, std::optional<std::uint32_t> st
                   std::initializer_list<mdast::Node*> items) {
   mdast::Node* n = b.node(T::List, items);
   n->ordered = ordered;
-  n->start = start;
+  n->set_start(start);
   n->spread = spread;
   return n;
 }
@@ -274,7 +274,7 @@ mdast::Node* table(MdastBuilder& b, std::initializer_list<mdast::Align> align,
   auto* columns = b.doc.arena.make_array<mdast::Align>(align.size());
   std::size_t i = 0;
   for (mdast::Align a : align) columns[i++] = a;
-  n->align = {columns, align.size()};
+  n->set_align({columns, align.size()});
   return n;
 }
 

@@ -41,8 +41,8 @@ TEST(ToHtml, ConvertedPages) {
       {"code block: no class, meta with an empty value",
        [](MdastBuilder& b) {
          mdast::Node* code = b.literal(T::Code, "let x");
-         code->lang = "js";
-         code->meta = "title=x";
+         code->set_lang("js");
+         code->set_meta("title=x");
          b.root({code});
        },
        "<pre><code meta=\"\">let x\n</code></pre>"},
@@ -78,7 +78,7 @@ TEST(ToHtml, ConvertedPages) {
 
 mdast::Node* link(MdastBuilder& b, const char* url, std::initializer_list<mdast::Node*> children) {
   mdast::Node* n = b.node(T::Link, children);
-  n->url = b.copy(url);
+  n->set_url(b.copy(url));
   return n;
 }
 
@@ -103,10 +103,10 @@ TEST(ToHtml, PagesAfterThePasses) {
       {"a relative image leaves the html; an absolute one stays",
        [](MdastBuilder& b) {
          mdast::Node* local = b.node(T::Image);
-         local->url = b.copy("./shot.png");
-         local->alt = b.copy("shot");
+         local->set_url(b.copy("./shot.png"));
+         local->set_alt(b.copy("shot"));
          mdast::Node* remote = b.node(T::Image);
-         remote->url = b.copy("/logo.svg");
+         remote->set_url(b.copy("/logo.svg"));
          b.root({b.paragraph({local, remote})});
        },
        "<p><img src=\"/logo.svg\" alt=\"\"></img></p>"},

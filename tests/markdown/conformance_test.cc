@@ -143,10 +143,10 @@ std::size_t check_offset_maps(const tavelle::mdast::Node* root, std::string_view
     const tavelle::mdast::Node* n = stack.back();
     stack.pop_back();
     if (n->type == NodeType::MdxjsEsm || n->type == NodeType::MdxFlowExpression || n->type == NodeType::MdxTextExpression) {
-      check(n->value, n->offset_map, tavelle::mdast::type_name(n->type));
+      check(n->value, n->offset_map(), tavelle::mdast::type_name(n->type));
       ++checked;
     }
-    for (const auto& a : n->attributes) {
+    for (const auto& a : n->attributes()) {
       if (a.kind == tavelle::mdast::JsxAttribute::Kind::ExpressionAttribute ||
           a.value_kind == tavelle::mdast::JsxAttribute::ValueKind::Expression) {
         check(a.value, a.offset_map, "attribute expression");

@@ -36,19 +36,19 @@ void outline(const Node* node, std::string& out) {
     case NodeType::Code:
     case NodeType::Html:
     case NodeType::Yaml: quoted('"', node->value, '"'); break;
-    case NodeType::Link: quoted('[', node->url, ']'); break;
-    case NodeType::Image: quoted('[', node->alt, ']'); break;
+    case NodeType::Link: quoted('[', node->url(), ']'); break;
+    case NodeType::Image: quoted('[', node->alt(), ']'); break;
     case NodeType::MdxjsEsm:
     case NodeType::MdxFlowExpression:
     case NodeType::MdxTextExpression: quoted('{', node->value, '}'); break;
     case NodeType::Definition:
-    case NodeType::FootnoteDefinition: quoted('[', node->label, ']'); break;
+    case NodeType::FootnoteDefinition: quoted('[', node->label(), ']'); break;
     case NodeType::List:
     case NodeType::ListItem:
       if (node->spread) out += "[spread]";
       if (node->checked != tavelle::mdast::Checked::Absent) out += node->checked == tavelle::mdast::Checked::True ? "[x]" : "[ ]";
       break;
-    case NodeType::Table: quoted('[', std::to_string(node->align.size()) + " columns", ']'); break;
+    case NodeType::Table: quoted('[', std::to_string(node->align().size()) + " columns", ']'); break;
     default: break;
   }
   if (node->has_children()) {

@@ -259,8 +259,8 @@ TEST(Mdx, RejectionsSayWhereAndWhat) {
 // their offset maps.
 void collect_values(const Node* node, std::vector<std::pair<std::string_view, tavelle::mdast::OffsetMap>>& out) {
   if (node->type == NodeType::MdxFlowExpression || node->type == NodeType::MdxTextExpression)
-    out.push_back({node->value, node->offset_map});
-  for (const auto& attribute : node->attributes) {
+    out.push_back({node->value, node->offset_map()});
+  for (const auto& attribute : node->attributes()) {
     if (!attribute.offset_map.empty()) out.push_back({attribute.value, attribute.offset_map});
   }
   for (const Node* child : tavelle::mdast::children(node)) collect_values(child, out);
@@ -359,7 +359,7 @@ TEST(Points, EveryPointIsTheLineIndexPoint) {
         expect(node->position->start);
         expect(node->position->end);
       }
-      for (const auto& attribute : node->attributes) {
+      for (const auto& attribute : node->attributes()) {
         if (!attribute.position) continue;
         expect(attribute.position->start);
         expect(attribute.position->end);

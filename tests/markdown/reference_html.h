@@ -61,7 +61,7 @@ class ReferenceHtml {
       for (const mdast::Node* c = n->first_child; c != nullptr; c = c->next) kids.push_back(c);
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
     }
-    for (const mdast::Node* d : found) definitions_.emplace(std::string(d->identifier), d);
+    for (const mdast::Node* d : found) definitions_.emplace(std::string(d->identifier()), d);
   }
 
   static bool item_loose(const mdast::Node* item) { return item->spread; }
@@ -151,7 +151,7 @@ class ReferenceHtml {
   }
 
   const mdast::Node* definition(const mdast::Node* n) const {
-    auto it = definitions_.find(std::string(n->identifier));
+    auto it = definitions_.find(std::string(n->identifier()));
     return it == definitions_.end() ? nullptr : it->second;
   }
 
@@ -183,7 +183,7 @@ class ReferenceHtml {
       case T::List:
         cr();
         if (n->ordered) {
-          out_ += (n->start && *n->start != 1) ? "<ol start=\"" + std::to_string(*n->start) + "\">" : "<ol>";
+          out_ += (n->start() && *n->start() != 1) ? "<ol start=\"" + std::to_string(*n->start()) + "\">" : "<ol>";
         } else {
           out_ += "<ul>";
         }
@@ -196,9 +196,9 @@ class ReferenceHtml {
       case T::Code:
         cr();
         out_ += "<pre><code";
-        if (n->lang) {
+        if (n->lang()) {
           out_ += " class=\"language-";
-          escape(*n->lang);
+          escape(*n->lang());
           out_ += "\"";
         }
         out_ += ">";
@@ -234,16 +234,16 @@ class ReferenceHtml {
         out_ += "</code>";
         return false;
       case T::Break: out_ += "<br />\n"; return false;
-      case T::Link: link_open(n->url, n->title); return true;
+      case T::Link: link_open(n->url(), n->title()); return true;
       case T::LinkReference: {
         const mdast::Node* d = definition(n);
-        link_open(d ? d->url : "", d ? d->title : std::nullopt);
+        link_open(d ? d->url() : "", d ? d->title() : std::nullopt);
         return true;
       }
-      case T::Image: image(n->url, n->title, n->alt); return false;
+      case T::Image: image(n->url(), n->title(), n->alt()); return false;
       case T::ImageReference: {
         const mdast::Node* d = definition(n);
-        image(d ? d->url : "", d ? d->title : std::nullopt, n->alt);
+        image(d ? d->url() : "", d ? d->title() : std::nullopt, n->alt());
         return false;
       }
       default: return true;

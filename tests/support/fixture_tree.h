@@ -29,23 +29,33 @@ class TreeBuilder {
     mdast::Node* node = doc_.make(type_of(json.find("type")->text));
     if (const Value* v = json.find("depth"); v && !v->is_null()) node->depth = static_cast<std::uint8_t>(v->number());
     if (const Value* v = json.find("ordered"); v && !v->is_null()) node->ordered = v->boolean;
-    if (const Value* v = json.find("start"); v && !v->is_null()) node->start = static_cast<std::uint32_t>(v->number());
     if (const Value* v = json.find("spread"); v && !v->is_null()) node->spread = v->boolean;
     if (const Value* v = json.find("checked"); v && !v->is_null())
       node->checked = v->boolean ? mdast::Checked::True : mdast::Checked::False;
     node->value = text(json, "value");
-    node->url = text(json, "url");
-    node->alt = text(json, "alt");
-    node->identifier = text(json, "identifier");
-    node->label = text(json, "label");
-    node->lang = optional_text(json, "lang");
-    node->meta = optional_text(json, "meta");
-    node->title = optional_text(json, "title");
-    if (node->type == T::MdxJsxFlowElement || node->type == T::MdxJsxTextElement) {
-      node->name = optional_text(json, "name");
-      attributes(node, json.find("attributes"));
+    switch (mdast::field_group(node->type)) {
+      case mdast::FieldGroup::List:
+        if (const Value* v = json.find("start"); v && !v->is_null())
+          node->set_start(static_cast<std::uint32_t>(v->number()));
+        break;
+      case mdast::FieldGroup::Link:
+        node->set_url(text(json, "url"));
+        node->set_alt(text(json, "alt"));
+        node->set_identifier(text(json, "identifier"));
+        node->set_label(text(json, "label"));
+        node->set_title(optional_text(json, "title"));
+        break;
+      case mdast::FieldGroup::Code:
+        node->set_lang(optional_text(json, "lang"));
+        node->set_meta(optional_text(json, "meta"));
+        break;
+      case mdast::FieldGroup::Jsx:
+        node->set_name(optional_text(json, "name"));
+        attributes(node, json.find("attributes"));
+        break;
+      default: break;
     }
-    if (const Value* align = json.find("align"); align && align->kind == Value::Kind::Array) {
+    if (const Value* align = json.find("align"); align && align->kind == Value::Kind::Array && node->type == T::Table) {
       auto* columns = doc_.arena.make_array<mdast::Align>(align->items.size());
       for (std::size_t i = 0; i < align->items.size(); ++i) {
         const std::string& a = align->items[i].text;
@@ -53,7 +63,7 @@ class TreeBuilder {
                                                   : a == "center"  ? mdast::Align::Center
                                                                    : mdast::Align::None;
       }
-      node->align = {columns, align->items.size()};
+      node->set_align({columns, align->items.size()});
     }
     if (const Value* p = json.find("position"); p && p->kind == Value::Kind::Array && p->items.size() == 2) {
       const auto start = static_cast<std::size_t>(p->items[0].number());
@@ -95,7 +105,7 @@ class TreeBuilder {
         out[i].value = text(*v, "value");
       }
     }
-    node->attributes = {out, list->items.size()};
+    node->set_attributes({out, list->items.size()});
   }
 
   mdast::Document& doc_;

@@ -50,17 +50,17 @@ class MdastBuilder {
   // A code block in `lang` with a one-line body.
   mdast::Node* code(std::string_view lang) {
     mdast::Node* n = literal(mdast::NodeType::Code, "x = 1");
-    n->lang = copy(lang);
+    n->set_lang(copy(lang));
     return n;
   }
   mdast::Node* with_identifier(mdast::Node* n, std::string_view identifier) {
-    n->identifier = copy(identifier);
-    n->label = n->identifier;
+    n->set_identifier(copy(identifier));
+    n->set_label(n->identifier());
     return n;
   }
   mdast::Node* jsx(std::string_view name, std::initializer_list<mdast::Node*> children = {}, bool flow = true) {
     mdast::Node* n = node(flow ? mdast::NodeType::MdxJsxFlowElement : mdast::NodeType::MdxJsxTextElement, children);
-    n->name = copy(name);
+    n->set_name(copy(name));
     return n;
   }
   // Gives `n` the position of the bytes from `start` to `end` on line 1.

@@ -66,7 +66,7 @@ void open_node(const Node* n, std::string& out) {
       key(out, "ordered");
       out += n->ordered ? "true" : "false";
       key(out, "start");
-      out += n->start ? std::to_string(*n->start) : "null";
+      out += n->start() ? std::to_string(*n->start()) : "null";
       key(out, "spread");
       out += n->spread ? "true" : "false";
       break;
@@ -77,37 +77,37 @@ void open_node(const Node* n, std::string& out) {
       out += n->checked == mdast::Checked::Absent ? "null" : n->checked == mdast::Checked::True ? "true" : "false";
       break;
     case NodeType::Code:
-      optional_string(out, "lang", n->lang);
-      optional_string(out, "meta", n->meta);
+      optional_string(out, "lang", n->lang());
+      optional_string(out, "meta", n->meta());
       string_field(out, "value", n->value);
       break;
     case NodeType::Link:
-      string_field(out, "url", n->url);
-      optional_string(out, "title", n->title);
+      string_field(out, "url", n->url());
+      optional_string(out, "title", n->title());
       break;
     case NodeType::Image:
-      string_field(out, "url", n->url);
-      optional_string(out, "title", n->title);
-      string_field(out, "alt", n->alt);
+      string_field(out, "url", n->url());
+      optional_string(out, "title", n->title());
+      string_field(out, "alt", n->alt());
       break;
     case NodeType::Definition:
-      string_field(out, "url", n->url);
-      optional_string(out, "title", n->title);
-      string_field(out, "identifier", n->identifier);
-      string_field(out, "label", n->label);
+      string_field(out, "url", n->url());
+      optional_string(out, "title", n->title());
+      string_field(out, "identifier", n->identifier());
+      string_field(out, "label", n->label());
       break;
     case NodeType::LinkReference:
-      string_field(out, "identifier", n->identifier);
-      string_field(out, "label", n->label);
+      string_field(out, "identifier", n->identifier());
+      string_field(out, "label", n->label());
       key(out, "referenceType");
       json::append_quoted(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
                               : n->reference_type == mdast::ReferenceType::Collapsed ? "collapsed"
                                                                                      : "shortcut");
       break;
     case NodeType::ImageReference:
-      string_field(out, "alt", n->alt);
-      string_field(out, "identifier", n->identifier);
-      string_field(out, "label", n->label);
+      string_field(out, "alt", n->alt());
+      string_field(out, "identifier", n->identifier());
+      string_field(out, "label", n->label());
       key(out, "referenceType");
       json::append_quoted(out, n->reference_type == mdast::ReferenceType::Full        ? "full"
                               : n->reference_type == mdast::ReferenceType::Collapsed ? "collapsed"
@@ -115,15 +115,15 @@ void open_node(const Node* n, std::string& out) {
       break;
     case NodeType::FootnoteDefinition:
     case NodeType::FootnoteReference:
-      string_field(out, "identifier", n->identifier);
-      string_field(out, "label", n->label);
+      string_field(out, "identifier", n->identifier());
+      string_field(out, "label", n->label());
       break;
     case NodeType::Table:
       key(out, "align");
       out.push_back('[');
-      for (std::size_t i = 0; i < n->align.size(); ++i) {
+      for (std::size_t i = 0; i < n->align().size(); ++i) {
         if (i > 0) out.push_back(',');
-        switch (n->align[i]) {
+        switch (n->align()[i]) {
           case mdast::Align::None: out += "null"; break;
           case mdast::Align::Left: out += "\"left\""; break;
           case mdast::Align::Right: out += "\"right\""; break;
@@ -142,11 +142,11 @@ void open_node(const Node* n, std::string& out) {
     case NodeType::MdxTextExpression: string_field(out, "value", n->value); break;
     case NodeType::MdxJsxFlowElement:
     case NodeType::MdxJsxTextElement:
-      optional_string(out, "name", n->name);
+      optional_string(out, "name", n->name());
       key(out, "attributes");
       out.push_back('[');
-      for (std::size_t i = 0; i < n->attributes.size(); ++i) {
-        const mdast::JsxAttribute& a = n->attributes[i];
+      for (std::size_t i = 0; i < n->attributes().size(); ++i) {
+        const mdast::JsxAttribute& a = n->attributes()[i];
         if (i > 0) out.push_back(',');
         if (a.kind == mdast::JsxAttribute::Kind::ExpressionAttribute) {
           out += "{\"type\":\"mdxJsxExpressionAttribute\",\"value\":";
