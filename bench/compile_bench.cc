@@ -11,7 +11,7 @@
 //   5. the cost of a source map: the whole compile with the map against
 //      the same compile without.
 //
-//   compile_bench [--runs N] [--quick] [--parser] [--loop N [--source-maps]]
+//   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--loop N [--source-maps]]
 //                 [--parse-loop N [--md | --mdx]] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
@@ -19,7 +19,8 @@
 // parses every page N times in both modes (`--cmark-parse-loop N`: with
 // cmark-gfm's parser, as many pages; `--md` or `--mdx`: in that mode only,
 // cmark-gfm once per page per round). `--parser` prints only the table
-// of the parser against cmark-gfm's parser and the parser's allocations.
+// of the parser against cmark-gfm's parser and the parser's allocations;
+// `--allocations` only the allocation tables.
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
@@ -50,6 +51,7 @@
 
 #include "compiler/compile.h"
 #include "markdown/parser.h"
+#include "memory/arena.h"
 #include "support/json_reader.h"
 
 // ---------------------------------------------------------------------------
@@ -325,47 +327,148 @@ void parser_table(const std::vector<Corpus>& corpora, int runs) {
   }
 }
 
+// Each page is compiled twice while counting: once with the arenas' block
+// cache emptied first ("cold": the blocks of this compile only, so its peak
+// counts every block it held, the cache's included) and once right after
+// that ("warm": as in a long run, the blocks of the compile before are
+// there to take).
 void allocation_table(const std::vector<Corpus>& corpora) {
   std::printf("\n## Allocations of one compile (operator new and mimalloc, the arenas' blocks included)\n\n");
-  std::printf("| corpus | mode | allocations per page (mean) | max | bytes allocated per input byte | "
-              "peak live (max) | peak live / page size (max over pages of 16 KB or more) |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| corpus | mode | allocations per page, warm (mean) | max | cold (mean) | "
+              "bytes allocated per input byte, warm | cold | arena bytes used per input byte | arena bytes reserved "
+              "per input byte | peak live (max) | peak live / page size (max over pages of 16 KB or more) |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Corpus& corpus : corpora) {
     for (bool mdx : {true, false}) {
       const Calls calls = calls_for(corpus, mdx);
-      std::size_t total_count = 0, total_bytes = 0, max_count = 0;
+      std::size_t warm_count = 0, cold_count = 0, warm_bytes = 0, cold_bytes = 0, max_count = 0;
+      std::size_t arena_used = 0, arena_reserved = 0;
       long long peak = 0;
       double worst_ratio = 0;
       QuietStderr quiet;
       for (std::size_t i = 0; i < corpus.pages.size(); ++i) {
         const std::string& source = corpus.pages[i].source;
+        for (bool warm : {false, true}) {
+          if (!warm) tavelle::memory::release_block_cache();
+          const tavelle::memory::ArenaTotals before = tavelle::memory::arena_totals();
+          counter.reset();
+          counter.counting = true;
+          {
+            auto outcome = tavelle::compileDocument(calls[i]);
+            sink = sink + outcome.diagnostics.size();
+          }
+          counter.counting = false;
+          if (warm) {
+            warm_count += counter.count;
+            warm_bytes += counter.bytes;
+            max_count = std::max(max_count, counter.count);
+            continue;
+          }
+          cold_count += counter.count;
+          cold_bytes += counter.bytes;
+          arena_used += tavelle::memory::arena_totals().used - before.used;
+          arena_reserved += tavelle::memory::arena_totals().reserved - before.reserved;
+          peak = std::max(peak, counter.peak);
+          if (source.size() >= 16 * 1024) {
+            worst_ratio =
+                std::max(worst_ratio, static_cast<double>(counter.peak) / static_cast<double>(source.size()));
+          }
+        }
+      }
+      const double pages = static_cast<double>(corpus.pages.size());
+      const double bytes = static_cast<double>(corpus.bytes);
+      std::printf("| %s | %s | %.0f | %zu | %.0f | %.1f | %.1f | %.1f | %.1f | %.0f KB | %.1f |\n", corpus.name.c_str(),
+                  mdx ? "mdx" : "md", static_cast<double>(warm_count) / pages, max_count,
+                  static_cast<double>(cold_count) / pages, static_cast<double>(warm_bytes) / bytes,
+                  static_cast<double>(cold_bytes) / bytes, static_cast<double>(arena_used) / bytes,
+                  static_cast<double>(arena_reserved) / bytes, static_cast<double>(peak) / 1024, worst_ratio);
+    }
+  }
+}
+
+// The memory of each stage of one compile: bytes allocated in it per input
+// byte (all pages), and its peak of live memory over the page size (pages
+// of 16 KB or more: the mean over them and the largest). Each compile starts
+// with the arenas' block cache empty, so that every block it holds counts.
+struct StageMemory {
+  const char* name;
+  double tavelle::StageTimings::*field;
+  std::size_t bytes = 0;
+  double peak_ratio_sum = 0;
+  double peak_ratio_max = 0;
+  double live_ratio_sum = 0;
+};
+
+std::vector<StageMemory>* stage_memory = nullptr;
+std::size_t stage_bytes_before = 0;
+std::size_t stage_page_size = 0;
+
+void note_stage_end(double tavelle::StageTimings::*stage) {
+  for (StageMemory& row : *stage_memory) {
+    if (row.field != stage) continue;
+    row.bytes += counter.bytes - stage_bytes_before;
+    if (stage_page_size >= 16 * 1024) {
+      const double peak = static_cast<double>(counter.peak) / static_cast<double>(stage_page_size);
+      row.peak_ratio_sum += peak;
+      row.peak_ratio_max = std::max(row.peak_ratio_max, peak);
+      row.live_ratio_sum += static_cast<double>(counter.live) / static_cast<double>(stage_page_size);
+    }
+  }
+  stage_bytes_before = counter.bytes;
+  counter.peak = counter.live;
+}
+
+void stage_memory_table(const std::vector<Corpus>& corpora) {
+  std::printf("\n## Memory of each stage (bytes allocated per input byte; peak live and live at its end over the page "
+              "size, pages of 16 KB or more: mean and max)\n\n");
+  std::printf("| corpus | mode | stage | B/B | peak / page (mean) | peak / page (max) | live at end / page (mean) |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      std::vector<StageMemory> rows = {
+          {"parse", &tavelle::StageTimings::parse},
+          {"mdast passes", &tavelle::StageTimings::mdast_passes},
+          {"to hast", &tavelle::StageTimings::to_hast},
+          {"hast passes", &tavelle::StageTimings::hast_passes},
+          {"to html", &tavelle::StageTimings::to_html},
+          {"to program", &tavelle::StageTimings::to_program},
+          {"script passes", &tavelle::StageTimings::script_passes},
+          {"print", &tavelle::StageTimings::print},
+      };
+      stage_memory = &rows;
+      std::size_t large = 0;
+      const Calls calls = calls_for(corpus, mdx);
+      QuietStderr quiet;
+      for (std::size_t i = 0; i < corpus.pages.size(); ++i) {
+        stage_page_size = corpus.pages[i].source.size();
+        if (stage_page_size >= 16 * 1024) ++large;
+        tavelle::StageTimings timings;
+        timings.after_stage = note_stage_end;
+        tavelle::memory::release_block_cache();
         counter.reset();
+        stage_bytes_before = 0;
         counter.counting = true;
         {
-          auto outcome = tavelle::compileDocument(calls[i]);
+          auto outcome = tavelle::compileDocument(calls[i], &timings);
           sink = sink + outcome.diagnostics.size();
         }
         counter.counting = false;
-        total_count += counter.count;
-        total_bytes += counter.bytes;
-        max_count = std::max(max_count, counter.count);
-        peak = std::max(peak, counter.peak);
-        if (source.size() >= 16 * 1024) {
-          worst_ratio = std::max(worst_ratio, static_cast<double>(counter.peak) / static_cast<double>(source.size()));
-        }
       }
-      std::printf("| %s | %s | %.0f | %zu | %.1f | %.0f KB | %.1f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
-                  static_cast<double>(total_count) / static_cast<double>(corpus.pages.size()), max_count,
-                  static_cast<double>(total_bytes) / static_cast<double>(corpus.bytes),
-                  static_cast<double>(peak) / 1024, worst_ratio);
+      stage_memory = nullptr;
+      const double pages = static_cast<double>(std::max<std::size_t>(large, 1));
+      for (const StageMemory& row : rows) {
+        std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %.1f |\n", corpus.name.c_str(), mdx ? "mdx" : "md", row.name,
+                    static_cast<double>(row.bytes) / static_cast<double>(corpus.bytes), row.peak_ratio_sum / pages,
+                    row.peak_ratio_max, row.live_ratio_sum / pages);
+      }
     }
   }
 }
 
 // The same for the Markdown parser alone (`markdown::parse`, the tree freed
-// with it).
+// with it), the arenas' block cache emptied before each page.
 void parser_allocation_table(const std::vector<Corpus>& corpora) {
-  std::printf("\n## Allocations of the Markdown parser alone (the arena's blocks included)\n\n");
+  std::printf("\n## Allocations of the Markdown parser alone (the arena's blocks included, cold)\n\n");
   std::printf("| corpus | mode | allocations per page (mean) | max | bytes allocated per input byte |\n");
   std::printf("|---|---|---|---|---|\n");
   for (const Corpus& corpus : corpora) {
@@ -373,6 +476,7 @@ void parser_allocation_table(const std::vector<Corpus>& corpora) {
       const tavelle::markdown::ParseOptions options = tavelle::parse_options(mdx);
       std::size_t total_count = 0, total_bytes = 0, max_count = 0;
       for (const Page& page : corpus.pages) {
+        tavelle::memory::release_block_cache();
         counter.reset();
         counter.counting = true;
         {
@@ -491,6 +595,7 @@ int main(int argc, char** argv) {
   int cmark_parse_loop = 0;
   bool loop_maps = false;
   bool parser_only = false;
+  bool allocations_only = false;
   // parse loops in one mode only: 0 both, 1 Markdown, 2 MDX
   int loop_mode = 0;
   std::vector<std::string> files;
@@ -509,6 +614,8 @@ int main(int argc, char** argv) {
       loop_mode = 2;
     } else if (std::strcmp(argv[i], "--parser") == 0) {
       parser_only = true;
+    } else if (std::strcmp(argv[i], "--allocations") == 0) {
+      allocations_only = true;
     } else if (std::strcmp(argv[i], "--source-maps") == 0) {
       loop_maps = true;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
@@ -566,6 +673,12 @@ int main(int argc, char** argv) {
     std::printf("| %s | %zu | %.2f |\n", corpus.name.c_str(), corpus.pages.size(),
                 static_cast<double>(corpus.bytes) / 1e6);
   }
+  if (allocations_only) {
+    allocation_table(corpora);
+    stage_memory_table(corpora);
+    parser_allocation_table(corpora);
+    return 0;
+  }
   if (parser_only) {
     parser_table(corpora, runs);
     parser_allocation_table(corpora);
@@ -574,6 +687,7 @@ int main(int argc, char** argv) {
   whole_compile_table(corpora, runs);
   parser_table(corpora, runs);
   allocation_table(corpora);
+  stage_memory_table(corpora);
   parser_allocation_table(corpora);
   stage_table(corpora, runs);
   source_map_table(corpora, runs);

@@ -125,6 +125,10 @@ class Stopwatch {
     if (!timings_) return;
     auto now = std::chrono::steady_clock::now();
     timings_->*stage += std::chrono::duration<double>(now - last_).count();
+    if (timings_->after_stage != nullptr) {
+      timings_->after_stage(stage);
+      now = std::chrono::steady_clock::now();
+    }
     last_ = now;
   }
 

@@ -34,6 +34,9 @@ struct StageTimings {
   double to_program = 0;     // hast to script program
   double script_passes = 0;  // document wrapping, component references
   double print = 0;          // printing the code
+  // When set, called at the end of each stage group with its field
+  // (benchmarks measure the memory of each stage with it).
+  void (*after_stage)(double StageTimings::*stage) = nullptr;
 };
 
 // Compiles one page into its result; writes nothing anywhere. With `timings`, the time of each stage

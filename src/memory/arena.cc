@@ -8,14 +8,94 @@ namespace tavelle::memory {
 
 namespace {
 constexpr std::size_t kFirstBlock = 16 * 1024;
-constexpr std::size_t kLargestBlock = 1024 * 1024;
+// Blocks stop growing here: a tree's last block is at most this much too
+// large, and blocks of one size are easy to reuse.
+constexpr std::size_t kLargestBlock = 64 * 1024;
+#ifdef TAVELLE_SANITIZE
+constexpr std::size_t kCacheLimit = 0;
+#else
+constexpr std::size_t kCacheLimit = 4 * 1024 * 1024;
+#endif
+
+struct CachedBlock {
+  CachedBlock* next;
+  std::size_t size;
+};
+
+// The blocks kept for this thread's next arenas, most recently freed first.
+// Trivially destructible, so that it stays usable while the thread's other
+// objects are destroyed; `BlockCacheOwner` empties and closes it when the
+// thread ends.
+struct BlockCache {
+  CachedBlock* head = nullptr;
+  std::size_t bytes = 0;
+  bool owned = false;
+  bool closed = false;
+};
+thread_local BlockCache cache;
+thread_local ArenaTotals totals;
+
+struct BlockCacheOwner {
+  ~BlockCacheOwner() {
+    release_block_cache();
+    cache.closed = true;
+  }
+};
+
+// A cached block of at least `size` bytes, or null.
+void* take_cached(std::size_t size, std::size_t& taken_size) {
+  for (CachedBlock** link = &cache.head; *link != nullptr; link = &(*link)->next) {
+    CachedBlock* block = *link;
+    if (block->size < size) continue;
+    *link = block->next;
+    cache.bytes -= block->size;
+    taken_size = block->size;
+    return block;
+  }
+  return nullptr;
+}
+
+void give_back(void* pointer, std::size_t size) {
+  if (size > kLargestBlock || cache.closed || cache.bytes + size > kCacheLimit) {
+    deallocate(pointer);
+    return;
+  }
+  if (!cache.owned) {
+    thread_local BlockCacheOwner owner;
+    cache.owned = true;
+  }
+  auto* block = static_cast<CachedBlock*>(pointer);
+  block->next = cache.head;
+  block->size = size;
+  cache.head = block;
+  cache.bytes += size;
+}
 }  // namespace
 
+ArenaTotals& arena_totals() { return totals; }
+
+std::size_t block_cache_limit() { return kCacheLimit; }
+
+std::size_t block_cache_bytes() { return cache.bytes; }
+
+void release_block_cache() {
+  while (cache.head != nullptr) {
+    CachedBlock* next = cache.head->next;
+    deallocate(cache.head);
+    cache.head = next;
+  }
+  cache.bytes = 0;
+}
+
 Arena::Arena(Arena&& other) noexcept
-    : head_(other.head_), cursor_(other.cursor_), limit_(other.limit_), reserved_(other.reserved_) {
+    : head_(other.head_),
+      cursor_(other.cursor_),
+      limit_(other.limit_),
+      reserved_(other.reserved_),
+      spent_(other.spent_) {
   other.head_ = nullptr;
   other.cursor_ = other.limit_ = nullptr;
-  other.reserved_ = 0;
+  other.reserved_ = other.spent_ = 0;
 }
 
 Arena& Arena::operator=(Arena&& other) noexcept {
@@ -27,9 +107,12 @@ Arena& Arena::operator=(Arena&& other) noexcept {
 }
 
 Arena::~Arena() {
+  if (head_ == nullptr) return;
+  totals.reserved += reserved_;
+  totals.used += bytes_used();
   while (head_ != nullptr) {
     Block* previous = head_->previous;
-    deallocate(head_);
+    give_back(head_, head_->size);
     head_ = previous;
   }
 }
@@ -46,7 +129,16 @@ void Arena::grow(std::size_t minimum) {
   std::size_t size = head_ == nullptr ? kFirstBlock : head_->size * 2;
   if (size > kLargestBlock) size = kLargestBlock;
   if (size < minimum + sizeof(Block)) size = minimum + sizeof(Block);
-  auto* block = static_cast<Block*>(memory::allocate(size));
+  std::size_t cached_size = 0;
+  void* memory = take_cached(minimum + sizeof(Block), cached_size);
+  if (memory != nullptr) {
+    size = cached_size;
+    totals.reused += size;
+  } else {
+    memory = memory::allocate(size);
+  }
+  if (head_ != nullptr) spent_ += static_cast<std::size_t>(cursor_ - reinterpret_cast<char*>(head_ + 1));
+  auto* block = static_cast<Block*>(memory);
   block->previous = head_;
   block->size = size;
   head_ = block;

@@ -52,6 +52,10 @@ class Arena {
   std::string_view copy(std::string_view text);
 
   std::size_t bytes_reserved() const { return reserved_; }
+  // The bytes handed out so far, alignment padding included.
+  std::size_t bytes_used() const {
+    return head_ == nullptr ? 0 : spent_ + static_cast<std::size_t>(cursor_ - reinterpret_cast<char*>(head_ + 1));
+  }
 
  private:
   struct Block {
@@ -65,6 +69,26 @@ class Arena {
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   std::size_t reserved_ = 0;
+  std::size_t spent_ = 0;  // bytes used in the blocks before `head_`
 };
+
+// What the arenas of this thread reserved and used, summed as each one dies,
+// and how many of their bytes came from the block cache rather than from the
+// allocator. For benchmarks.
+struct ArenaTotals {
+  std::size_t reserved = 0;
+  std::size_t used = 0;
+  std::size_t reused = 0;
+};
+ArenaTotals& arena_totals();
+
+// Blocks that die with an arena are kept for the next arenas of the same
+// thread, up to this many bytes in all; the rest go back to the allocator.
+// Sanitizer builds keep none, so that every block's end is seen.
+std::size_t block_cache_limit();
+// The bytes the block cache of this thread holds now.
+std::size_t block_cache_bytes();
+// Gives every cached block of this thread back to the allocator.
+void release_block_cache();
 
 }  // namespace tavelle::memory
