@@ -11,7 +11,17 @@ constexpr std::size_t kFirstBlock = 16 * 1024;
 // Blocks stop growing here: a tree's last block is at most this much too
 // large, and blocks of one size are easy to reuse.
 constexpr std::size_t kLargestBlock = 64 * 1024;
-#ifdef TAVELLE_SANITIZE
+// AddressSanitizer must see each block end, so that a view that outlives
+// its tree is caught; the thread sanitizer build keeps the cache, whose
+// threads it checks.
+#if defined(__SANITIZE_THREAD__)
+#define TAVELLE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAVELLE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(TAVELLE_SANITIZE) && !defined(TAVELLE_THREAD_SANITIZER)
 constexpr std::size_t kCacheLimit = 0;
 #else
 constexpr std::size_t kCacheLimit = 4 * 1024 * 1024;

@@ -84,7 +84,7 @@ ArenaTotals& arena_totals();
 
 // Blocks that die with an arena are kept for the next arenas of the same
 // thread, up to this many bytes in all; the rest go back to the allocator.
-// Sanitizer builds keep none, so that every block's end is seen.
+// AddressSanitizer builds keep none, so that every block's end is seen.
 std::size_t block_cache_limit();
 // The bytes the block cache of this thread holds now.
 std::size_t block_cache_bytes();
