@@ -976,6 +976,15 @@ BlockStart BlockParser::open_list_item() {
     if (list_data.ordered) list.node->set_start(start_number);
   } else {
     close_to(line_.container + 1);
+    // an empty item that a blank line ended: when this line holds a
+    // footnote definition's indentation, that hides the line ending before
+    // it, and the item ends after this item's marker, holding the blank lines
+    Node* previous = cont.node->last_child;
+    if (footnote_indent_line_ == line_start_ && previous != nullptr && previous->first_child == nullptr &&
+        previous->position && previous->position->end.offset < line_start_) {
+      previous->position->end.offset = content_start();
+      previous->spread = holds_blank_line(src_, previous->position->start.offset, content_start());
+    }
   }
   OpenBlock& list = stack_.back();
   list.trailing_blank = false;

@@ -138,6 +138,9 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // indentation holds the blank line before it: the item is spread, not
       // the list
       {"[^x]: + 1.\n\n      * a", "root@0-21(footnoteDefinition@0-21[x](list@6-21(listItem@6-21(list@8-18(listItem@8-18[spread]) list@18-21(listItem@18-21(paragraph@20-21(text@20-21\"a\")))))))", false},
+      // (so is an empty item that the blank line ended, up to the next
+      // item's marker)
+      {"[^x]: -\n\n    - a", "root@0-16(footnoteDefinition@0-16[x](list@6-16(listItem@6-15[spread] listItem@13-16(paragraph@15-16(text@15-16\"a\")))))", false},
       // blocks that a new container ends: inside a block quote they end
       // where the line's prefix ends; after a fence that takes the line
       // ending, there too, and so do the quote and item around the fence
