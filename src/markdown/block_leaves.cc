@@ -419,6 +419,8 @@ bool BlockParser::try_table_start(std::size_t container) {
 void BlockParser::add_table_row(OpenBlock& table, std::size_t start, std::size_t end) {
   std::vector<TableCellSpan> cells;
   split_table_row(start, end, cells);
+  // a row of a lone pipe is one empty cell
+  if (cells.empty()) cells.push_back(TableCellSpan{start, end, start, start});
   Node* row = c_.document->make(NodeType::TableRow);
   row->position = mdast::Position{};
   std::size_t row_end = end;

@@ -166,6 +166,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // code line must start at 1, as one interrupting a paragraph
       {"a\n[^x]: 2) b", "root@0-12(paragraph@0-1(text@0-1\"a\") footnoteDefinition@2-12[x](paragraph@8-12(text@8-12\"2) b\")))", false},
       {"[^x]:\n        a\n    2) b", "root@0-24(footnoteDefinition@0-24[x](code@10-15\"a\" paragraph@20-24(text@20-24\"2) b\")))", true},
+      // a table row of a lone pipe is one empty cell
+      {"a\n|-\n|", "root@0-6(table@0-6[1 columns](tableRow@0-1(tableCell@0-1(text@0-1\"a\")) tableRow@5-6(tableCell@5-6)))", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse_outline(c.source, false), c.tree) << "md: " << c.source;
