@@ -53,6 +53,7 @@ bool valid_finished_label(std::string_view label) {
 }
 
 std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where);
+std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, std::size_t end, LiteralText where);
 
 // What the trim takes off the end of a literal in the page's text, one
 // character at a time (`)` and `;` have rules of their own).
@@ -105,10 +106,8 @@ std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where
     std::size_t k = i;
     while (k > at && text[k - 1] == '_') --k;
     if (k == i || k == at) return npos;
-    const std::size_t path_end = scan_path(text, i, where);
-    for (std::size_t j = i; j < path_end; ++j) {
-      if (!is_trailing_punctuation(text[j])) return npos;
-    }
+    // (so do the path after them, when the trim takes all of it: `_&a;`)
+    if (trim_trailing_punctuation(text, at, scan_path(text, i, where), where) > k) return npos;
     return scan_domain(text.substr(0, k), at, where) == k ? k : npos;
   }
   return i;

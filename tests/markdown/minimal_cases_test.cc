@@ -157,10 +157,12 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // a closing `_`), a `mailto:` or `xmpp:` before an address is part of
       // the link
       {"[xmpp:a@b.c/r", "root@0-13(paragraph@0-13(text\"[\" link[xmpp:a@b.c/r](text\"xmpp:a@b.c/r\")))", false},
-      // underscores that end a www domain are trailing punctuation, not part
-      // of its last label; inside the domain they still make it no domain
+      // underscores that end a domain are trailing punctuation, not part of
+      // its last label (with a path the trim takes whole, too); inside the
+      // domain they still make it no domain
       {"www.a_ b", "root@0-8(paragraph@0-8(link@0-5[http://www.a](text@0-5\"www.a\") text@5-8\"_ b\"))", false},
       {"www.x.y_z", "root@0-9(paragraph@0-9(text@0-9\"www.x.y_z\"))", false},
+      {"http://a.b_&c; d", "root@0-16(paragraph@0-16(link@0-10[http://a.b](text@0-10\"http://a.b\") text@10-16\"_&c; d\"))", false},
       {"_mailto:a@b.c_", "root@0-14(paragraph@0-14(emphasis@0-14(link[mailto:a@b.c](text\"mailto:a@b.c\"))))", false},
       // in a footnote definition, a list item after a paragraph or indented
       // code line must start at 1, as one interrupting a paragraph
