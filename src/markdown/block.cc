@@ -400,9 +400,11 @@ void BlockParser::close_top() {
       // (so does an item whose next item's line holds a footnote
       // definition's indentation, which hides the line ending before it;
       // the items of a list right inside a footnote definition end where
-      // the prefix of the line that ends them ends)
-      if (container_exit_ != npos && (exit_after_leaf_line_ending_ || (stack_.size() >= 3 &&
-          stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition)))
+      // the prefix of the line that ends them ends, unless a blank line
+      // comes before it)
+      const bool in_footnote_list = stack_.size() >= 3 && stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition;
+      if (container_exit_ != npos && (exit_after_leaf_line_ending_ ||
+                                      (in_footnote_list && !holds_blank_line(src_, end, container_exit_))))
         end = container_exit_;
       if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
           ((last != nullptr && (last->type == NodeType::Code || last->type == NodeType::Html) && last->position &&
