@@ -88,6 +88,7 @@ void BlockParser::advance_offset(std::size_t count, bool columns) {
 
 void BlockParser::add_line(OpenBlock& leaf, bool strip_leading) {
   Segment segment{offset_, content_end_, 0, offset_};
+  segment.indent_column = static_cast<std::uint32_t>(column_);
   if (partially_consumed_tab_) {
     // the unconsumed columns of the tab become spaces
     std::size_t chars_to_tab = 4 - (column_ % 4);

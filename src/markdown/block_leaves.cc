@@ -202,7 +202,8 @@ std::string_view write_lines(ParseContext& c, std::string_view src, std::span<co
   if (one_run) {
     if (pieces != nullptr) {
       for (std::size_t i = 0; i < count; ++i)
-        pieces->push_back({lines[i].start - lines[0].start, lines[i].start, 0, lines[i].indent_start});
+        pieces->push_back(
+            {lines[i].start - lines[0].start, lines[i].start, 0, lines[i].indent_start, lines[i].indent_column});
     }
     return src.substr(lines[0].start, text_end(count - 1) - lines[0].start);
   }
@@ -213,7 +214,8 @@ std::string_view write_lines(ParseContext& c, std::string_view src, std::span<co
   for (std::size_t i = 0; i < count; ++i) {
     const Segment& s = lines[i];
     if (pieces != nullptr)
-      pieces->push_back({static_cast<std::size_t>(out - buffer), s.start, s.virtual_spaces, s.indent_start});
+      pieces->push_back(
+          {static_cast<std::size_t>(out - buffer), s.start, s.virtual_spaces, s.indent_start, s.indent_column});
     std::memset(out, ' ', s.virtual_spaces);
     out += s.virtual_spaces;
     const std::size_t end = text_end(i);

@@ -249,10 +249,12 @@ std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to
   for (const InlineSource::Piece& piece : in_.pieces) {
     if (piece.buffer_offset <= from || piece.buffer_offset > to) continue;
     if (piece.virtual_spaces > 0 || piece.indent_start >= piece.page_offset) continue;
-    // (a tab that starts within those columns goes whole)
+    // (a tab that starts within those columns goes whole; one that the
+    // container prefix took part of counts with the columns left of it)
     std::size_t keep = piece.indent_start;
-    for (std::size_t columns = 0; keep < piece.page_offset && columns < skip_columns; ++keep)
-      columns += c_.source[keep] == '\t' ? 4 - columns % 4 : 1;
+    const std::size_t first_column = piece.indent_column;
+    for (std::size_t column = first_column; keep < piece.page_offset && column - first_column < skip_columns; ++keep)
+      column += c_.source[keep] == '\t' ? 4 - column % 4 : 1;
     out.append(t_.substr(done, piece.buffer_offset - done));
     out.append(c_.source.substr(keep, piece.page_offset - keep));
     done = piece.buffer_offset;

@@ -34,6 +34,9 @@ struct Segment {
   std::size_t indent_start = 0;
   // continues the previous segment on the same line (no line ending between)
   bool joined = false;
+  // the column of the line at indent_start (inside a tab there when the
+  // container prefix took part of it)
+  std::uint32_t indent_column = 0;
 };
 
 // Where the inline content of a leaf lives: `text` is either a view of the
@@ -46,8 +49,9 @@ struct InlineSource {
     std::size_t page_offset;
     std::size_t virtual_spaces;
     // where the line's text began in the page before its indentation was
-    // stripped
+    // stripped, and the column there
     std::size_t indent_start = 0;
+    std::uint32_t indent_column = 0;
   };
   std::vector<Piece> pieces;
   // a paragraph: the end of its last line, white space included, where a

@@ -106,6 +106,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // code spans and raw HTML over lines keep the continuation indentation
       {"``\n ``", "root@0-6(paragraph@0-6(inlineCode@0-6\"\n \"))", false},
       {"<a\n    >", "root@0-8(paragraph@0-8(html@0-8\"<a\n >\"))", true},
+      // (counted from where the container prefix ends, inside a tab here)
+      {">+   <b\n>    \t  c>", "root@0-18(blockquote@0-18(list@1-18(listItem@1-18(paragraph@5-18(html@5-18\"<b\n c>\")))))", true},
       // a tag line that would continue a list item's paragraph lazily stays in the item
       {"- a\n</B>\n", "root@0-9(list@0-8(listItem@0-8(paragraph@2-3(text@2-3\"a\") html@4-8\"</B>\")))", true},
       // the meta of a fence keeps the white space that ends its line
