@@ -171,9 +171,10 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
       break;
     }
     if (ch == ';') {
-      // a trailing character reference goes whole, a lone `;` alone
+      // a trailing named character reference (`&` and letters) goes whole,
+      // any other `;` alone
       std::size_t j = end - 1;
-      while (j > start && is_ascii_alnum(text[j - 1])) --j;
+      while (j > start && is_ascii_alpha(text[j - 1])) --j;
       end = j > start && text[j - 1] == '&' && j < end - 1 ? j - 1 : end - 1;
       continue;
     }

@@ -168,6 +168,9 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"www.a_ b", "root@0-8(paragraph@0-8(link@0-5[http://www.a](text@0-5\"www.a\") text@5-8\"_ b\"))", false},
       {"www.x.y_z", "root@0-9(paragraph@0-9(text@0-9\"www.x.y_z\"))", false},
       {"http://a.b_&c; d", "root@0-16(paragraph@0-16(link@0-10[http://a.b](text@0-10\"http://a.b\") text@10-16\"_&c; d\"))", false},
+      // a trailing `&` and letters and `;` looks like a character reference
+      // and stays out of the link; with a digit only the `;` does
+      {"www.a/&b1; www.a/&b;", "root@0-20(paragraph@0-20(link@0-9[http://www.a/&b1](text@0-9\"www.a/&b1\") text@9-11\"; \" link@11-17[http://www.a/](text@11-17\"www.a/\") text@17-20\"&b;\"))", false},
       {"_mailto:a@b.c_", "root@0-14(paragraph@0-14(emphasis@0-14(link[mailto:a@b.c](text\"mailto:a@b.c\"))))", false},
       // in a footnote definition, a list item after a paragraph or indented
       // code line must start at 1, as one interrupting a paragraph
