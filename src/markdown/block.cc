@@ -89,6 +89,7 @@ void BlockParser::advance_offset(std::size_t count, bool columns) {
 void BlockParser::add_line(OpenBlock& leaf, bool strip_leading) {
   Segment segment{offset_, content_end_, 0, offset_};
   segment.indent_column = static_cast<std::uint32_t>(column_);
+  segment.indent_in_tab = partially_consumed_tab_;
   if (partially_consumed_tab_) {
     // the unconsumed columns of the tab become spaces
     std::size_t chars_to_tab = 4 - (column_ % 4);
@@ -1224,7 +1225,8 @@ std::size_t InlineSource::line_start(std::size_t buffer_offset) const {
   const Piece& p = piece_at(buffer_offset);
   if (p.buffer_offset != buffer_offset || p.virtual_spaces > 0 || p.indent_start > p.page_offset)
     return to_page(buffer_offset);
-  return p.indent_start;
+  // a prefix that took part of a tab ends after it
+  return p.indent_in_tab && p.indent_start < p.page_offset ? p.indent_start + 1 : p.indent_start;
 }
 
 }  // namespace tavelle::markdown::detail

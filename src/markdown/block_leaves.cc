@@ -203,7 +203,8 @@ std::string_view write_lines(ParseContext& c, std::string_view src, std::span<co
     if (pieces != nullptr) {
       for (std::size_t i = 0; i < count; ++i)
         pieces->push_back(
-            {lines[i].start - lines[0].start, lines[i].start, 0, lines[i].indent_start, lines[i].indent_column});
+            {lines[i].start - lines[0].start, lines[i].start, 0, lines[i].indent_start, lines[i].indent_column,
+             lines[i].indent_in_tab});
     }
     return src.substr(lines[0].start, text_end(count - 1) - lines[0].start);
   }
@@ -215,7 +216,8 @@ std::string_view write_lines(ParseContext& c, std::string_view src, std::span<co
     const Segment& s = lines[i];
     if (pieces != nullptr)
       pieces->push_back(
-          {static_cast<std::size_t>(out - buffer), s.start, s.virtual_spaces, s.indent_start, s.indent_column});
+          {static_cast<std::size_t>(out - buffer), s.start, s.virtual_spaces, s.indent_start, s.indent_column,
+           s.indent_in_tab});
     std::memset(out, ' ', s.virtual_spaces);
     out += s.virtual_spaces;
     const std::size_t end = text_end(i);

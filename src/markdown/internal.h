@@ -34,8 +34,9 @@ struct Segment {
   std::size_t indent_start = 0;
   // continues the previous segment on the same line (no line ending between)
   bool joined = false;
-  // the column of the line at indent_start (inside a tab there when the
-  // container prefix took part of it)
+  // the container prefix took part of a tab at indent_start
+  bool indent_in_tab = false;
+  // the column of the line at indent_start (inside that tab then)
   std::uint32_t indent_column = 0;
 };
 
@@ -52,6 +53,7 @@ struct InlineSource {
     // stripped, and the column there
     std::size_t indent_start = 0;
     std::uint32_t indent_column = 0;
+    bool indent_in_tab = false;
   };
   std::vector<Piece> pieces;
   // a paragraph: the end of its last line, white space included, where a

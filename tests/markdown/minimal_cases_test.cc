@@ -113,10 +113,12 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // the meta of a fence keeps the white space that ends its line
       {"``` js x  \n```", "root@0-14(code@0-14\"\")", false},
       // a line ending that a construct read past before failing ends its text
-      // (or break) after the next line's container prefix
+      // (or break) after the next line's container prefix (after all of a
+      // tab that the prefix took part of)
       {"- `a\n  *b*", "root@0-10(list@0-10(listItem@0-10(paragraph@2-10(text@2-7\"`a\n\" emphasis@7-10(text@8-9\"b\")))))", false},
       {"> [a](\n> *b*", "root@0-12(blockquote@0-12(paragraph@2-12(text@2-9\"[a](\n\" emphasis@9-12(text@10-11\"b\"))))", false},
       {"- `a\\\n  b", "root@0-9(list@0-9(listItem@0-9(paragraph@2-9(text@2-4\"`a\" break@4-8 text@8-9\"b\"))))", false},
+      {"> `a  \n>\tb", "root@0-10(blockquote@0-10(paragraph@2-10(text@2-4\"`a\" break@4-9 text@9-10\"b\")))", false},
       {"- <a\n  b=\n  *c*", "root@0-15(list@0-15(listItem@0-15(paragraph@2-15(text@2-12\"<a\nb=\n\" emphasis@12-15(text@13-14\"c\")))))", true},
       // a list or item is spread when a blank line lies between two of its
       // children or after its last one within it (here, in a block quote,
