@@ -408,11 +408,15 @@ void BlockParser::close_top() {
       if (container_exit_ != npos && (exit_after_leaf_line_ending_ ||
                                       (in_footnote_list && !holds_blank_line(src_, end, container_exit_))))
         end = container_exit_;
-      if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container &&
-          ((last != nullptr && (last->type == NodeType::Code || last->type == NodeType::Html) && last->position &&
-            last->position->end.offset == line_start_) ||
-           footnote_indent_line_ == line_start_))
-        end = sibling_prefix_end_;
+      if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container) {
+        // (the fenced code may end a footnote definition the item holds)
+        const Node* leaf = last;
+        while (leaf != nullptr && leaf->type == NodeType::FootnoteDefinition) leaf = leaf->last_child;
+        if ((leaf != nullptr && (leaf->type == NodeType::Code || leaf->type == NodeType::Html) && leaf->position &&
+             leaf->position->end.offset == line_start_) ||
+            footnote_indent_line_ == line_start_)
+          end = sibling_prefix_end_;
+      }
       node->position->end.offset = end;
       node->spread = is_spread(src_, node);
       break;
