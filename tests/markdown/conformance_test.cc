@@ -251,13 +251,13 @@ TEST(FixtureTreesRandom, CommonMarkPages) {
 TEST(FixtureTreesRandom, GfmPages) {
   FixtureCount c = run_fixture_file("random-gfm.jsonl", "md");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3983u);
+  EXPECT_GE(c.passed, 3990u);
 }
 
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3970u);
+  EXPECT_GE(c.passed, 3978u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
