@@ -5,9 +5,12 @@
 // page fixtures compiled with UV_THREADPOOL_SIZE = 1, 2, 4 and 8, each in its
 // own Node process, every page of a run in flight at once. The speed-up is
 // the pages per second on N threads over those on one, measured in the same
-// run; the table gives the minimum and the median over the runs.
+// run; the table gives the minimum and the median over the runs. Beside it,
+// the CPU time per page of the main thread (where every result is turned
+// into JavaScript values, so it bounds the scaling) and of the whole process:
+// both move much less with the machine's load than the wall-clock rates.
 //
-//   node bench/pool_bench.js [--runs N] [--threads 1,2,4,8] [--mdx] [FILE.jsonl ...]
+//   node bench/pool_bench.js [--runs N] [--rounds PASSES] [--threads 1,2,4,8] [--mdx] [FILE.jsonl ...]
 
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -39,11 +42,34 @@ async function child(files, rounds, mdx) {
   }));
   const pass = () => Promise.all(options.map((o) => compile(o).catch(() => null)));
   await pass(); // warm-up
+  const mainBefore = mainThreadNs();
+  const cpuBefore = process.cpuUsage();
   const start = process.hrtime.bigint();
   for (let r = 0; r < rounds; r++) await pass();
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const mainNs = mainThreadNs() - mainBefore;
+  const cpu = process.cpuUsage(cpuBefore);
   const bytes = pages.reduce((n, p) => n + Buffer.byteLength(p.source), 0) * rounds;
-  process.stdout.write(JSON.stringify({ seconds, pages: pages.length * rounds, bytes }) + '\n');
+  const count = pages.length * rounds;
+  process.stdout.write(
+    JSON.stringify({
+      seconds,
+      pages: count,
+      bytes,
+      mainUs: mainNs / 1e3 / count,
+      cpuUs: (cpu.user + cpu.system) / count,
+    }) + '\n',
+  );
+}
+
+// The CPU time the main thread has used so far, in nanoseconds (Linux's
+// scheduler statistics; NaN where there are none).
+function mainThreadNs() {
+  try {
+    return Number(fs.readFileSync(`/proc/self/task/${process.pid}/schedstat`, 'utf8').split(' ')[0]);
+  } catch {
+    return NaN;
+  }
 }
 
 function median(values) {
@@ -57,7 +83,7 @@ function main() {
   let runs = 5;
   let threads = [1, 2, 4, 8];
   let mdx = false;
-  let rounds = 4;
+  let rounds = 16;
   const files = [];
   for (let i = 0; i < args.length; i++) {
     if (args[i] === '--runs') runs = Math.max(1, Number(args[++i]));
@@ -79,19 +105,31 @@ function main() {
       [__filename, '--child', files.join(path.delimiter), String(rounds), mdx ? 'mdx' : 'md'],
       { env: { ...process.env, UV_THREADPOOL_SIZE: String(n) }, stdio: ['ignore', 'pipe', 'ignore'] },
     );
-    const m = JSON.parse(out.toString());
-    return m.pages / m.seconds;
+    return JSON.parse(out.toString());
   };
   // Each run measures every pool size, so one run's ratios share its load.
   const rates = new Map(threads.map((n) => [n, []]));
-  for (let r = 0; r < runs; r++) for (const n of threads) rates.get(n).push(measure(n));
+  const mainUs = new Map(threads.map((n) => [n, []]));
+  const cpuUs = new Map(threads.map((n) => [n, []]));
+  for (let r = 0; r < runs; r++) {
+    for (const n of threads) {
+      const m = measure(n);
+      rates.get(n).push(m.pages / m.seconds);
+      mainUs.get(n).push(m.mainUs);
+      cpuUs.get(n).push(m.cpuUs);
+    }
+  }
   const base = rates.get(threads[0]);
   process.stdout.write(`# pool_bench: ${mdx ? 'mdx' : 'md'}, ${runs} runs, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}\n\n`);
-  process.stdout.write(`| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N |\n|---|---|---|---|---|\n`);
+  process.stdout.write(
+    '| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N | main thread µs/page (median) | all threads µs/page (median) |\n' +
+      '|---|---|---|---|---|---|---|\n',
+  );
   for (const n of threads) {
     const speedups = rates.get(n).map((rate, r) => rate / base[r]);
     process.stdout.write(
-      `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} |\n`,
+      `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ` +
+        `${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} | ${median(mainUs.get(n)).toFixed(1)} | ${median(cpuUs.get(n)).toFixed(0)} |\n`,
     );
   }
 }
