@@ -32,7 +32,7 @@ set_target_properties(tavelle_addon PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(tavelle_addon PRIVATE ${node_api_include_dir})
 target_compile_definitions(tavelle_addon PRIVATE NAPI_VERSION=8)
-target_link_libraries(tavelle_addon PRIVATE tavelle_core)
+target_link_libraries(tavelle_addon PRIVATE tavelle_core ${CMAKE_DL_LIBS})
 # Only the registration entry is exported. Everything else, including our
 # operator new/delete and a private copy of the C++ runtime, is bound inside
 # the module, so the module's allocations reach mimalloc and never the

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <dlfcn.h>
 
 namespace tavelle::binding {
 
@@ -168,17 +171,82 @@ bool make_string(napi_env env, std::string_view text, napi_value& out, BindingEr
   return true;
 }
 
-// A string made from text transcoded beforehand (`units`), known to be
-// ASCII (`ascii`), or the ordinary way.
-bool make_prepared_string(napi_env env, std::string_view text, const std::optional<std::u16string>* units,
-                          bool ascii, napi_value& out, BindingError& error) {
+// Node-API's external strings, which the engine reads in place instead of
+// copying. The host may not have them (they came with Node 18.18 and 20.4),
+// so they are looked up in it when first needed rather than linked: the
+// module loads everywhere and copies where they are missing.
+using ExternalLatin1 = napi_status (*)(napi_env, char*, std::size_t, napi_finalize, void*, napi_value*, bool*);
+using ExternalUtf16 = napi_status (*)(napi_env, char16_t*, std::size_t, napi_finalize, void*, napi_value*, bool*);
+struct ExternalStrings {
+  ExternalLatin1 latin1;
+  ExternalUtf16 utf16;
+};
+const ExternalStrings& external_strings() {
+  static const ExternalStrings functions{
+      reinterpret_cast<ExternalLatin1>(dlsym(RTLD_DEFAULT, "node_api_create_external_string_latin1")),
+      reinterpret_cast<ExternalUtf16>(dlsym(RTLD_DEFAULT, "node_api_create_external_string_utf16"))};
+  return functions;
+}
+
+// Shorter strings are copied: below this the copy costs less than the
+// engine's bookkeeping of an external string and its finalizer. Longer ones
+// than the engine's strings can be are copied too, so that the copy's call
+// reports the failure.
+constexpr std::size_t kExternalMinLength = 1024;
+constexpr std::size_t kExternalMaxLength = std::size_t{1} << 28;
+
+// The bytes an external string holds, as the engine's collector is told of
+// them: without that it sees only the small string objects and would let
+// thousands of dead results' buffers pile up before it collects them.
+template <typename Text>
+std::int64_t held_bytes(const Text& text) {
+  return static_cast<std::int64_t>(text.capacity() * sizeof(typename Text::value_type));
+}
+
+template <typename Text>
+void release_text(napi_env env, void*, void* hint) {
+  auto* text = static_cast<Text*>(hint);
+  std::int64_t total = 0;
+  napi_adjust_external_memory(env, -held_bytes(*text), &total);
+  delete text;
+}
+
+// Hands `text` to the engine as an external string when the host can take
+// one; its buffer then belongs to the finalizer, which the engine calls when
+// the string dies (or at once, when it copied the text after all). False
+// when the text is left to be copied.
+template <typename Text, typename Create>
+bool make_external(napi_env env, Create create, Text& text, napi_value& out) {
+  if (create == nullptr || text.size() < kExternalMinLength || text.size() > kExternalMaxLength) return false;
+  auto* owner = new (std::nothrow) Text(std::move(text));
+  if (owner == nullptr) return false;
+  std::int64_t total = 0;
+  napi_adjust_external_memory(env, held_bytes(*owner), &total);
+  bool copied = false;
+  if (create(env, owner->data(), owner->size(), release_text<Text>, owner, &out, &copied) == napi_ok) return true;
+  // Who owns the buffer after a failed call is not said, so it is never
+  // freed here: a copy is made from it, and it is left alone.
+  napi_adjust_external_memory(env, -held_bytes(*owner), &total);
+  text = *owner;
+  return false;
+}
+
+// A long result string (code or html), consumed: from text transcoded
+// beforehand (`units`), known to be ASCII (`ascii`), or the ordinary way;
+// external where the host allows.
+bool make_long_string(napi_env env, std::string& text, std::optional<std::u16string>* units, bool ascii,
+                      napi_value& out, BindingError& error) {
+  const ExternalStrings& external = external_strings();
   napi_status status = napi_ok;
   if (units != nullptr && units->has_value()) {
-    status = napi_create_string_utf16(env, (*units)->data(), (*units)->size(), &out);
-  } else if (ascii) {
+    std::u16string& wide = **units;
+    if (make_external(env, external.utf16, wide, out)) return true;
+    status = napi_create_string_utf16(env, wide.data(), wide.size(), &out);
+  } else if (ascii || is_ascii(text)) {
+    if (make_external(env, external.latin1, text, out)) return true;
     status = napi_create_string_latin1(env, text.data(), text.size(), &out);
   } else {
-    return make_string(env, text, out, error);
+    status = napi_create_string_utf8(env, text.data(), text.size(), &out);
   }
   if (status != napi_ok) return fail(error, status, "Failed to create a string value");
   return true;
@@ -290,16 +358,16 @@ bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, Bi
   return true;
 }
 
-bool build_result(napi_env env, const CompileResult& result, napi_value& object, BindingError& error,
-                  const PreparedStrings* prepared) {
+bool build_result(napi_env env, CompileResult& result, napi_value& object, BindingError& error,
+                  PreparedStrings* prepared) {
   napi_value code = nullptr, links = nullptr, html = nullptr, title = nullptr, toc = nullptr, languages = nullptr,
              frontmatter = nullptr;
   return make_object(env, object, error) &&
-         make_prepared_string(env, result.code, prepared ? &prepared->code : nullptr,
-                              prepared != nullptr && prepared->code_ascii, code, error) &&
+         make_long_string(env, result.code, prepared ? &prepared->code : nullptr,
+                          prepared != nullptr && prepared->code_ascii, code, error) &&
          make_string_list(env, result.links, links, error) &&
-         make_prepared_string(env, result.html, prepared ? &prepared->html : nullptr,
-                              prepared != nullptr && prepared->html_ascii, html, error) &&
+         make_long_string(env, result.html, prepared ? &prepared->html : nullptr,
+                          prepared != nullptr && prepared->html_ascii, html, error) &&
          make_string(env, result.title, title, error) && make_toc(env, result.toc, toc, error) &&
          make_string_list(env, result.languages, languages, error) &&
          make_string(env, result.frontmatter, frontmatter, error) &&
@@ -429,7 +497,7 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
 
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
                              std::string_view value, const PageReferences* references, BindingError& error,
-                             const PreparedStrings* prepared) {
+                             PreparedStrings* prepared) {
   CompileOutcome consumed = std::move(outcome);
   napi_value object = nullptr;
   napi_value field = nullptr;
@@ -473,7 +541,7 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 }
 
 napi_value write_result(napi_env env, CompileResult&& result, BindingError& error,
-                        const PreparedStrings* prepared) {
+                        PreparedStrings* prepared) {
   CompileResult consumed = std::move(result);
   napi_value object = nullptr;
   if (!build_result(env, consumed, object, error, prepared)) return nullptr;

@@ -37,7 +37,7 @@ PreparedStrings prepare_strings(const CompileOutcome& outcome);
 
 // Builds the JavaScript result object; consumes `result` either way.
 napi_value write_result(napi_env env, CompileResult&& result, BindingError& error,
-                        const PreparedStrings* prepared = nullptr);
+                        PreparedStrings* prepared = nullptr);
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
 // (default false) and `root` (default "") may be left out. `references`
@@ -54,6 +54,6 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
 // [{src, line, column, offset}] }. Consumes `outcome` either way.
 napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
                              std::string_view value, const PageReferences* references, BindingError& error,
-                             const PreparedStrings* prepared = nullptr);
+                             PreparedStrings* prepared = nullptr);
 
 }  // namespace tavelle::binding

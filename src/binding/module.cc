@@ -89,7 +89,7 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
 // compilation that could not go on becomes, for `compile`, an ordinary Error
 // whose message is the failing check's.
 napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& call, Api api, BindingError& error,
-                         const PreparedStrings* prepared = nullptr) {
+                         PreparedStrings* prepared = nullptr) {
   if (api == Api::page) {
     const PageReferences* references = call.references ? &*call.references : nullptr;
     return write_page_result(env, std::move(outcome), call.options.filepath, call.options.value, references, error,

@@ -122,11 +122,28 @@ test('pages compiled on the pool carry every kind of character as compileSync do
     `# ${'\u{1F389}'} caf\u00E9 \u4E2D \uFFFF\n\na\u0000b \u2019q\u2019\n`,
     '# a \uD800 b \uDFFF c\n\nd \uDBFF\n',
   ];
+  // Long results are handed to the engine in place rather than copied.
+  values.push(...values.map((value) => value.repeat(300)));
   for (const value of values) {
     const options = { ...page, value };
     assert.deepEqual(await compile(options), compileSync(options));
     assert.deepEqual(await compilePage(options), compilePageSync(options));
   }
+});
+
+test('the buffers of long results are freed as the results die', async () => {
+  // Code and html of long pages live outside the engine's heap; unless the
+  // collector is told of them it runs too rarely, and the buffers of dead
+  // results pile up (here to ~260 MiB) before they are freed.
+  const value = '# Long\n\n' + 'A paragraph with [a link](https://example.com/page) and `code`.\n\n'.repeat(1500);
+  const options = { ...page, value };
+  let peak = 0;
+  for (let round = 0; round < 60; round++) {
+    const results = await Promise.all(Array.from({ length: 8 }, () => compile(options)));
+    assert.equal(results[7].html.length, 202563);
+    peak = Math.max(peak, process.memoryUsage().external);
+  }
+  assert.ok(peak < 128 * 1024 * 1024, `external memory reached ${(peak / 1048576).toFixed(0)} MiB`);
 });
 
 test('a compilation that cannot go on throws from compileSync and rejects compile', async () => {
