@@ -10,7 +10,10 @@
 //   node scripts/snapshot-outputs.js [--full] [--fixtures DIR] > after.tsv 2> after.err
 //
 // Page problems go to standard error as the module writes them, in the order
-// of the pages, so the error streams of two runs compare too.
+// of the pages, so the error streams of two runs compare too. The module
+// writes its link warnings straight to file descriptor 1, so the digests are
+// written there too, synchronously (process.stdout may queue a write on a full
+// pipe and let a later warning overtake it).
 
 const crypto = require('node:crypto');
 const fs = require('node:fs');
@@ -50,8 +53,8 @@ for (const file of files) {
       } catch (error) {
         text = `threw ${error.code}: ${error.message}`;
       }
-      if (full) process.stdout.write(`${label}\t${text}\n`);
-      else process.stdout.write(`${label}\t${crypto.createHash('sha256').update(text).digest('hex').slice(0, 16)}\n`);
+      const shown = full ? text : crypto.createHash('sha256').update(text).digest('hex').slice(0, 16);
+      fs.writeSync(1, `${label}\t${shown}\n`);
     }
   }
 }
