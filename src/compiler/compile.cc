@@ -18,7 +18,6 @@
 #include "utils/quote.h"
 #include "compiler/script_utils.h"
 #include "ecmascript/printer.h"
-#include "external_links/external_links.h"
 #include "hast_to_html/hast_to_html.h"
 #include "plugin_container/plugin_container.h"
 #include "plugin_frontmatter/plugin_frontmatter.h"
@@ -243,8 +242,8 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   useHeadingIds(toc, plugin_header_anchor(tree));
   result.toc = std::move(toc.toc);
   plugin_container(tree);
-  external_links(tree);
-  NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references);
+  // External links are marked in the normalization's walk.
+  NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references, true);
   result.links = std::move(links.links);
   for (Diagnostic& warning : links.warnings) diagnostics.push_back(std::move(warning));
   clock.lap(&StageTimings::hast_passes);

@@ -8,4 +8,8 @@ namespace tavelle {
 // "noopener noreferrer", so that the opened page cannot reach its opener.
 void external_links(hast::Tree& tree);
 
+// The same for one node: an `a` element whose `href` is such an address
+// gets the two properties. Passes that walk the tree anyway call this.
+void mark_external_link(memory::Arena& arena, hast::Node& node);
+
 }  // namespace tavelle

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "external_links/external_links.h"
 #include "unicode/unicode.h"
 
 namespace tavelle {
@@ -186,11 +187,39 @@ std::string javascript_string(std::string_view text) {
 
 class LinkNormalizer {
  public:
-  LinkNormalizer(memory::Arena& arena, std::string_view root, std::string_view filepath, PageReferences* references)
-      : arena_(arena), root_(root), relative_(relative_components(root, filepath)), references_(references) {}
+  LinkNormalizer(memory::Arena& arena, std::string_view root, std::string_view filepath, PageReferences* references,
+                 bool mark_external)
+      : arena_(arena),
+        root_(root),
+        relative_(relative_components(root, filepath)),
+        references_(references),
+        mark_external_(mark_external) {}
 
+  // Pre-order, with an explicit stack. Without external links to mark, the
+  // subtrees that are not normalized are not walked at all; with them, they
+  // are walked for that alone.
   void walk(hast::Node& tree) {
-    hast::for_each(tree, [this](hast::Node& node) { return visit(node); });
+    struct Pending {
+      hast::Node* node;
+      bool normalize;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(64);
+    pending.push_back({&tree, true});
+    while (!pending.empty()) {
+      const Pending next = pending.back();
+      pending.pop_back();
+      hast::Node& node = *next.node;
+      // The link is marked by its address as written, before it is rewritten.
+      if (mark_external_ && node.kind == hast::Kind::Element && node.tag_name == "a") mark_external_link(arena_, node);
+      const bool normalize = next.normalize && visit(node);
+      if (!normalize && !mark_external_) continue;
+      if (!node.has_children_list()) continue;
+      const hast::List<hast::Node*>& children = node.children;
+      // Leaves (texts, comments, code) hold neither links nor ids.
+      for (std::size_t i = children.size(); i > 0; --i)
+        if (children[i - 1]->has_children_list()) pending.push_back({children[i - 1], normalize});
+    }
   }
 
   std::vector<std::string> links;
@@ -320,6 +349,7 @@ class LinkNormalizer {
   // The page's path below the root, or none for a page outside it.
   std::optional<std::vector<std::string_view>> relative_;
   PageReferences* references_;
+  bool mark_external_;
 };
 
 }  // namespace
@@ -331,10 +361,10 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
 }
 
 NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
-                               PageReferences* references) {
+                               PageReferences* references, bool mark_external) {
   if (tree.root == nullptr) return {};
   memory::Arena& arena = tree.arena;
-  LinkNormalizer normalizer(arena, root, filepath, references);
+  LinkNormalizer normalizer(arena, root, filepath, references, mark_external);
   normalizer.walk(*tree.root);
   if (tree.root->kind == hast::Kind::Root && !normalizer.imports.empty()) {
     // Each import goes to the front in turn, so the last one ends up first.

@@ -27,14 +27,16 @@ struct PageReferences {
 // document order, as rewritten). Links and images inside JSX elements are
 // left alone. The imports go to the start of the root as ESM nodes. With
 // `references`, it also records the links' and images' places and the ids
-// of the elements it walks.
+// of the elements it walks. With `mark_external`, the same walk also does
+// what `external_links` does, over the whole tree (JSX elements included),
+// as if that pass had run just before.
 struct NormalizedLinks {
   std::vector<std::string> links;
   // One per link that climbs above the root, placed at the link.
   std::vector<Diagnostic> warnings;
 };
 NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
-                               PageReferences* references = nullptr);
+                               PageReferences* references = nullptr, bool mark_external = false);
 
 // The route for one link target of the page `filepath` under the
 // documentation directory `root`: relative paths are resolved against the

@@ -1,11 +1,13 @@
 #include "plugin_normalize_link/plugin_normalize_link.h"
 
+#include "external_links/external_links.h"
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "external_links/external_links.h"
 #include "support/hast_build.h"
 #include "support/hast_dump.h"
 #include "support/small_stack.h"
@@ -105,6 +107,35 @@ TEST(NormalizeLinks, ReportsEveryStringHrefInDocumentOrder) {
   EXPECT_EQ(dump(root),
             "root(p(a{href=\"/guide/one\"}(a{href=\"#inner\"}),a{href=\"https://x.org\"}),a{href=true}(a{href=\"/two\"}),"
             "a{href=[./x.md]},a,<Card>(a{href=\"./hidden.md\"}))");
+}
+
+// Marking external links in the normalization's walk gives what the
+// external-links pass gives when it runs first: links inside JSX elements
+// are marked too, and a link is judged by its address as written, not as
+// rewritten (a page outside the root turns http:\\y.org into http://y.org).
+TEST(NormalizeLinks, MarksExternalLinksInTheSameWalk) {
+  auto page = [] {
+    hast::Node* card = jsx("Card", {}, list(element("p", {}, list(element("a", {prop("href", "https://in.jsx")})))));
+    return hast::Tree(testing::root(
+        element("p", {}, list(element("a", {prop("href", "http://x.org"), prop("title", "T")}),
+                              element("a", {prop("href", "http:\\\\y.org")}), element("a", {prop("href", "./a.md")}))),
+        element("a", {{"href", PropertyValue::of_boolean(true)}}), card));
+  };
+  for (const char* filepath : {"docs/start.md", "other/start.md"}) {
+    hast::Tree separate = page();
+    external_links(separate);
+    const std::vector<std::string> separate_links = normalizeLinks(separate, "docs", filepath).links;
+    hast::Tree together = page();
+    const std::vector<std::string> links = normalizeLinks(together, "docs", filepath, nullptr, true).links;
+    EXPECT_EQ(links, separate_links) << filepath;
+    EXPECT_EQ(dump(together), dump(separate)) << filepath;
+  }
+  hast::Tree outside = page();
+  normalizeLinks(outside, "docs", "other/start.md", nullptr, true);
+  EXPECT_EQ(dump(outside),
+            "root(p(a{href=\"http://x.org\" title=\"T\" target=\"_blank\" rel=\"noopener noreferrer\"},"
+            "a{href=\"http://y.org\"},a{href=\"./a.md\"}),a{href=true},"
+            "<Card>(p(a{href=\"https://in.jsx\" target=\"_blank\" rel=\"noopener noreferrer\"})))");
 }
 
 TEST(NormalizeLinks, LocalImagesBecomeImports) {
