@@ -1,5 +1,6 @@
 #include "compiler/mdast_util_to_hast.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -14,17 +15,25 @@ namespace {
 
 // Whether `url` reads the same after sanitize_url: every byte URL-safe, or a
 // '%' that starts an escape.
-bool is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-bool is_url_safe(unsigned char c) {
+constexpr bool is_url_safe(unsigned char c) {
   return is_alnum(c) || c == '!' || c == '#' || c == '$' || (c >= '&' && c <= ';') || c == '=' || c == '?' ||
          c == '@' || c == '_' || c == '~';
 }
 
+constexpr auto kUrlSafe = [] {
+  std::array<bool, 256> safe{};
+  for (int c = 0; c < 256; ++c) safe[c] = is_url_safe(static_cast<unsigned char>(c));
+  return safe;
+}();
+
 bool needs_encoding(std::string_view url) {
   for (std::size_t i = 0; i < url.size(); ++i) {
     const auto c = static_cast<unsigned char>(url[i]);
-    if (is_url_safe(c)) continue;
+    if (kUrlSafe[c]) continue;
     if (c == '%' && i + 2 < url.size() && is_alnum(static_cast<unsigned char>(url[i + 1])) &&
         is_alnum(static_cast<unsigned char>(url[i + 2]))) {
       i += 2;

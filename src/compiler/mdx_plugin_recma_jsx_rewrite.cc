@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -185,6 +186,12 @@ Node* Rewriter::components_member(std::string_view tag) {
   member->a = components_;
   member->b = b_.node(NodeKind::JSXIdentifier);
   member->b->str = tag;
+  // The printer writes the name from here, in one piece.
+  constexpr std::string_view kPrefix = "_components.";
+  char* whole = static_cast<char*>(b_.arena().allocate(kPrefix.size() + tag.size(), 1));
+  std::memcpy(whole, kPrefix.data(), kPrefix.size());
+  std::memcpy(whole + kPrefix.size(), tag.data(), tag.size());
+  member->str = {whole, kPrefix.size() + tag.size()};
   members_.remember(member->b->str, member);
   return member;
 }

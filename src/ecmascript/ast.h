@@ -265,7 +265,8 @@ struct NodeList {
 //   JSXSpreadAttribute, JSXSpreadChild, JSXExpressionContainer   a=argument / expression
 //   JSXText                    str=value (entities decoded) str2=raw (empty when built)
 //   JSXIdentifier              str=name
-//   JSXMemberExpression        a=object b=property
+//   JSXMemberExpression        a=object b=property; str=the whole name, when the
+//                              maker set it (then printed as it stands)
 //   JSXNamespacedName          a=namespace b=name
 struct Node {
   NodeKind kind = NodeKind::EmptyStatement;

@@ -1425,6 +1425,10 @@ void Printer::jsx_name(const Node* n) {
       jsx_name(n->b);
       break;
     case NodeKind::JSXMemberExpression: {
+      if (!n->str.empty()) {
+        out += n->str;
+        break;
+      }
       if (n->a->kind == NodeKind::JSXIdentifier) {
         // a.b, as every generated `_components.x`: no chain to collect.
         out += n->a->str;
