@@ -87,51 +87,20 @@ const PropertyValue* Node::property(std::string_view key) const {
   return nullptr;
 }
 
-namespace {
-
-Node* make(memory::Arena& arena, Kind kind, std::optional<Position> position) {
-  Node* n = arena.make<Node>();
-  n->kind = kind;
-  n->position = position;
-  return n;
-}
-
-}  // namespace
-
-Node* make_root(memory::Arena& arena, std::span<Node* const> children, std::optional<Position> position) {
-  Node* n = make(arena, Kind::Root, position);
-  n->children = List<Node*>::copy_of(arena, children);
-  return n;
-}
-
-Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children,
-                   std::optional<Position> position) {
-  Node* n = make(arena, Kind::Element, position);
-  n->tag_name = tag_name;
-  n->children = List<Node*>::copy_of(arena, children);
-  return n;
-}
-
-Node* make_text(memory::Arena& arena, std::string_view value, std::optional<Position> position) {
-  Node* n = make(arena, Kind::Text, position);
+Node* make_comment(memory::Arena& arena, std::string_view value, const std::optional<Position>& position) {
+  Node* n = detail::make(arena, Kind::Comment, position);
   n->value = value;
   return n;
 }
 
-Node* make_comment(memory::Arena& arena, std::string_view value, std::optional<Position> position) {
-  Node* n = make(arena, Kind::Comment, position);
-  n->value = value;
-  return n;
-}
-
-Node* make_doctype(memory::Arena& arena, std::optional<Position> position) {
-  return make(arena, Kind::Doctype, position);
+Node* make_doctype(memory::Arena& arena, const std::optional<Position>& position) {
+  return detail::make(arena, Kind::Doctype, position);
 }
 
 Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
                            std::span<const JsxAttribute> attributes, std::span<Node* const> children,
-                           std::optional<Position> position) {
-  Node* n = make(arena, Kind::MdxJsxElement, position);
+                           const std::optional<Position>& position) {
+  Node* n = detail::make(arena, Kind::MdxJsxElement, position);
   n->name = name;
   n->attributes = List<JsxAttribute>::copy_of(arena, attributes);
   n->children = List<Node*>::copy_of(arena, children);
@@ -139,16 +108,16 @@ Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view>
 }
 
 Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
-                     std::optional<Position> position) {
-  Node* n = make(arena, Kind::MdxjsEsm, position);
+                     const std::optional<Position>& position) {
+  Node* n = detail::make(arena, Kind::MdxjsEsm, position);
   n->value = value;
   n->offset_map = offset_map;
   return n;
 }
 
 Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
-                          std::optional<Position> position) {
-  Node* n = make(arena, Kind::MdxExpression, position);
+                          const std::optional<Position>& position) {
+  Node* n = detail::make(arena, Kind::MdxExpression, position);
   n->value = value;
   n->offset_map = offset_map;
   return n;

@@ -132,23 +132,49 @@ struct Tree {
   Node* root = nullptr;
 };
 
+namespace detail {
+
+inline Node* make(memory::Arena& arena, Kind kind, const std::optional<Position>& position) {
+  Node* n = arena.make<Node>();
+  n->kind = kind;
+  n->position = position;
+  return n;
+}
+
+}  // namespace detail
+
 // Node constructors. Every text is kept as a view, so it must live as long
 // as the tree: a literal, the page, or a copy in the arena. The children are
-// copied into a list of their own.
-Node* make_root(memory::Arena& arena, std::span<Node* const> children = {},
-                std::optional<Position> position = std::nullopt);
-Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children = {},
-                   std::optional<Position> position = std::nullopt);
-Node* make_text(memory::Arena& arena, std::string_view value, std::optional<Position> position = std::nullopt);
-Node* make_comment(memory::Arena& arena, std::string_view value, std::optional<Position> position = std::nullopt);
-Node* make_doctype(memory::Arena& arena, std::optional<Position> position = std::nullopt);
+// copied into a list of their own. The most made kinds are made inline.
+inline Node* make_root(memory::Arena& arena, std::span<Node* const> children = {},
+                       const std::optional<Position>& position = std::nullopt) {
+  Node* n = detail::make(arena, Kind::Root, position);
+  n->children = List<Node*>::copy_of(arena, children);
+  return n;
+}
+inline Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children = {},
+                          const std::optional<Position>& position = std::nullopt) {
+  Node* n = detail::make(arena, Kind::Element, position);
+  n->tag_name = tag_name;
+  n->children = List<Node*>::copy_of(arena, children);
+  return n;
+}
+inline Node* make_text(memory::Arena& arena, std::string_view value,
+                       const std::optional<Position>& position = std::nullopt) {
+  Node* n = detail::make(arena, Kind::Text, position);
+  n->value = value;
+  return n;
+}
+Node* make_comment(memory::Arena& arena, std::string_view value,
+                   const std::optional<Position>& position = std::nullopt);
+Node* make_doctype(memory::Arena& arena, const std::optional<Position>& position = std::nullopt);
 Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
                            std::span<const JsxAttribute> attributes = {}, std::span<Node* const> children = {},
-                           std::optional<Position> position = std::nullopt);
+                           const std::optional<Position>& position = std::nullopt);
 Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
-                     std::optional<Position> position = std::nullopt);
+                     const std::optional<Position>& position = std::nullopt);
 Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
-                          std::optional<Position> position = std::nullopt);
+                          const std::optional<Position>& position = std::nullopt);
 
 // The text of a separator: a text node holding one line feed, no position.
 Node* make_separator(memory::Arena& arena);
