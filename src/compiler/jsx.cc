@@ -1,5 +1,6 @@
 #include "compiler/jsx.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,14 @@ Node* buildJsxFragment(Builder& b, ecmascript::NodeList children, const hast::No
   fragment->b = b.node(NodeKind::JSXClosingFragment);
   fragment->list = children;
   return fragment;
+}
+
+// Whether a converted child holds no code: text, a comment, or an element
+// made from Markdown that holds none either.
+bool is_plain_child(const Node* child) {
+  if (child->kind == NodeKind::JSXElement) return child->has(ecmascript::kPlainJsx);
+  return child->kind == NodeKind::JSXExpressionContainer &&
+         (child->a->kind == NodeKind::Literal || child->a->kind == NodeKind::JSXEmptyExpression);
 }
 
 bool is_whitespace_child(const Node* child) {
@@ -293,6 +302,8 @@ std::optional<Diagnostic> Converter::finish(const Frame& frame) {
       Node* name = element_name(node.tag_name);
       Node* closing = list.empty() ? nullptr : generated_closing(node.tag_name, name);
       outcome = buildJsxElement(b_, name, element_attributes(node), list, closing, node, false);
+      // Its attributes are strings; the children decide.
+      if (std::all_of(list.begin(), list.end(), is_plain_child)) outcome->flags |= ecmascript::kPlainJsx;
       break;
     }
     case hast::Kind::MdxJsxElement: {

@@ -58,9 +58,27 @@ class Rewriter : public ecmascript::Walker {
 
  private:
   void visit_JSXElement(Node* element) override {
+    if (element->has(ecmascript::kPlainJsx)) {
+      rename_plain(element);
+      return;
+    }
     // The name is rewritten before the attributes and children are walked.
     jsx_element(element);
     walk_jsx_contents(element);
+  }
+  // An element made from Markdown with no code inside opens no scope and
+  // names no component but its tags: its elements are renamed right here,
+  // in the order the walk would visit them, without going through it.
+  void rename_plain(Node* element) {
+    plain_.clear();
+    plain_.push_back(element);
+    while (!plain_.empty()) {
+      Node* next = plain_.back();
+      plain_.pop_back();
+      jsx_element(next);
+      for (std::uint32_t i = next->list.size; i > 0; --i)
+        if (next->list[i - 1]->kind == NodeKind::JSXElement) plain_.push_back(next->list[i - 1]);
+    }
   }
   void visit_JSXFragment(Node* fragment) override { walk_jsx_contents(fragment); }
   // Text, and the `{"text"}` containers that the HTML tree's text becomes.
@@ -131,6 +149,7 @@ class Rewriter : public ecmascript::Walker {
     return (reinterpret_cast<std::uintptr_t>(name) / alignof(Node)) % kNameHits;
   }
   std::array<NameHit, kNameHits> name_hits_{};
+  std::vector<Node*> plain_;  // rename_plain's elements to go
   bool needs_provider_ = false;
   bool needs_missing_ = false;
 };

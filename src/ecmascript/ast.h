@@ -172,6 +172,8 @@ enum NodeFlag : std::uint32_t {
                             // second name is a copy of the first, not a name of its own
   kAuthoredJsx = 1 << 18,   // JSXElement that the author wrote as JSX in an MDX page (as
                             // opposed to one made from Markdown)
+  kPlainJsx = 1 << 19,      // JSXElement made from Markdown whose children are all such
+                            // elements or string (or empty) containers: no code inside
 };
 
 struct Node;
