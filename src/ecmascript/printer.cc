@@ -211,18 +211,30 @@ constexpr auto kQuotedStop = [] {
 
 // The offset of the first byte at or after `from` that kQuotedStop marks,
 // or the size of `value`; sixteen bytes at a time where the machine can.
+#if defined(__SSE2__)
+unsigned quoted_stop_marks(const char* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
+  const __m128i marks = control | _mm_cmpeq_epi8(block, _mm_set1_epi8('"')) |
+                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')) | _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)) |
+                        _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2))) |
+                        _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED)));
+  return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+#endif
+
 std::size_t find_quoted_stop(std::string_view value, std::size_t from) {
   std::size_t i = from;
 #if defined(__SSE2__)
-  for (; i + 16 <= value.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data() + i));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
-    const __m128i marks = control | _mm_cmpeq_epi8(block, _mm_set1_epi8('"')) |
-                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')) | _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)) |
-                          _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xE2))) |
-                          _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(0xED)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+  const std::size_t size = value.size();
+  for (; i + 16 <= size; i += 16) {
+    const unsigned mask = quoted_stop_marks(value.data() + i);
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  if (i < size && size >= 16) {
+    // The rest as the last sixteen bytes, those before `i` masked off.
+    const unsigned mask = quoted_stop_marks(value.data() + size - 16) >> (i - (size - 16));
+    return mask != 0 ? i + static_cast<std::size_t>(std::countr_zero(mask)) : size;
   }
 #endif
   for (; i < value.size(); ++i) {

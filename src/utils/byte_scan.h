@@ -61,6 +61,12 @@ std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
     const unsigned marks = block_marks<Bytes...>(text.data() + i);
     if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
   }
+  if (i < size && size >= 16) {
+    // The last sixteen bytes of the text, the ones before `i` masked off:
+    // the rest in one block, without reading past the end.
+    const unsigned marks = block_marks<Bytes...>(text.data() + size - 16) >> (i - (size - 16));
+    return marks != 0 ? i + static_cast<std::size_t>(std::countr_zero(marks)) : size;
+  }
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= size; i += 8) {

@@ -70,6 +70,36 @@ TEST(Printer, JsxEntitiesAreDecodedAndBuiltTextIsEscaped) {
   EXPECT_EQ(reparsed.root->a->list[0]->b->str, "say \"<&>\"");
 }
 
+// Each byte a string literal escapes, at every place of texts around the
+// scan's 16-byte blocks: the runs before and after it are copied whole.
+TEST(Printer, StringLiteralsEscapeEveryStopWhereverItStands) {
+  struct Stop {
+    std::string text;
+    std::string printed;
+  };
+  const Stop stops[] = {
+      {"\"", "\\\""},     {"\\", "\\\\"},     {"\n", "\\n"},           {"\x01", "\\x01"},
+      {"\x7F", "\\x7F"},   {"\u2028", "\\u2028"}, {"\u2029", "\\u2029"},   {"\u2014", "\u2014"},
+      {"\xED\xA0\x80", "\\uD800"},
+  };
+  for (const Stop& stop : stops) {
+    for (std::size_t size = 0; size <= 36; ++size) {
+      for (std::size_t place = 0; place <= size; ++place) {
+        memory::Arena arena;
+        Builder b(arena);
+        std::string text(place, 'a');
+        text.append(stop.text).append(size - place, 'b');
+        // A statement of a string alone is put in parentheses: it would be
+        // a directive otherwise.
+        std::string expected = "(\"";
+        expected.append(place, 'a').append(stop.printed).append(size - place, 'b').append("\");");
+        EXPECT_EQ(print(b.expression_statement(b.string_literal(text))).value(), expected)
+            << "size " << size << ", place " << place;
+      }
+    }
+  }
+}
+
 TEST(Printer, ParenthesesComeFromPrecedence) {
   struct Case {
     const char* source;
