@@ -46,6 +46,18 @@ std::size_t Node::child_count() const {
   return count;
 }
 
+void Document::make_fields(Node* node) {
+  switch (field_group(node->type)) {
+    case FieldGroup::None: break;
+    case FieldGroup::Code: node->fields_.code = arena.make<CodeFields>(); break;
+    case FieldGroup::Link: node->fields_.link = arena.make<LinkFields>(); break;
+    case FieldGroup::Jsx: node->fields_.jsx = arena.make<JsxFields>(); break;
+    case FieldGroup::List: node->fields_.list = arena.make<ListFields>(); break;
+    case FieldGroup::Table: node->fields_.table = arena.make<TableFields>(); break;
+    case FieldGroup::Embedded: node->fields_.embedded = arena.make<EmbeddedFields>(); break;
+  }
+}
+
 void append_child(Node* parent, Node* child) {
   child->parent = parent;
   child->next = nullptr;

@@ -5,6 +5,7 @@
 // `Document`; text fields are views into the page source or into that arena,
 // so a tree is only valid while its document and the source are alive.
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -141,7 +142,8 @@ struct EmbeddedFields {
 
 enum class FieldGroup : std::uint8_t { None, Code, Link, Jsx, List, Table, Embedded };
 
-constexpr FieldGroup field_group(NodeType type) {
+namespace detail {
+constexpr FieldGroup field_group_of(NodeType type) {
   switch (type) {
     case NodeType::Code: return FieldGroup::Code;
     case NodeType::Link:
@@ -161,6 +163,16 @@ constexpr FieldGroup field_group(NodeType type) {
     default: return FieldGroup::None;
   }
 }
+constexpr std::size_t kNodeTypeCount = static_cast<std::size_t>(NodeType::MdxJsxTextElement) + 1;
+// A table rather than the switch: the accessors ask on every read.
+constexpr std::array<FieldGroup, kNodeTypeCount> kFieldGroups = [] {
+  std::array<FieldGroup, kNodeTypeCount> groups{};
+  for (std::size_t i = 0; i < kNodeTypeCount; ++i) groups[i] = field_group_of(static_cast<NodeType>(i));
+  return groups;
+}();
+}  // namespace detail
+
+constexpr FieldGroup field_group(NodeType type) { return detail::kFieldGroups[static_cast<std::size_t>(type)]; }
 
 struct Node {
   // Only `Document::make` makes nodes. `type` may change later only to a
@@ -307,17 +319,13 @@ struct Document {
   Node* make(NodeType type) {
     Node* node = arena.make<Node>();
     node->type = type;
-    switch (field_group(type)) {
-      case FieldGroup::None: break;
-      case FieldGroup::Code: node->fields_.code = arena.make<CodeFields>(); break;
-      case FieldGroup::Link: node->fields_.link = arena.make<LinkFields>(); break;
-      case FieldGroup::Jsx: node->fields_.jsx = arena.make<JsxFields>(); break;
-      case FieldGroup::List: node->fields_.list = arena.make<ListFields>(); break;
-      case FieldGroup::Table: node->fields_.table = arena.make<TableFields>(); break;
-      case FieldGroup::Embedded: node->fields_.embedded = arena.make<EmbeddedFields>(); break;
-    }
+    // most nodes are texts, paragraphs and list items, which have none
+    if (field_group(type) != FieldGroup::None) make_fields(node);
     return node;
   }
+
+ private:
+  void make_fields(Node* node);
 };
 
 }  // namespace tavelle::mdast
