@@ -1219,9 +1219,9 @@ void BlockParser::finish_document() {
     } else {
       input.text = write_lines(c_, src_, leaf.segments, leaf.segments.size(), leaf.trim_end, &input.pieces);
     }
-    parse_inline(c_, leaf.node, input, scratch);
+    const bool literals = parse_inline(c_, leaf.node, input, scratch);
     if (task) drop_task_check_space(leaf.node);
-    if (k_.gfm_autolink_literal) link_literals_in_text(c_, leaf.node);
+    if (k_.gfm_autolink_literal && literals) link_literals_in_text(c_, leaf.node);
   }
 }
 

@@ -91,6 +91,9 @@ class InlineParser {
   }
 
   void run();
+  // Whether the finished text nodes may hold autolink literals that the
+  // scan did not link (see `literal_candidates_`).
+  bool may_hold_literals() const { return literal_candidates_ || rejected_; }
 
  private:
   ParseContext& c_;
@@ -213,6 +216,10 @@ class InlineParser {
   void rewind_to(std::size_t start);
   // literal e-mail addresses may reach back to here, not into earlier constructs
   std::size_t literal_floor_ = 0;
+  // The text holds an `@`, a `www.`, a `://`, an escape or a character
+  // reference. Without any, every text node is a piece of the text as it
+  // stands, and no literal is left in them that the scan did not see.
+  bool literal_candidates_ = false;
 
   void process_emphasis(int bottom);
   void remove_delimiter(int index);
@@ -1033,9 +1040,11 @@ void InlineParser::run() {
     }
     switch (ch) {
       case '\\':
+        literal_candidates_ = true;
         if (!try_escape()) ++pos_;
         break;
       case '&':
+        literal_candidates_ = true;
         if (!try_entity()) ++pos_;
         break;
       case '`':
@@ -1098,10 +1107,12 @@ void InlineParser::run() {
         text_start_ = pos_;
         break;
       case '@':
+        literal_candidates_ = true;
         if (!try_literal_email()) ++pos_;
         break;
       case '.':
       case ':':
+        if (!literal_candidates_ && literal_prefix_start(t_, pos_, 0) != npos) literal_candidates_ = true;
         if (!try_literal_url()) ++pos_;
         break;
       default: ++pos_; break;
@@ -1187,13 +1198,14 @@ void InlineParser::finish() {
 
 }  // namespace
 
-void parse_inline(ParseContext& context, Node* node, const InlineSource& input, InlineScratch& scratch) {
+bool parse_inline(ParseContext& context, Node* node, const InlineSource& input, InlineScratch& scratch) {
   // a rejected page needs no more trees, only errors that could come first
   if (context.rejected_in_flow() ||
       (context.error && context.error_rank == ErrorRank::Text && context.error->point.offset < input.to_page(0)))
-    return;
+    return false;
   InlineParser parser(context, node, input, scratch.buffers());
   parser.run();
+  return parser.may_hold_literals();
 }
 
 }  // namespace tavelle::markdown::detail

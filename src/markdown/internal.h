@@ -156,7 +156,9 @@ class InlineScratch {
 };
 
 // Parses the inline content of `node` from `input`, appending children.
-void parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input, InlineScratch& scratch);
+// False when the text nodes made hold no autolink literal that the scan
+// left unlinked, so that no pass over them needs to look.
+bool parse_inline(ParseContext& context, mdast::Node* node, const InlineSource& input, InlineScratch& scratch);
 
 }  // namespace tavelle::markdown::detail
 
