@@ -8,50 +8,97 @@
 
 namespace tavelle {
 
-LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : source_(source) {
+namespace {
+
+// Without a population count instruction in the base instruction set,
+// `std::popcount` calls a library function.
+int bit_count(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// The offset of the lowest set bit; with none set, an offset that is no
+// ending's (the caller writes it past its last entry). Never asked about
+// zero, the count compiles to one instruction without a branch.
+std::size_t lowest_bit(std::uint64_t x) { return static_cast<std::size_t>(std::countr_zero(x | 1ull << 63)); }
+
+// One bit per byte of the 64 at `at` that is `byte` (bit i for byte i).
+template <char Byte>
+std::uint64_t marks64(const char* at) {
+  return static_cast<std::uint64_t>(block_marks<Byte>(at)) |
+         static_cast<std::uint64_t>(block_marks<Byte>(at + 16)) << 16 |
+         static_cast<std::uint64_t>(block_marks<Byte>(at + 32)) << 32 |
+         static_cast<std::uint64_t>(block_marks<Byte>(at + 48)) << 48;
+}
+
+}  // namespace
+
+// Sixteen bytes at a time, 64 to a mask: a line ends after every "\n" and
+// after every "\r" that no "\n" follows. The offsets of a mask's bits are
+// written four at a time whatever their number, none included (the extra
+// writes land in room past the last entry and are overwritten), so that
+// the number of endings in a block, which varies from block to block,
+// decides a branch only in the few blocks with more than four.
+void LocationIndex::build_page_entries(std::string_view source) {
   const char* const begin = source.data();
+  const std::size_t size = source.size();
+  entries_.resize(size / 24 + 128);
+  std::size_t* out = entries_.data();
+  std::size_t count = 0;
+  auto add = [&](std::uint64_t ends, std::size_t base) {
+    if (count + 64 > entries_.size()) {
+      entries_.resize(entries_.size() * 2 + 64);
+      out = entries_.data();
+    }
+    const int n = bit_count(ends);
+    std::size_t* to = out + count;
+    for (int k = 0; k < 4; ++k) {
+      to[k] = base + lowest_bit(ends);
+      ends &= ends - 1;
+    }
+    if (n > 4) {
+      for (int k = 4; k < 8; ++k) {
+        to[k] = base + lowest_bit(ends);
+        ends &= ends - 1;
+      }
+      for (int k = 8; ends != 0; ++k) {
+        to[k] = base + static_cast<std::size_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+      }
+    }
+    count += static_cast<std::size_t>(n);
+  };
+  // the line endings of the 64 bytes at `at`, the byte after them `next`
+  auto ends_of = [](const char* at, char next, bool with_cr) {
+    const std::uint64_t lf = marks64<'\n'>(at);
+    if (!with_cr) return lf;
+    const std::uint64_t cr = marks64<'\r'>(at);
+    return lf | (cr & ~(lf >> 1 | std::uint64_t{next == '\n'} << 63));
+  };
+  // most pages hold no "\r": their blocks need one search, not two
+  const bool with_cr = std::memchr(begin, '\r', size) != nullptr;
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) add(ends_of(begin + i, i + 64 < size ? begin[i + 64] : '\0', with_cr), i + 1);
+  if (i < size) {
+    // the rest, in a block of its own padded with bytes that end no line
+    char last[64] = {};
+    std::memcpy(last, begin + i, size - i);
+    add(ends_of(last, '\0', with_cr), i + 1);
+  }
+  if (count + 1 > entries_.size()) entries_.resize(count + 1);
+  entries_[count++] = size + 1;
+  entries_.resize(count);
+}
+
+LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : source_(source) {
   if (source.empty()) {
     entries_.push_back(1);
     return;
   }
   if (endings == LineEndings::Page) {
-    // Sixteen bytes at a time: one bit for each "\n" and "\r"; the "\n"
-    // of a "\r\n" (maybe in the next block) ends no line of its own. The
-    // entries are written through a plain pointer, with room for a whole
-    // block's endings made before each block that has any.
-    const std::size_t size = source.size();
-    entries_.resize(size / 32 + 32);
-    std::size_t* out = entries_.data();
-    std::size_t count = 0;
-    std::size_t skip = 0;  // a "\n" here belongs to the "\r" before it
-    auto room = [&](std::size_t more) {
-      if (count + more > entries_.size()) {
-        entries_.resize(std::max(entries_.size() * 2, count + more));
-        out = entries_.data();
-      }
-    };
-    auto ending_at = [&](std::size_t i) {
-      if (i == skip && i > 0) return;
-      if (begin[i] == '\r' && i + 1 < size && begin[i + 1] == '\n') {
-        skip = i + 1;
-        out[count++] = i + 2;
-      } else {
-        out[count++] = i + 1;
-      }
-    };
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-      unsigned marks = block_marks<'\n', '\r'>(begin + i);
-      if (marks == 0) continue;
-      room(16);
-      for (; marks != 0; marks &= marks - 1) ending_at(i + static_cast<std::size_t>(std::countr_zero(marks)));
-    }
-    room(17);
-    for (; i < size; ++i) {
-      if (begin[i] == '\n' || begin[i] == '\r') ending_at(i);
-    }
-    out[count++] = size + 1;
-    entries_.resize(count);
+    build_page_entries(source);
     return;
   }
   for (std::size_t i = 0; i < source.size(); ++i) {

@@ -58,6 +58,8 @@ class LocationIndex {
   std::string_view source() const { return source_; }
 
  private:
+  void build_page_entries(std::string_view source);
+
   std::string_view source_;
   std::vector<std::size_t> entries_;
 };

@@ -27,12 +27,29 @@ TEST(LocationIndex, CountsEveryKindOfLineEnding) {
 }
 
 TEST(LocationIndex, PageLinesAreTheLinesOfTheByteByByteScan) {
-  // The page scan finds "\n" and "\r" by separate searches; without the
-  // Unicode separators the ECMAScript scan, byte by byte, must agree.
-  for (const std::string& source :
-       {std::string("\r"), std::string("\n\r"), std::string("\r\r\n"), std::string("\r\n\r\n"),
-        std::string("a\rb\nc\r\nd\n\n\r\re"), std::string("\r\n\n\r\r"), std::string("ab\r"),
-        std::string("x\n\ny\r")}) {
+  // The page scan finds "\n" and "\r" by separate searches, 64 bytes to a
+  // block; without the Unicode separators the ECMAScript scan, byte by
+  // byte, must agree.
+  std::vector<std::string> sources = {"\r", "\n\r", "\r\r\n", "\r\n\r\n", "a\rb\nc\r\nd\n\n\r\re", "\r\n\n\r\r",
+                                      "ab\r", "x\n\ny\r"};
+  // a "\r\n" or a lone "\r" across or at the end of a block, in the
+  // last block or before more
+  for (std::size_t pad : {62, 63, 64, 126, 127}) {
+    for (const char* tail : {"\r\n", "\r", "\r\na", "\ra", "\n\r"}) sources.push_back(std::string(pad, 'x') + tail);
+  }
+  // blocks with 0, 1, 8, 9, 17 and 64 endings, and more lines than the
+  // first guess of their number makes room for
+  std::string mixed;
+  for (int i = 0; i < 4000; ++i) mixed += (i % 7 == 0) ? "\r\n" : (i % 5 == 0) ? "\r" : (i % 3 == 0) ? "ab\n" : "\n";
+  sources.push_back(mixed);
+  sources.push_back(std::string(1000, '\n'));
+  sources.push_back(std::string(1000, '\r'));
+  for (std::size_t every : {8, 7, 4}) {
+    std::string page;
+    for (std::size_t i = 0; i < 640; ++i) page += i % every == 0 ? '\n' : 'y';
+    sources.push_back(page);
+  }
+  for (const std::string& source : sources) {
     EXPECT_EQ(LocationIndex(source).entries(), LocationIndex(source, LineEndings::Ecmascript).entries())
         << testing::PrintToString(source);
   }
