@@ -95,9 +95,57 @@ function loaderError(message) {
 
 const addon = loadAddon();
 
-module.exports = {
-  compile: addon.compile,
-  compileSync: addon.compileSync,
-  compilePage: addon.compilePage,
-  compilePageSync: addon.compilePageSync,
-};
+// The native module hands the seven result fields over as four values, so
+// that making them costs the thread that receives them (for `compile`, the
+// main thread, which every page passes through) a few calls instead of one
+// per string: code, html, every other text end to end, and the layout that
+// cuts that text apart again (see src/binding/conversion.h).
+function resultOf(raw) {
+  const text = raw[2];
+  const layout = raw[3];
+  let at = 0;
+  let slot = 0;
+  const number = () => {
+    const unit = layout.charCodeAt(slot++);
+    return unit < 0x8000 ? unit : (unit - 0x8000) * 0x8000 + layout.charCodeAt(slot++);
+  };
+  const next = () => text.slice(at, (at += number()));
+  const title = next();
+  const frontmatter = next();
+  const links = [];
+  for (let n = number(); n > 0; n--) links.push(next());
+  const toc = [];
+  for (let n = number(); n > 0; n--) {
+    const itemText = next();
+    const id = next();
+    toc.push({ text: itemText, id, depth: number() });
+  }
+  const languages = [];
+  for (let n = number(); n > 0; n--) languages.push(next());
+  return { code: raw[0], links, html: raw[1], title, toc, languages, frontmatter };
+}
+
+// A page result: the fields as above when the compilation did not stop,
+// then the rest (exports, map, messages, references) as one object.
+function pageResultOf(raw) {
+  const rest = raw[raw.length - 1];
+  return raw.length === 1 ? rest : Object.assign(resultOf(raw), rest);
+}
+
+function compile(options) {
+  return addon.compile(options).then(resultOf);
+}
+
+function compileSync(options) {
+  return resultOf(addon.compileSync(options));
+}
+
+function compilePage(options) {
+  return addon.compilePage(options).then(pageResultOf);
+}
+
+function compilePageSync(options) {
+  return pageResultOf(addon.compilePageSync(options));
+}
+
+module.exports = { compile, compileSync, compilePage, compilePageSync };

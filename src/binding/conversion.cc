@@ -90,7 +90,7 @@ bool convert_string(napi_env env, napi_value value, napi_valuetype type, const c
 
 // The same string as UTF-16: a plain copy out of the engine, so that the
 // UTF-8 encoding can happen later, off the main thread (utf8_of).
-bool convert_units(napi_env env, napi_value value, napi_valuetype type, const char* field, std::u16string& out,
+bool convert_units(napi_env env, napi_value value, napi_valuetype type, const char* field, Utf16Text& out,
                    BindingError& error) {
   const std::string suffix = std::string(" on CompileOptions.") + field;
   std::size_t length = 0;
@@ -98,13 +98,11 @@ bool convert_units(napi_env env, napi_value value, napi_valuetype type, const ch
   if (status != napi_ok) {
     return fail(error, status, "Expected a string, got " + describe(env, value, type) + suffix);
   }
-  out.assign(length, u'\0');
-  std::size_t copied = 0;
-  status = napi_get_value_string_utf16(env, value, out.data(), length + 1, &copied);
+  out.data = std::make_unique_for_overwrite<char16_t[]>(length + 1);
+  status = napi_get_value_string_utf16(env, value, out.data.get(), length + 1, &out.size);
   if (status != napi_ok) {
     return fail(error, status, "Failed to read the string" + suffix);
   }
-  out.resize(copied);
   return true;
 }
 
@@ -126,7 +124,7 @@ bool read_string(napi_env env, napi_value object, const char* field, std::string
 
 // Reads the page text into `units` when given (left for utf8_of), otherwise
 // into `text`.
-bool read_value(napi_env env, napi_value object, std::string& text, std::u16string* units, BindingError& error) {
+bool read_value(napi_env env, napi_value object, std::string& text, Utf16Text* units, BindingError& error) {
   if (units == nullptr) return read_string(env, object, "value", text, error);
   napi_value value = nullptr;
   napi_valuetype type = napi_undefined;
@@ -231,86 +229,136 @@ bool make_external(napi_env env, Create create, Text& text, napi_value& out) {
   return false;
 }
 
-// A long result string (code or html), consumed: from text transcoded
-// beforehand (`units`), known to be ASCII (`ascii`), or the ordinary way;
-// external where the host allows.
-bool make_long_string(napi_env env, std::string& text, std::optional<std::u16string>* units, bool ascii,
-                      napi_value& out, BindingError& error) {
+// A result string, consumed: external where the host allows, else copied.
+bool make_ready_string(napi_env env, ReadyText& text, napi_value& out, BindingError& error) {
   const ExternalStrings& external = external_strings();
   napi_status status = napi_ok;
-  if (units != nullptr && units->has_value()) {
-    std::u16string& wide = **units;
-    if (make_external(env, external.utf16, wide, out)) return true;
-    status = napi_create_string_utf16(env, wide.data(), wide.size(), &out);
-  } else if (ascii || is_ascii(text)) {
-    if (make_external(env, external.latin1, text, out)) return true;
-    status = napi_create_string_latin1(env, text.data(), text.size(), &out);
+  if (text.units) {
+    if (make_external(env, external.utf16, *text.units, out)) return true;
+    status = napi_create_string_utf16(env, text.units->data(), text.units->size(), &out);
+  } else if (text.ascii) {
+    if (make_external(env, external.latin1, text.bytes, out)) return true;
+    status = napi_create_string_latin1(env, text.bytes.data(), text.bytes.size(), &out);
   } else {
-    status = napi_create_string_utf8(env, text.data(), text.size(), &out);
+    status = napi_create_string_utf8(env, text.bytes.data(), text.bytes.size(), &out);
   }
   if (status != napi_ok) return fail(error, status, "Failed to create a string value");
   return true;
 }
 
-// Text that is not ASCII as UTF-16; none when it is not well-formed UTF-8
-// (the engine's own decoder then places the replacement characters).
-std::optional<std::u16string> utf16_of(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+// Appends UTF-8 text as UTF-16, each ill-formed sequence (as much of one as
+// is there) as one U+FFFD, which is how the engine decodes it. False when
+// there was one.
+bool append_utf16(std::u16string& out, std::string_view text) {
+  bool well_formed = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  auto continuation = [&](std::size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
-  for (std::size_t i = 0; i < size;) {
+  std::size_t needed = 0;
+  char32_t code = 0;
+  unsigned char lower = 0x80, upper = 0xBF;
+  for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = bytes[i];
-    if (c < 0x80) {
-      out.push_back(c);
+    if (needed == 0) {
       ++i;
-    } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
-      out.push_back(static_cast<char16_t>(((c & 0x1F) << 6) | (bytes[i + 1] & 0x3F)));
-      i += 2;
-    } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
-      const unsigned char d = bytes[i + 1];
-      if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return std::nullopt;
-      out.push_back(static_cast<char16_t>(((c & 0x0F) << 12) | ((d & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
-      i += 3;
-    } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
-      const unsigned char d = bytes[i + 1];
-      if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return std::nullopt;
-      const char32_t code = (static_cast<char32_t>(c & 0x07) << 18) | (static_cast<char32_t>(d & 0x3F) << 12) |
-                            (static_cast<char32_t>(bytes[i + 2] & 0x3F) << 6) | (bytes[i + 3] & 0x3F);
-      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-      i += 4;
-    } else {
-      return std::nullopt;
+      if (c < 0x80) {
+        out.push_back(c);
+      } else if (c >= 0xC2 && c <= 0xDF) {
+        needed = 1, code = c & 0x1F;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        if (c == 0xE0) lower = 0xA0;
+        if (c == 0xED) upper = 0x9F;
+        needed = 2, code = c & 0x0F;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        if (c == 0xF0) lower = 0x90;
+        if (c == 0xF4) upper = 0x8F;
+        needed = 3, code = c & 0x07;
+      } else {
+        out.push_back(u'\uFFFD');
+        well_formed = false;
+      }
+      continue;
+    }
+    if (c < lower || c > upper) {
+      // The sequence ends unfinished; this byte starts afresh.
+      out.push_back(u'\uFFFD');
+      well_formed = false;
+      needed = 0, lower = 0x80, upper = 0xBF;
+      continue;
+    }
+    ++i;
+    lower = 0x80, upper = 0xBF;
+    code = (code << 6) | (c & 0x3F);
+    if (--needed == 0) {
+      if (code < 0x10000) {
+        out.push_back(static_cast<char16_t>(code));
+      } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      }
     }
   }
-  return out;
+  if (needed != 0) {
+    out.push_back(u'\uFFFD');
+    well_formed = false;
+  }
+  return well_formed;
 }
+
+ReadyText ready_text(std::string&& bytes) {
+  ReadyText text{std::move(bytes), std::nullopt, false};
+  text.ascii = is_ascii(text.bytes);
+  if (text.ascii) return text;
+  std::u16string units;
+  units.reserve(text.bytes.size());
+  if (!append_utf16(units, text.bytes)) return text;
+  text.units = std::move(units);
+  // The bytes are not needed any more: freed here rather than on the main
+  // thread.
+  std::string().swap(text.bytes);
+  return text;
+}
+
+// Collects the small texts of a result end to end, each one's length in
+// its slot of the layout.
+class TextPacker {
+ public:
+  explicit TextPacker(std::vector<std::uint32_t>& layout) : layout_(layout) {}
+
+  void add(std::string_view piece) {
+    pieces_.push_back({joined_.size(), piece.size(), layout_.size()});
+    layout_.push_back(static_cast<std::uint32_t>(piece.size()));
+    joined_.append(piece);
+  }
+
+  // The joined text; when it is not ASCII, as UTF-16, with the lengths in
+  // the layout counted again in UTF-16 units.
+  ReadyText finish() {
+    ReadyText text{std::move(joined_), std::nullopt, false};
+    text.ascii = is_ascii(text.bytes);
+    if (text.ascii) return text;
+    std::u16string units;
+    units.reserve(text.bytes.size());
+    for (const Piece& piece : pieces_) {
+      const std::size_t before = units.size();
+      append_utf16(units, std::string_view(text.bytes).substr(piece.offset, piece.size));
+      layout_[piece.slot] = static_cast<std::uint32_t>(units.size() - before);
+    }
+    text.units = std::move(units);
+    std::string().swap(text.bytes);
+    return text;
+  }
+
+ private:
+  struct Piece {
+    std::size_t offset, size, slot;
+  };
+  std::vector<std::uint32_t>& layout_;
+  std::vector<Piece> pieces_;
+  std::string joined_;
+};
 
 bool set_property(napi_env env, napi_value object, const char* name, napi_value value, BindingError& error) {
   napi_status status = napi_set_named_property(env, object, name, value);
   if (status != napi_ok) return fail(error, status, std::string("Failed to set property with field `") + name + "`");
-  return true;
-}
-
-// Sets several fields of a new object in one call, in the order given, as
-// plain data properties (writable, enumerable, configurable).
-struct Field {
-  const char* name;
-  napi_value value;
-};
-template <std::size_t N>
-bool set_fields(napi_env env, napi_value object, const Field (&fields)[N], BindingError& error) {
-  napi_property_descriptor descriptors[N];
-  for (std::size_t i = 0; i < N; ++i) {
-    descriptors[i] = {fields[i].name, nullptr, nullptr, nullptr, nullptr, fields[i].value, napi_default_jsproperty,
-                      nullptr};
-  }
-  napi_status status = napi_define_properties(env, object, N, descriptors);
-  if (status != napi_ok) {
-    return fail(error, status, std::string("Failed to set property with field `") + fields[0].name + "`");
-  }
   return true;
 }
 
@@ -342,44 +390,6 @@ bool make_string_list(napi_env env, const std::vector<std::string>& items, napi_
     if (!set_element(env, out, static_cast<std::uint32_t>(i), item, error)) return false;
   }
   return true;
-}
-
-bool make_toc(napi_env env, const std::vector<TocItem>& toc, napi_value& out, BindingError& error) {
-  if (!make_array(env, toc.size(), out, error)) return false;
-  for (std::size_t i = 0; i < toc.size(); ++i) {
-    napi_value entry = nullptr, text = nullptr, id = nullptr, depth = nullptr;
-    if (!make_object(env, entry, error)) return false;
-    if (!make_string(env, toc[i].text, text, error) || !make_string(env, toc[i].id, id, error)) return false;
-    napi_status status = napi_create_uint32(env, toc[i].depth, &depth);
-    if (status != napi_ok) return fail(error, status, "Failed to create a number value");
-    if (!set_fields(env, entry, {{"text", text}, {"id", id}, {"depth", depth}}, error)) return false;
-    if (!set_element(env, out, static_cast<std::uint32_t>(i), entry, error)) return false;
-  }
-  return true;
-}
-
-bool build_result(napi_env env, CompileResult& result, napi_value& object, BindingError& error,
-                  PreparedStrings* prepared) {
-  napi_value code = nullptr, links = nullptr, html = nullptr, title = nullptr, toc = nullptr, languages = nullptr,
-             frontmatter = nullptr;
-  return make_object(env, object, error) &&
-         make_long_string(env, result.code, prepared ? &prepared->code : nullptr,
-                          prepared != nullptr && prepared->code_ascii, code, error) &&
-         make_string_list(env, result.links, links, error) &&
-         make_long_string(env, result.html, prepared ? &prepared->html : nullptr,
-                          prepared != nullptr && prepared->html_ascii, html, error) &&
-         make_string(env, result.title, title, error) && make_toc(env, result.toc, toc, error) &&
-         make_string_list(env, result.languages, languages, error) &&
-         make_string(env, result.frontmatter, frontmatter, error) &&
-         set_fields(env, object,
-                    {{"code", code},
-                     {"links", links},
-                     {"html", html},
-                     {"title", title},
-                     {"toc", toc},
-                     {"languages", languages},
-                     {"frontmatter", frontmatter}},
-                    error);
 }
 
 bool make_number(napi_env env, double number, napi_value& out, BindingError& error) {
@@ -483,7 +493,7 @@ bool make_source_map(napi_env env, const SourceMap& map, std::string_view filepa
 }  // namespace
 
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
-                                                BindingError& error, std::u16string* value_units) {
+                                                BindingError& error, Utf16Text* value_units) {
   CompileOptions options;
   if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
   if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
@@ -495,21 +505,24 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
   return options;
 }
 
-napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string_view filepath,
-                             std::string_view value, const PageReferences* references, BindingError& error,
-                             PreparedStrings* prepared) {
+napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::optional<PackedFields>&& fields,
+                             std::string_view filepath, std::string_view value, const PageReferences* references,
+                             BindingError& error) {
   CompileOutcome consumed = std::move(outcome);
-  napi_value object = nullptr;
-  napi_value field = nullptr;
-  if (consumed.result) {
-    if (!build_result(env, *consumed.result, object, error, prepared)) return nullptr;
-    if (!make_string_list(env, consumed.result->exports, field, error) ||
-        !set_property(env, object, "exports", field, error))
+  std::optional<PackedFields> packed = std::move(fields);
+  napi_value array = nullptr, rest = nullptr, field = nullptr;
+  std::uint32_t at = 0;
+  if (consumed.result && packed) {
+    array = write_fields(env, std::move(*packed), error);
+    if (array == nullptr) return nullptr;
+    at = 4;
+    if (!make_object(env, rest, error) || !make_string_list(env, consumed.result->exports, field, error) ||
+        !set_property(env, rest, "exports", field, error))
       return nullptr;
     if (consumed.result->map && (!make_source_map(env, *consumed.result->map, filepath, value, field, error) ||
-                                 !set_property(env, object, "map", field, error)))
+                                 !set_property(env, rest, "map", field, error)))
       return nullptr;
-  } else if (!make_object(env, object, error)) {
+  } else if (!make_array(env, 1, array, error) || !make_object(env, rest, error)) {
     return nullptr;
   }
   napi_value file = nullptr, messages = nullptr;
@@ -523,15 +536,16 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::string
       return nullptr;
     }
   }
-  if (!set_property(env, object, "messages", messages, error)) return nullptr;
+  if (!set_property(env, rest, "messages", messages, error)) return nullptr;
   if (references != nullptr &&
-      (!make_references(env, *references, field, error) || !set_property(env, object, "references", field, error)))
+      (!make_references(env, *references, field, error) || !set_property(env, rest, "references", field, error)))
     return nullptr;
-  return object;
+  if (!set_element(env, array, at, rest, error)) return nullptr;
+  return array;
 }
 
 std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error,
-                                           std::u16string* value_units) {
+                                           Utf16Text* value_units) {
   CompileOptions options;
   if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
   if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
@@ -540,23 +554,56 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
   return options;
 }
 
-napi_value write_result(napi_env env, CompileResult&& result, BindingError& error,
-                        PreparedStrings* prepared) {
-  CompileResult consumed = std::move(result);
-  napi_value object = nullptr;
-  if (!build_result(env, consumed, object, error, prepared)) return nullptr;
-  return object;
+PackedFields pack_fields(CompileResult& result) {
+  PackedFields fields;
+  fields.code = ready_text(std::move(result.code));
+  fields.html = ready_text(std::move(result.html));
+  std::vector<std::string> links = std::move(result.links);
+  std::vector<TocItem> toc = std::move(result.toc);
+  std::vector<std::string> languages = std::move(result.languages);
+  std::vector<std::uint32_t> layout;
+  layout.reserve(5 + links.size() + 3 * toc.size() + languages.size());
+  TextPacker packer(layout);
+  packer.add(result.title);
+  packer.add(result.frontmatter);
+  layout.push_back(static_cast<std::uint32_t>(links.size()));
+  for (const std::string& link : links) packer.add(link);
+  layout.push_back(static_cast<std::uint32_t>(toc.size()));
+  for (const TocItem& item : toc) {
+    packer.add(item.text);
+    packer.add(item.id);
+    layout.push_back(item.depth);
+  }
+  layout.push_back(static_cast<std::uint32_t>(languages.size()));
+  for (const std::string& language : languages) packer.add(language);
+  fields.text = packer.finish();
+  std::string().swap(result.title);
+  std::string().swap(result.frontmatter);
+  fields.layout.reserve(layout.size());
+  for (const std::uint32_t number : layout) {
+    if (number >= 0x8000) fields.layout.push_back(static_cast<char16_t>(0x8000 | (number >> 15)));
+    fields.layout.push_back(static_cast<char16_t>(number < 0x8000 ? number : number & 0x7FFF));
+  }
+  return fields;
 }
 
-PreparedStrings prepare_strings(const CompileOutcome& outcome) {
-  PreparedStrings prepared;
-  if (outcome.result) {
-    prepared.code_ascii = is_ascii(outcome.result->code);
-    if (!prepared.code_ascii) prepared.code = utf16_of(outcome.result->code);
-    prepared.html_ascii = is_ascii(outcome.result->html);
-    if (!prepared.html_ascii) prepared.html = utf16_of(outcome.result->html);
+napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error) {
+  PackedFields consumed = std::move(fields);
+  napi_value array = nullptr, code = nullptr, html = nullptr, text = nullptr, layout = nullptr;
+  if (!make_ready_string(env, consumed.code, code, error) || !make_ready_string(env, consumed.html, html, error) ||
+      !make_ready_string(env, consumed.text, text, error))
+    return nullptr;
+  napi_status status = napi_create_string_utf16(env, consumed.layout.data(), consumed.layout.size(), &layout);
+  if (status != napi_ok) {
+    fail(error, status, "Failed to create a string value");
+    return nullptr;
   }
-  return prepared;
+  if (!make_array(env, 4, array, error)) return nullptr;
+  const napi_value items[] = {code, html, text, layout};
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    if (!set_element(env, array, i, items[i], error)) return nullptr;
+  }
+  return array;
 }
 
 std::string utf8_of(std::u16string_view units) {

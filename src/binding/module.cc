@@ -31,14 +31,14 @@ struct Call {
   std::optional<PageReferences> references;
   // For the pool: the page text as read, UTF-16; `options.value` is made
   // from it on the pool thread.
-  std::u16string value_units;
+  Utf16Text value_units;
 };
 
 struct CompileTask {
   Call call;
   Api api;
   std::optional<CompileOutcome> result;
-  PreparedStrings prepared;  // made on the pool thread with `result`
+  std::optional<PackedFields> fields;  // made on the pool thread with `result`
   napi_deferred deferred = nullptr;
   napi_async_work work = nullptr;
 };
@@ -74,8 +74,8 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
     return std::nullopt;
   }
   bool references = false;
-  std::u16string units;
-  std::u16string* value_units = deferred_value ? &units : nullptr;
+  Utf16Text units;
+  Utf16Text* value_units = deferred_value ? &units : nullptr;
   std::optional<CompileOptions> options = api == Api::compile
                                               ? read_options(env, argv[0], error, value_units)
                                               : read_page_options(env, argv[0], references, error, value_units);
@@ -85,21 +85,27 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
   return call;
 }
 
+// The fields of an outcome's result, packed where the compilation ran.
+std::optional<PackedFields> pack_outcome(CompileOutcome& outcome) {
+  if (!outcome.result) return std::nullopt;
+  return pack_fields(*outcome.result);
+}
+
 // The JavaScript value of an outcome, or null with `error` filled. A
 // compilation that could not go on becomes, for `compile`, an ordinary Error
 // whose message is the failing check's.
-napi_value outcome_value(napi_env env, CompileOutcome&& outcome, const Call& call, Api api, BindingError& error,
-                         PreparedStrings* prepared = nullptr) {
+napi_value outcome_value(napi_env env, CompileOutcome&& outcome, std::optional<PackedFields>&& fields,
+                         const Call& call, Api api, BindingError& error) {
   if (api == Api::page) {
     const PageReferences* references = call.references ? &*call.references : nullptr;
-    return write_page_result(env, std::move(outcome), call.options.filepath, call.options.value, references, error,
-                             prepared);
+    return write_page_result(env, std::move(outcome), std::move(fields), call.options.filepath, call.options.value,
+                             references, error);
   }
-  if (!outcome.result) {
+  if (!outcome.result || !fields) {
     error = BindingError{napi_generic_failure, outcome.diagnostics.empty() ? "" : outcome.diagnostics.back().reason};
     return nullptr;
   }
-  return write_result(env, std::move(*outcome.result), error, prepared);
+  return write_fields(env, std::move(*fields), error);
 }
 
 napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
@@ -109,17 +115,22 @@ napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
     throw_error(env, error);
     return nullptr;
   }
-  napi_value value = outcome_value(env, run_compilation(*call, api), *call, api, error);
+  CompileOutcome outcome = run_compilation(*call, api);
+  std::optional<PackedFields> fields = pack_outcome(outcome);
+  napi_value value = outcome_value(env, std::move(outcome), std::move(fields), *call, api, error);
   if (value == nullptr) throw_error(env, error);
   return value;
 }
 
 void execute(napi_env, void* data) {
   auto* task = static_cast<CompileTask*>(data);
-  task->call.options.value = utf8_of(task->call.value_units);
-  std::u16string().swap(task->call.value_units);
+  task->call.options.value = utf8_of(task->call.value_units.view());
+  task->call.value_units = {};
   task->result.emplace(run_compilation(task->call, task->api));
-  task->prepared = prepare_strings(*task->result);
+  task->fields = pack_outcome(*task->result);
+  // Only a page's source map still needs the page text: free it here
+  // rather than on the main thread.
+  if (task->api == Api::compile) std::string().swap(task->call.options.value);
 }
 
 void complete(napi_env env, napi_status status, void* data) {
@@ -131,7 +142,7 @@ void complete(napi_env env, napi_status status, void* data) {
       settled = to_js_error(env, BindingError{status == napi_ok ? napi_generic_failure : status, ""});
     } else {
       BindingError error;
-      settled = outcome_value(env, std::move(*task->result), task->call, task->api, error, &task->prepared);
+      settled = outcome_value(env, std::move(*task->result), std::move(task->fields), task->call, task->api, error);
       resolved = settled != nullptr;
       if (!resolved) settled = to_js_error(env, error);
     }
@@ -163,7 +174,7 @@ napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
     throw_error(env, BindingError{status, ""});
     return nullptr;
   }
-  auto* task = new CompileTask{std::move(*call), api, std::nullopt, {}, deferred, nullptr};
+  auto* task = new CompileTask{std::move(*call), api, std::nullopt, std::nullopt, deferred, nullptr};
   napi_value resource_name = nullptr;
   status = napi_create_string_utf8(env, "tavelle_mdx_compile", NAPI_AUTO_LENGTH, &resource_name);
   if (status == napi_ok) {

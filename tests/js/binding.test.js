@@ -131,6 +131,34 @@ test('pages compiled on the pool carry every kind of character as compileSync do
   }
 });
 
+test('every field comes out whole: long, non-ASCII and astral texts, from every entry point', async () => {
+  // The fields beside code and html cross over as one text and the lengths
+  // that cut it apart: lengths past 2^15 units, characters of two, three and
+  // four bytes, and empty texts must all land in their own field.
+  const title = `${'\u00E9'.repeat(20000)} \u{1F389} ${'a'.repeat(20000)}`;
+  const value =
+    `---\ntitle: "${'fm-'.repeat(12000)}\u00FC"\n---\n# ${title}\n\n## \u00DCn\u00EF \u{1F389} \u4E2D\u6587\n\n## plain\n\n` +
+    '[x](/ascii-path) [y](/\u00FC-path)\n\n```js\ncode\n```\n\n```\u00FCn\u00EF\nx\n```\n';
+  const options = { ...page, value };
+  const expected = {
+    title,
+    frontmatter: JSON.stringify({ title: `${'fm-'.repeat(12000)}\u00FC` }),
+    toc: [
+      { text: '\u00DCn\u00EF \u{1F389} \u4E2D\u6587', id: '\u00FCn\u00EF--\u4E2D\u6587', depth: 2 },
+      { text: 'plain', id: 'plain', depth: 2 },
+    ],
+    links: [`#${title.replace(' \u{1F389} ', '--').toLowerCase()}`, '#\u00FCn\u00EF--\u4E2D\u6587', '#plain', '/ascii-path', '/%C3%BC-path'],
+    languages: ['js', '\u00FCn\u00EF'],
+  };
+  const results = [compileSync(options), await compile(options), compilePageSync(options), await compilePage(options)];
+  for (const result of results) {
+    for (const [key, want] of Object.entries(expected)) assert.deepEqual(result[key], want, key);
+  }
+  // A page with none of them.
+  const empty = await compile({ ...page, value: '' });
+  assert.deepEqual([empty.title, empty.frontmatter, empty.toc, empty.links, empty.languages], ['', '{}', [], [], []]);
+});
+
 test('the buffers of long results are freed as the results die', async () => {
   // Code and html of long pages live outside the engine's heap; unless the
   // collector is told of them it runs too rarely, and the buffers of dead
