@@ -206,7 +206,8 @@ class InlineParser {
   // a fault of the text ended the scan
   bool rejected_ = false;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
-  std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns);
+  std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns,
+                                    std::vector<std::size_t>* page_of = nullptr);
   // where a construct left open at the end of the text is reported
   std::size_t end_page() const {
     if (in_.end_page != npos) return in_.end_page;
@@ -248,26 +249,54 @@ bool has_unbalanced_brackets_only_escaped(std::string_view label) {
 
 // The text [from, to) with the indentation that the lines after the first
 // had in the page before it was stripped, but for its first `skip_columns`
-// columns: code keeps all of it, raw HTML all but up to three columns.
-std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns) {
+// columns: code keeps all of it, raw HTML all but up to three columns,
+// expressions all but two. With `page_of`, and only when the text changed,
+// also the page offset of every byte of the result.
+std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns,
+                                                std::vector<std::size_t>* page_of) {
   std::string_view text = t_.substr(from, to - from);
   std::string out;
   std::size_t done = from;
+  auto take_text = [&](std::size_t end) {
+    out.append(t_.substr(done, end - done));
+    if (page_of != nullptr) {
+      std::size_t piece = 0;
+      for (std::size_t o = done; o < end; ++o) page_of->push_back(in_.to_page(o, piece));
+    }
+  };
   for (const InlineSource::Piece& piece : in_.pieces) {
     if (piece.buffer_offset <= from || piece.buffer_offset > to) continue;
     if (piece.virtual_spaces > 0 || piece.indent_start >= piece.page_offset) continue;
     // (a tab that starts within those columns goes whole; one that the
-    // container prefix took part of counts with the columns left of it)
+    // container prefix took part of counts with the columns left of it,
+    // which are spaces)
     std::size_t keep = piece.indent_start;
     const std::size_t first_column = piece.indent_column;
-    for (std::size_t column = first_column; keep < piece.page_offset && column - first_column < skip_columns; ++keep)
+    std::size_t column = first_column;
+    std::size_t tab_spaces = 0;
+    if (piece.indent_in_tab) {
+      tab_spaces = 4 - column % 4;
+      const std::size_t skipped = std::min(tab_spaces, skip_columns);
+      tab_spaces -= skipped;
+      column += skipped;
+      ++keep;
+    }
+    for (; keep < piece.page_offset && column - first_column < skip_columns; ++keep)
       column += c_.source[keep] == '\t' ? 4 - column % 4 : 1;
-    out.append(t_.substr(done, piece.buffer_offset - done));
+    take_text(piece.buffer_offset);
+    out.append(tab_spaces, ' ');
+    if (page_of != nullptr) {
+      page_of->insert(page_of->end(), tab_spaces, piece.indent_start);
+      for (std::size_t o = keep; o < piece.page_offset; ++o) page_of->push_back(o);
+    }
     out.append(c_.source.substr(keep, piece.page_offset - keep));
     done = piece.buffer_offset;
   }
-  if (done == from) return text;
-  out.append(t_.substr(done, to - done));
+  if (done == from) {
+    if (page_of != nullptr) page_of->clear();
+    return text;
+  }
+  take_text(to);
   return c_.copy(out);
 }
 
@@ -946,8 +975,13 @@ bool InlineParser::try_mdx_expression() {
   }
   flush_text(pos_);
   Node* node = make_node(NodeType::MdxTextExpression, pos_, close + 1);
-  node->value = t_.substr(pos_ + 1, close - pos_ - 1);
-  node->set_offset_map(make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); }));
+  std::vector<std::size_t> page_of;
+  node->value = with_indentation(pos_ + 1, close, 2, &page_of);
+  if (page_of.empty()) {
+    node->set_offset_map(make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); }));
+  } else {
+    node->set_offset_map(make_offset_map(c_, 0, page_of.size(), [&page_of](std::size_t o) { return page_of[o]; }));
+  }
   mdast::append_child(parent_, node);
   pos_ = close + 1;
   text_start_ = pos_;

@@ -108,6 +108,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"<a\n    >", "root@0-8(paragraph@0-8(html@0-8\"<a\n >\"))", true},
       // (counted from where the container prefix ends, inside a tab here)
       {">+   <b\n>    \t  c>", "root@0-18(blockquote@0-18(list@1-18(listItem@1-18(paragraph@5-18(html@5-18\"<b\n c>\")))))", true},
+      // (the unused columns of a tab partly taken by `>` as spaces)
+      {">\t``a\n>\t``", "root@0-10(blockquote@0-10(paragraph@2-10(inlineCode@2-10\"a\n  \")))", false},
       // a tag line that would continue a list item's paragraph lazily stays in the item
       {"- a\n</B>\n", "root@0-9(list@0-8(listItem@0-8(paragraph@2-3(text@2-3\"a\") html@4-8\"</B>\")))", true},
       // the meta of a fence keeps the white space that ends its line
@@ -239,6 +241,10 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"import a from 'a'\n\nexport {a}", nullptr, 27, "is not defined"},
       {"export {a}\n\nimport a from 'a'", "root@0-29(mdxjsEsm@0-29{export {a}\n\nimport a from 'a'})", 0, nullptr},
       {"export {a}\n\n# b", nullptr, 13, "Unexpected"},
+      // an expression over lines keeps the indentation after the containers'
+      // prefixes but for two columns
+      {"b {\n    a\n}", "root@0-11(paragraph@0-11(text@0-2\"b \" mdxTextExpression@2-11{\n  a\n}))", 0, nullptr},
+      {"[^x]: b {\n        a\n     }", "root@0-26(footnoteDefinition@0-26[x](paragraph@6-26(text@6-8\"b \" mdxTextExpression@8-26{\n  a\n})))", 0, nullptr},
       // an image's alt text takes expressions
       {"![{a}b](c)", "root@0-10(paragraph@0-10(image@0-10[ab]))", 0, nullptr},
   };
