@@ -381,6 +381,9 @@ bool InlineParser::try_code() {
   flush_text(start);
   std::size_t content_start = i, content_end = close;
   std::string_view content = t_.substr(content_start, content_end - content_start);
+  // (the padding is judged with the indentation that continuation lines keep)
+  if (find_first_of_bytes<'\r', '\n'>(content, 0) < content.size())
+    content = with_indentation(content_start, content_end, 0);
   auto is_pad = [](char ch) { return ch == ' ' || is_line_ending(ch); };
   // (whether the content is all padding matters only when it starts and
   // ends with it)
@@ -391,9 +394,6 @@ bool InlineParser::try_code() {
     if (content.back() == '\n' && content.size() > 1 && content[content.size() - 2] == '\r') back = 2;
     if (front + back <= content.size()) content = content.substr(front, content.size() - front - back);
   }
-  if (find_first_of_bytes<'\r', '\n'>(content, 0) < content.size())
-    content = with_indentation(static_cast<std::size_t>(content.data() - t_.data()),
-                               static_cast<std::size_t>(content.data() - t_.data()) + content.size(), 0);
   Node* node = make_node(NodeType::InlineCode, start, close + length);
   if (parent_->type == NodeType::TableCell && content.find('\\') != npos) {
     // an escaped pipe (or backslash) in a cell stands for itself, also in code

@@ -108,6 +108,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"<a\n    >", "root@0-8(paragraph@0-8(html@0-8\"<a\n >\"))", true},
       // (counted from where the container prefix ends, inside a tab here)
       {">+   <b\n>    \t  c>", "root@0-18(blockquote@0-18(list@1-18(listItem@1-18(paragraph@5-18(html@5-18\"<b\n c>\")))))", true},
+      // (a code span's padding is judged with that indentation)
+      {"`` a \n  ``", "root@0-10(paragraph@0-10(inlineCode@0-10\"a \n \"))", false},
       // (the unused columns of a tab partly taken by `>` as spaces)
       {">\t``a\n>\t``", "root@0-10(blockquote@0-10(paragraph@2-10(inlineCode@2-10\"a\n  \")))", false},
       // a tag line that would continue a list item's paragraph lazily stays in the item
