@@ -401,10 +401,11 @@ void BlockParser::close_top() {
       if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
       // (so does an item whose next item's line holds a footnote
       // definition's indentation, which hides the line ending before it;
-      // the items of a list right inside a footnote definition end where
-      // the prefix of the line that ends them ends, unless a blank line
-      // comes before it)
-      const bool in_footnote_list = stack_.size() >= 3 && stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition;
+      // the items of a list right inside a footnote definition that the
+      // line continues end where the line's prefix ends, unless a blank
+      // line comes before it)
+      const bool in_footnote_list = stack_.size() >= 3 && stack_[stack_.size() - 3].kind == BlockKind::FootnoteDefinition &&
+                                    stack_.size() - 3 <= line_.container;
       if (container_exit_ != npos && (exit_after_leaf_line_ending_ ||
                                       (in_footnote_list && !holds_blank_line(src_, end, container_exit_))))
         end = container_exit_;

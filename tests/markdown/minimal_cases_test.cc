@@ -136,6 +136,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // next item's marker
       {"[^x]: > - a\n    >\n    > b", "root@0-25(footnoteDefinition@0-25[x](blockquote@6-25(list@8-17(listItem@8-17(paragraph@10-11(text@10-11\"a\"))) paragraph@24-25(text@24-25\"b\"))))", false},
       {"[^x]: > - a\n    > - b", "root@0-21(footnoteDefinition@0-21[x](blockquote@6-21(list@8-21(listItem@8-20(paragraph@10-11(text@10-11\"a\")) listItem@18-21(paragraph@20-21(text@20-21\"b\"))))))", false},
+      // (not when the line that ends the list ends the definition too)
+      {"> [^x]: * a\n> * b", "root@0-17(blockquote@0-17(footnoteDefinition@2-14[x](list@8-14(listItem@8-11(paragraph@10-11(text@10-11\"a\")))) list@14-17(listItem@14-17(paragraph@16-17(text@16-17\"b\")))))", false},
       // a footnote definition right inside another goes on with the outer
       // one's indentation alone
       {"[^a]: [^b]:\n    c", "root@0-17(footnoteDefinition@0-17[a](footnoteDefinition@6-17[b](paragraph@16-17(text@16-17\"c\"))))", false},
