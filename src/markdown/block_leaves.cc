@@ -263,6 +263,15 @@ void BlockParser::finish_code_fenced(OpenBlock& block) {
     std::size_t end = count > 0 ? block.lines.back().end : block.fence_line_end;
     const bool takes_final_line_ending = leaf_reaches_page_end_ && !src_.empty() && is_line_ending(src_.back());
     node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : closing_for_new_container_ ? line_start_ : end;
+    // (an empty last line of the page gives it nothing past its line
+    // ending: not the prefixes of the containers around)
+    if (leaf_reaches_page_end_ && !takes_final_line_ending && count > 0 &&
+        block.lines.back().start == block.lines.back().end && block.lines.back().end == src_.size() &&
+        block.lines.back().virtual_spaces == 0) {
+      std::size_t line = src_.size();
+      while (line > 0 && !is_line_ending(src_[line - 1])) --line;
+      if (line > node->position->start.offset) node->position->end.offset = line;
+    }
     if (!takes_final_line_ending && !closing_for_new_container_ && count > 0 &&
         block.lines.back().start == block.lines.back().end && block.lines.back().virtual_spaces == 0)
       --count;

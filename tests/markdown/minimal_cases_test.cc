@@ -85,6 +85,8 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       // an unclosed fence takes the final line ending in a list item, not in a block quote
       {"- ~~~\n", "root@0-6(list@0-6(listItem@0-6(code@2-6\"\")))", false},
       {"> ~~~\n", "root@0-6(blockquote@0-5(code@2-5\"\"))", false},
+      // (an empty last line gives it its line ending but not its prefix)
+      {"> ~~~\n>", "root@0-7(blockquote@0-7(code@2-6\"\"))", false},
       // a tab partly used by `>`: the code and the HTML start after it
       {">\t\ta", "root@0-4(blockquote@0-4(code@2-4\"  a\"))", true},
       {">\t<a>", "root@0-5(blockquote@0-5(html@2-5\"  <a>\"))", true},
