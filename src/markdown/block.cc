@@ -410,9 +410,14 @@ void BlockParser::close_top() {
                                       (in_footnote_list && !holds_blank_line(src_, end, container_exit_))))
         end = container_exit_;
       if (sibling_prefix_end_ != npos && stack_.size() - 2 == line_.container) {
-        // (the fenced code may end a footnote definition the item holds)
+        // (the fenced code may end a footnote definition the item holds, or
+        // the last item of a list inside it; one item a line gets here)
         const Node* leaf = last;
-        while (leaf != nullptr && leaf->type == NodeType::FootnoteDefinition) leaf = leaf->last_child;
+        while (leaf != nullptr && leaf->last_child != nullptr &&
+               (leaf->type == NodeType::FootnoteDefinition ||
+                ((leaf->type == NodeType::List || leaf->type == NodeType::ListItem) && leaf->position &&
+                 leaf->position->end.offset == line_start_)))
+          leaf = leaf->last_child;
         if ((leaf != nullptr && (leaf->type == NodeType::Code || leaf->type == NodeType::Html) && leaf->position &&
              leaf->position->end.offset == line_start_) ||
             footnote_indent_line_ == line_start_)

@@ -163,6 +163,7 @@ TEST(MinimalCases, TreesAsTheReferenceGivesThem) {
       {"+ - > ~~~\n  > b", "root@0-15(list@0-15(listItem@0-15(list@2-12(listItem@2-12(blockquote@4-12(code@6-10\"\"))) blockquote@12-15(paragraph@14-15(text@14-15\"b\")))))", false},
       {"- 1) ```\n  - b", "root@0-14(list@0-14(listItem@0-14(list@2-11(listItem@2-11(code@5-9\"\")) list@11-14(listItem@11-14(paragraph@13-14(text@13-14\"b\"))))))", false},
       {"- [^a]: ~~~\n- b", "root@0-15(list@0-15(listItem@0-14(footnoteDefinition@2-12[a](code@8-12\"\")) listItem@12-15(paragraph@14-15(text@14-15\"b\"))))", false},
+      {"- - ~~~\n- b", "root@0-11(list@0-11(listItem@0-10(list@2-8(listItem@2-8(code@4-8\"\"))) listItem@8-11(paragraph@10-11(text@10-11\"b\"))))", false},
       {"- > ~~~\n> b", "root@0-11(list@0-8(listItem@0-8(blockquote@2-8(code@4-8\"\"))) blockquote@8-11(paragraph@10-11(text@10-11\"b\")))", false},
       // a definition after another may be indented
       {"[1]:a\n  [x]:b", "root@0-13(definition@0-5[1] definition@8-13[x])", false},
