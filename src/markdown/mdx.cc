@@ -29,6 +29,8 @@ std::string describe(std::string_view text, std::size_t at) {
   if (d.code_point == 0) return "character `\xEF\xBF\xBD` (U+FFFD)";  // a NUL reads as U+FFFD
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(d.code_point));
+  // (a backtick is quoted in two, with spaces)
+  if (d.code_point == '`') return std::string("character `` ` `` (") + hex + ")";
   return "character `" + std::string(text.substr(at, d.length)) + "` (" + hex + ")";
 }
 
@@ -63,7 +65,7 @@ class TagScanner {
       if (t_[i_] == '!') note = " (note: to create a comment in MDX, use `{/* text */}`)";
       return fail("before name", "a character that can start a name, such as a letter, `$`, or `_`", note);
     }
-    if (!name(tag_.name, true)) return ScanStatus::Error;
+    if (!name(tag_.name, true, Part::Name)) return ScanStatus::Error;
     tag_.has_name = true;
     // member or namespace parts
     skip_space();
@@ -74,7 +76,7 @@ class TagScanner {
         if (at_end() || !is_name_start(peek()))
           return fail("before member name", "a character that can start an attribute name, such as a letter, `$`, or `_`");
         tag_.name.push_back('.');
-        if (!name(tag_.name, false)) return ScanStatus::Error;
+        if (!name(tag_.name, false, Part::MemberName)) return ScanStatus::Error;
         skip_space();
       }
     } else if (!at_end() && t_[i_] == ':') {
@@ -86,14 +88,13 @@ class TagScanner {
         return fail("before local name", "a character that can start a name, such as a letter, `$`, or `_`", note);
       }
       tag_.name.push_back(':');
-      if (!name(tag_.name, true)) return ScanStatus::Error;
+      if (!name(tag_.name, true, Part::LocalName)) return ScanStatus::Error;
       skip_space();
     }
     // attributes
     while (true) {
       skip_space();
-      if (at_end())
-        return fail("after name", "a name character such as letters, digits, `$`, or `_`; whitespace before attributes; or the end of the tag", "", "in name");
+      if (at_end()) return fail_after(i_ > part_end_);
       char ch = t_[i_];
       if (ch == '>') {
         ++i_;
@@ -131,14 +132,15 @@ class TagScanner {
         i_ = close + 1;
         attr.end = i_;
         tag_.attributes.push_back(std::move(attr));
+        last_ = Part::Value;
+        part_end_ = i_;
         continue;
       }
-      if (!is_name_start(peek()))
-        return fail("before attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`; whitespace before attributes; or the end of the tag");
+      if (!is_name_start(peek())) return fail_after(i_ > part_end_);
       JsxAttributeScan attr;
       attr.start = i_;
-      if (!name(attr.name, true)) return ScanStatus::Error;
-      std::size_t before_space = i_;
+      if (!name(attr.name, true, Part::AttributeName)) return ScanStatus::Error;
+      std::size_t name_end = i_;
       skip_space();
       if (!at_end() && t_[i_] == ':') {
         ++i_;
@@ -146,12 +148,12 @@ class TagScanner {
         if (at_end() || !is_name_start(peek()))
           return fail("before local attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`");
         attr.name.push_back(':');
-        if (!name(attr.name, true)) return ScanStatus::Error;
+        if (!name(attr.name, true, Part::LocalAttributeName)) return ScanStatus::Error;
         attr.end = i_;
-        before_space = i_;
+        name_end = i_;
         skip_space();
       } else {
-        attr.end = before_space;
+        attr.end = name_end;
       }
       if (!at_end() && t_[i_] == '=') {
         ++i_;
@@ -184,6 +186,8 @@ class TagScanner {
           return fail("before attribute value", "a character that can start an attribute value, such as `\"`, `'`, or `{`");
         }
         attr.end = i_;
+        last_ = Part::Value;
+        part_end_ = i_;
       }
       tag_.attributes.push_back(std::move(attr));
     }
@@ -195,6 +199,10 @@ class TagScanner {
   ScanError& error_;
   const ExpressionEnd* expression_end_;
   std::size_t i_ = 0;
+  // what the tag read last: a fault after it is named after it
+  enum class Part : std::uint8_t { Name, MemberName, LocalName, AttributeName, LocalAttributeName, Value };
+  Part last_ = Part::Name;
+  std::size_t part_end_ = 0;
 
   bool at_end() const { return i_ >= t_.size(); }
   char32_t peek() const { return unicode::decode(t_, i_).code_point; }
@@ -205,7 +213,8 @@ class TagScanner {
       i_ += d.length;
     }
   }
-  bool name(std::string& out, bool dashes) {
+  bool name(std::string& out, bool dashes, Part part) {
+    last_ = part;
     std::size_t start = i_;
     i_ += unicode::decode(t_, i_).length;
     while (!at_end()) {
@@ -214,14 +223,51 @@ class TagScanner {
       i_ += d.length;
     }
     out.append(t_.substr(start, i_ - start));
-    if (!at_end()) {
-      char32_t c = peek();
-      if (!is_jsx_space(c) && c != '>' && c != '/' && c != '.' && c != ':' && c != '=' && c != '{') {
-        fail("in name", "a name character such as letters, digits, `$`, or `_`; whitespace before attributes; or the end of the tag");
-        return false;
-      }
+    part_end_ = i_;
+    if (at_end()) {
+      fail_in(part);
+      return false;
+    }
+    char32_t c = peek();
+    // (an attribute's name has no member parts)
+    const bool attribute = part == Part::AttributeName || part == Part::LocalAttributeName;
+    if (!is_jsx_space(c) && c != '>' && c != '/' && (c != '.' || attribute) && c != ':' && c != '=' && c != '{') {
+      fail_in(part);
+      return false;
     }
     return true;
+  }
+  static std::string_view part_name(Part part) {
+    switch (part) {
+      case Part::Name: return "name";
+      case Part::MemberName: return "member name";
+      case Part::LocalName: return "local name";
+      case Part::AttributeName: return "attribute name";
+      case Part::LocalAttributeName: return "local attribute name";
+      case Part::Value: break;
+    }
+    return "attribute value";
+  }
+  // A fault right inside a name.
+  ScanStatus fail_in(Part part) {
+    const std::string where = "in " + std::string(part_name(part));
+    if (part == Part::AttributeName || part == Part::LocalAttributeName)
+      return fail(where, "an attribute name character such as letters, digits, `$`, or `_`; `=` to initialize a value; whitespace before attributes; or the end of the tag");
+    return fail(where, "a name character such as letters, digits, `$`, or `_`; whitespace before attributes; or the end of the tag");
+  }
+  // A fault where the next attribute or the end of the tag would begin:
+  // named after what came last (a name right before it is still being read).
+  ScanStatus fail_after(bool spaced) {
+    if (!spaced && last_ != Part::Value) return fail_in(last_);
+    switch (last_) {
+      case Part::Value:
+        return fail("before attribute name", "a character that can start an attribute name, such as a letter, `$`, or `_`; whitespace before attributes; or the end of the tag");
+      case Part::AttributeName:
+      case Part::LocalAttributeName:
+        return fail("after " + std::string(part_name(last_)), "a character that can start an attribute name, such as a letter, `$`, or `_`; `=` to initialize a value; or the end of the tag");
+      default:
+        return fail("after " + std::string(part_name(last_)), "a character that can start an attribute name, such as a letter, `$`, or `_`; whitespace before attributes; or the end of the tag");
+    }
   }
   ScanStatus fail(std::string_view where, std::string_view expected, std::string_view note = "",
                   std::string_view where_at_end = "") {

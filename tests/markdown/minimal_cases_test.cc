@@ -230,6 +230,15 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"</a b>", nullptr, 1, "closing slash"},
       {"<a></a b>", nullptr, 7, "attribute in closing tag"},
       {"<a></a/>", nullptr, 6, "self-closing slash"},
+      // a fault in a tag is named after what the tag read last
+      {"<a [", nullptr, 3, "`[` (U+005B) after name"},
+      {"<x:y [", nullptr, 5, "after local name"},
+      {"<a b [", nullptr, 5, "after attribute name"},
+      {"<a b=\"c\" [", nullptr, 9, "before attribute name"},
+      {"<a b.c>", nullptr, 4, "`.` (U+002E) in attribute name"},
+      {"<a.b+>", nullptr, 4, "in member name"},
+      {"c <a b", nullptr, 6, "end of file in attribute name"},
+      {"<a `", nullptr, 3, "character `` ` `` (U+0060)"},
       // a tag cut short by the end of the text, white space included
       {"a </", nullptr, 4, "end of file"},
       {"<a ", nullptr, 3, "end of file"},
