@@ -102,6 +102,8 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
     if (lazy) {
       // a tab begun by a prefix counts as passed
       flow.lazy_line = at + (in_tab ? 1 : 0);
+      flow.lazy_line_start = line;
+      flow.lazy_opens_container = opens_container(at + (in_tab ? 1 : 0), e);
       break;
     }
     // further indentation, up to two columns past that of the first line; a
@@ -120,6 +122,44 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
     flow.next_line = after;
   }
   flow.page_of.push_back(flow.next_line);
+}
+
+// Whether a line that does not continue the open containers starts one of
+// its own at `at` (after white space): a block quote, a list item or a
+// footnote definition. Such a line ends a construct that runs over lines
+// there, as the end of the page would, instead of being a lazy line of it.
+bool BlockParser::opens_container(std::size_t at, std::size_t end) const {
+  while (at < end && is_space_or_tab(src_[at])) ++at;
+  if (at >= end) return false;
+  const char c = src_[at];
+  auto marker_ends = [&](std::size_t i) { return i >= end || is_space_or_tab(src_[i]); };
+  if (c == '>') return k_.block_quote;
+  if (c == '-' || c == '*' || c == '+') {
+    if (!k_.list_item || !marker_ends(at + 1)) return false;
+    if (c == '+') return true;
+    // (a thematic break of the same marker is no item)
+    std::size_t count = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      if (src_[i] == c) {
+        ++count;
+      } else if (!is_space_or_tab(src_[i])) {
+        return true;
+      }
+    }
+    return count < 3;
+  }
+  if (is_ascii_digit(c)) {
+    std::size_t i = at;
+    while (i < end && is_ascii_digit(src_[i]) && i - at < 10) ++i;
+    if (i - at > 9 || i >= end || (src_[i] != '.' && src_[i] != ')')) return false;
+    return k_.list_item && marker_ends(i + 1);
+  }
+  if (c == '[' && k_.gfm_footnote_definition && at + 1 < end && src_[at + 1] == '^') {
+    std::size_t i = at + 2;
+    while (i < end && src_[i] != ']' && src_[i] != '[' && !is_space_or_tab(src_[i])) i += src_[i] == '\\' ? 2 : 1;
+    return i > at + 2 && i + 1 < end && src_[i] == ']' && src_[i + 1] == ':';
+  }
+  return false;
 }
 
 std::size_t BlockParser::brace_close(std::size_t page_offset) {
@@ -171,6 +211,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
     std::iota(cache.flow.page_of.begin(), cache.flow.page_of.end(), first_nonspace_);
     cache.flow.next_line = line_end_;
     cache.flow.lazy_line = npos;
+    cache.flow.lazy_opens_container = false;
     found = cache.flow.page_of.begin();
   }
   const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
@@ -277,7 +318,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
             break;
           }
           if (error.offset >= t.size() && flow.lazy_line != npos) {
-            fail(c_, lazy_line_message("tag"), flow.lazy_line);
+            // (a line that starts a container ends the tag's text there)
+            if (flow.lazy_opens_container) {
+              fail(c_, error.message, flow.lazy_line_start);
+            } else {
+              const bool in_expression = error.message.starts_with("Unexpected end of file in expression");
+              fail(c_, lazy_line_message(in_expression ? "expression" : "tag"), flow.lazy_line);
+            }
             return true;
           }
           fail(c_, error.message, flow.page_of[std::min(error.offset, t.size())]);
@@ -293,8 +340,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
             need_more = true;
             break;
           }
-          if (flow.lazy_line != npos) {
+          if (flow.lazy_line != npos && !flow.lazy_opens_container) {
             fail(c_, lazy_line_message("expression"), flow.lazy_line);
+            return true;
+          }
+          if (flow.lazy_line != npos) {
+            fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`",
+                 flow.lazy_line_start);
             return true;
           }
           fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());

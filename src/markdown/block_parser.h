@@ -161,8 +161,11 @@ struct FlowText {
   std::string text;
   std::vector<std::size_t> page_of;  // one more entry than `text`: its end
   std::size_t next_line = 0;         // page offset of the first line not yet taken
-  // where a lazy line that stopped the taking leaves its containers' prefixes
+  // where a lazy line that stopped the taking leaves its containers' prefixes,
+  // where that line begins, and whether it starts a container of its own
   std::size_t lazy_line = std::string_view::npos;
+  std::size_t lazy_line_start = std::string_view::npos;
+  bool lazy_opens_container = false;
   bool can_extend(std::size_t page_size) const {
     return lazy_line == std::string_view::npos && next_line < page_size;
   }
@@ -392,6 +395,7 @@ class BlockParser {
   // lines that start before here start no containers (see not_flow)
   std::size_t no_containers_until_ = 0;
   std::size_t brace_close(std::size_t page_offset);
+  bool opens_container(std::size_t at, std::size_t end) const;
   struct FlowCache {
     // the innermost block quote, list item or footnote definition (it
     // stands for those around it), or none

@@ -239,6 +239,15 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"<a.b+>", nullptr, 4, "in member name"},
       {"c <a b", nullptr, 6, "end of file in attribute name"},
       {"<a `", nullptr, 3, "character `` ` `` (U+0060)"},
+      // a tag or expression over lines in a container: a line that does not
+      // continue it is lazy, unless it starts a container of its own, which
+      // ends the text there as the end of the page would
+      {"- <a\nc", nullptr, 5, "lazy line in tag"},
+      {"- <a b={\nc", nullptr, 9, "lazy line in expression"},
+      {"- {a\n---", nullptr, 5, "lazy line in expression"},
+      {"- <a\n> b", nullptr, 5, "end of file after name"},
+      {"- {a\n- b", nullptr, 5, "end of file in expression"},
+      {"- <a b={\n1. c", nullptr, 9, "end of file in expression"},
       // a tag cut short by the end of the text, white space included
       {"a </", nullptr, 4, "end of file"},
       {"<a ", nullptr, 3, "end of file"},
