@@ -257,7 +257,7 @@ TEST(FixtureTreesRandom, GfmPages) {
 TEST(FixtureTreesRandom, MdxPages) {
   FixtureCount c = run_fixture_file("random-mdx.jsonl", "mdx");
   EXPECT_EQ(c.total, 4000u);
-  EXPECT_GE(c.passed, 3978u);
+  EXPECT_GE(c.passed, 3986u);
 }
 
 TEST(FixtureTreesMdx, CommonMarkAndGfm) {
