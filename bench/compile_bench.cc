@@ -52,6 +52,7 @@
 #include "compiler/compile.h"
 #include "markdown/parser.h"
 #include "memory/arena.h"
+#include "utils/text_writer.h"
 #include "support/json_reader.h"
 
 // ---------------------------------------------------------------------------
@@ -327,11 +328,18 @@ void parser_table(const std::vector<Corpus>& corpora, int runs) {
   }
 }
 
-// Each page is compiled twice while counting: once with the arenas' block
-// cache emptied first ("cold": the blocks of this compile only, so its peak
-// counts every block it held, the cache's included) and once right after
-// that ("warm": as in a long run, the blocks of the compile before are
-// there to take).
+// Empties what this thread keeps for the next compile: the arenas' blocks
+// and the printers' spare buffer.
+void release_caches() {
+  tavelle::memory::release_block_cache();
+  tavelle::TextWriter::release_spare();
+}
+
+// Each page is compiled twice while counting: once with what the thread
+// keeps for compiles emptied first ("cold": the memory of this compile
+// only, so its peak counts every block it held, the cache's included) and
+// once right after that ("warm": as in a long run, the blocks and buffer of
+// the compile before are there to take).
 void allocation_table(const std::vector<Corpus>& corpora) {
   std::printf("\n## Allocations of one compile (operator new and mimalloc, the arenas' blocks included)\n\n");
   std::printf("| corpus | mode | allocations per page, warm (mean) | max | cold (mean) | "
@@ -349,7 +357,7 @@ void allocation_table(const std::vector<Corpus>& corpora) {
       for (std::size_t i = 0; i < corpus.pages.size(); ++i) {
         const std::string& source = corpus.pages[i].source;
         for (bool warm : {false, true}) {
-          if (!warm) tavelle::memory::release_block_cache();
+          if (!warm) release_caches();
           const tavelle::memory::ArenaTotals before = tavelle::memory::arena_totals();
           counter.reset();
           counter.counting = true;
@@ -389,7 +397,8 @@ void allocation_table(const std::vector<Corpus>& corpora) {
 // The memory of each stage of one compile: bytes allocated in it per input
 // byte (all pages), and its peak of live memory over the page size (pages
 // of 16 KB or more: the mean over them and the largest). Each compile starts
-// with the arenas' block cache empty, so that every block it holds counts.
+// with what the thread keeps for compiles (arena blocks, spare buffer)
+// emptied, so that every block it holds counts.
 struct StageMemory {
   const char* name;
   double tavelle::StageTimings::*field;
@@ -444,7 +453,7 @@ void stage_memory_table(const std::vector<Corpus>& corpora) {
         if (stage_page_size >= 16 * 1024) ++large;
         tavelle::StageTimings timings;
         timings.after_stage = note_stage_end;
-        tavelle::memory::release_block_cache();
+        release_caches();
         counter.reset();
         stage_bytes_before = 0;
         counter.counting = true;
@@ -466,7 +475,7 @@ void stage_memory_table(const std::vector<Corpus>& corpora) {
 }
 
 // The same for the Markdown parser alone (`markdown::parse`, the tree freed
-// with it), the arenas' block cache emptied before each page.
+// with it), what the thread keeps for compiles emptied before each page.
 void parser_allocation_table(const std::vector<Corpus>& corpora) {
   std::printf("\n## Allocations of the Markdown parser alone (the arena's blocks included, cold)\n\n");
   std::printf("| corpus | mode | allocations per page (mean) | max | bytes allocated per input byte |\n");
@@ -476,7 +485,7 @@ void parser_allocation_table(const std::vector<Corpus>& corpora) {
       const tavelle::markdown::ParseOptions options = tavelle::parse_options(mdx);
       std::size_t total_count = 0, total_bytes = 0, max_count = 0;
       for (const Page& page : corpus.pages) {
-        tavelle::memory::release_block_cache();
+        release_caches();
         counter.reset();
         counter.counting = true;
         {

@@ -348,7 +348,9 @@ struct TooDeep {};
 
 class Printer {
  public:
-  explicit Printer(std::size_t expected_size) : out(expected_size) {}
+  // A whole program's code (a size is expected) is written in the thread's
+  // spare buffer.
+  explicit Printer(std::size_t expected_size) : out(expected_size, expected_size > 0) {}
 
   TextWriter out;
   std::vector<Mapping>* mappings = nullptr;  // recorded only when set

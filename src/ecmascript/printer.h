@@ -41,7 +41,8 @@ void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping);
 // the text of every node with a span begins and where the text of its
 // parent resumes after it. Without, it records nothing and costs nothing
 // more. `expected_size` is room for the text made up front (a guess; the
-// text grows past it as needed).
+// text grows past it as needed); with it, the text is written in the
+// thread's spare buffer and copied out at its exact length (see TextWriter).
 std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings = nullptr,
                                  std::size_t expected_size = 0);
 

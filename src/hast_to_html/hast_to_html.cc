@@ -57,8 +57,9 @@ void append_start_tag(TextWriter& out, const hast::Node& element) {
 
 std::string to_html(const hast::Node& tree) {
   // The html of a page is about as long as the page, which the root spans:
-  // room for half as much again makes growing rare.
-  TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0);
+  // room for half as much again makes growing rare. It is written in the
+  // thread's spare buffer, and the result holds just the html.
+  TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0, true);
   // Each entry is a node to write, or (with `close`) an element whose end
   // tag is due once its children are written.
   struct Entry {

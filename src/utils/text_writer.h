@@ -5,6 +5,11 @@
 // with one bounds check, inline, instead of a library call per piece. The
 // printers append many small pieces (a bracket, a name, a run of text), so
 // the per-append cost is what counts.
+//
+// A writer made with `reuse` writes into its thread's spare buffer, which
+// the writer before it left sized and written over (so it is neither
+// allocated nor cleared again), and `take` copies out exactly the text
+// written: an estimate that is too large costs no capacity in the result.
 
 #include <cstddef>
 #include <cstring>
@@ -15,13 +20,24 @@ namespace tavelle {
 
 class TextWriter {
  public:
-  explicit TextWriter(std::size_t expected = 0) {
-    text_.resize(expected < kMinimum ? kMinimum : expected);
+  explicit TextWriter(std::size_t expected = 0, bool reuse = false) : reused_(reuse) {
+    if (reuse) text_.swap(spare());
+    if (expected < kMinimum) expected = kMinimum;
+    if (text_.size() < expected) text_.resize(expected);
     at_ = text_.data();
     end_ = at_ + text_.size();
   }
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter() {
+    if (reused_) give_back();
+  }
+
+  // A thread keeps a spare buffer of at most this many bytes.
+  static constexpr std::size_t kSpareLimit = 2 * 1024 * 1024;
+  static std::size_t spare_size() { return spare().size(); }
+  // Frees this thread's spare buffer.
+  static void release_spare() { std::string().swap(spare()); }
 
   std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
 
@@ -56,6 +72,13 @@ class TextWriter {
 
   // The text written; the writer is empty afterwards.
   std::string take() {
+    if (reused_) {
+      std::string out(text_.data(), size());
+      give_back();
+      reused_ = false;
+      at_ = end_ = text_.data();
+      return out;
+    }
     text_.resize(size());
     std::string out = std::move(text_);
     text_.clear();
@@ -76,6 +99,19 @@ class TextWriter {
     end_ = text_.data() + text_.size();
   }
 
+  static std::string& spare() {
+    thread_local std::string buffer;
+    return buffer;
+  }
+  // The larger of this writer's buffer and the spare stays the spare, when
+  // it is not too large to keep.
+  void give_back() {
+    std::string& kept = spare();
+    if (text_.size() > kept.size() && text_.size() <= kSpareLimit) kept.swap(text_);
+    std::string().swap(text_);
+  }
+
+  bool reused_;
   std::string text_;
   char* at_ = nullptr;
   char* end_ = nullptr;
