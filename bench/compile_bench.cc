@@ -52,6 +52,7 @@
 #include "compiler/compile.h"
 #include "markdown/parser.h"
 #include "memory/arena.h"
+#include "memory/spare_vector.h"
 #include "utils/text_writer.h"
 #include "support/json_reader.h"
 
@@ -328,11 +329,12 @@ void parser_table(const std::vector<Corpus>& corpora, int runs) {
   }
 }
 
-// Empties what this thread keeps for the next compile: the arenas' blocks
-// and the printers' spare buffer.
+// Empties what this thread keeps for the next compile: the arenas' blocks,
+// the printers' spare buffer and the spare scratch vectors.
 void release_caches() {
   tavelle::memory::release_block_cache();
   tavelle::TextWriter::release_spare();
+  tavelle::memory::release_spare_vectors();
 }
 
 // Each page is compiled twice while counting: once with what the thread
@@ -397,8 +399,8 @@ void allocation_table(const std::vector<Corpus>& corpora) {
 // The memory of each stage of one compile: bytes allocated in it per input
 // byte (all pages), and its peak of live memory over the page size (pages
 // of 16 KB or more: the mean over them and the largest). Each compile starts
-// with what the thread keeps for compiles (arena blocks, spare buffer)
-// emptied, so that every block it holds counts.
+// with what the thread keeps for compiles (arena blocks, spare buffer and
+// vectors) emptied, so that every block it holds counts.
 struct StageMemory {
   const char* name;
   double tavelle::StageTimings::*field;

@@ -7,6 +7,7 @@
 #include "compiler/embedded_code.h"
 #include "compiler/node_cache.h"
 #include "compiler/script_utils.h"
+#include "memory/spare_vector.h"
 
 namespace tavelle {
 
@@ -117,6 +118,9 @@ class Converter {
  public:
   Converter(memory::Arena& arena, const LocationIndex* location)
       : arena_(arena), b_(arena), location_(location), page_(location != nullptr ? location->source() : "") {}
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  ~Converter() { memory::keep_spare(results_); }
 
   // The outcome of the whole tree: a JSX child, null for nothing, or a
   // message.
@@ -160,7 +164,7 @@ class Converter {
   // The page: literals view its text instead of copying it, since the
   // program is printed while the page is still there.
   std::string_view page_;
-  std::vector<Node*> results_;
+  std::vector<Node*> results_ = memory::take_spare<Node*>();  // the last page's, on this thread
   NodeCache element_names_;
   NodeCache attribute_names_;  // as the author wrote them
   NodeCache property_names_;   // of hast properties, renamed for JSX
@@ -232,7 +236,8 @@ std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
   } else {
     // Depth-first in document order with an explicit stack: a page may nest
     // deeper than the thread stack allows recursion for.
-    std::vector<Frame> stack;
+    std::vector<Frame> stack = memory::take_spare<Frame>();
+    const memory::KeepSpare keep(stack);
     stack.reserve(32);
     stack.push_back({&tree, 0, 0});
     results_.reserve(256);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "compiler/mdast_util_to_hast_rules.h"
+#include "memory/spare_vector.h"
 #include "utils/internal_error.h"
 
 namespace tavelle {
@@ -308,9 +309,10 @@ struct Frame {
 
 // The converted top level of the tree.
 std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node* tree) {
-  std::vector<Frame> stack;
-  std::vector<hast::Node*> results;
-  // Enough for most pages, so that neither grows.
+  // Both from the last page's conversion on this thread (see spare_vector.h),
+  // with room for most pages, so that neither grows.
+  std::vector<Frame> stack = memory::take_spare<Frame>();
+  std::vector<hast::Node*> results = memory::take_spare<hast::Node*>();
   stack.reserve(32);
   results.reserve(256);
   auto open = [&](const mdast::Node* node, const mdast::Node* parent) {
@@ -341,6 +343,7 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
       results.insert(results.end(), converted.nodes.begin(), converted.nodes.end());
     }
   }
+  memory::keep_spare(stack);
   return results;
 }
 
@@ -413,12 +416,13 @@ hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page) {
   }
   ConversionState state(out.arena, page);
   collect_definitions(state, tree);
-  const std::vector<hast::Node*> converted = convert_tree(state, tree);
+  std::vector<hast::Node*> converted = convert_tree(state, tree);
   if (converted.size() == 1 && converted.front()->kind == hast::Kind::Root) {
     out.root = converted.front();
   } else {
     out.root = hast::make_root(out.arena, converted, position_of(tree));
   }
+  memory::keep_spare(converted);
   if (!state.footnoteCalls.empty()) {
     hast::Node* section = footnote_section(state);
     hast::List<hast::Node*>& children = out.root->children;

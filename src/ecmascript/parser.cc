@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "memory/spare_vector.h"
 #include "utils/stack_limit.h"
 
 namespace tavelle::ecmascript {
@@ -158,6 +159,10 @@ class Parser {
     ctx_.strict = goal != Goal::Script;
     scopes_.reserve(16);
   }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  // The scope stack's storage serves the next parser on this thread.
+  ~Parser() { memory::keep_spare(scopes_); }
 
   Node* parse_program();
   Node* parse_single_expression();
@@ -413,7 +418,7 @@ class Parser {
   std::vector<SyntaxError>& errors_;
   Lexer lex_;
   FunctionContext ctx_;
-  std::vector<Scope> scopes_;
+  std::vector<Scope> scopes_ = memory::take_spare<Scope>();
   std::vector<Label> labels_;
   std::vector<ClassPrivate> classes_;
   std::vector<Node*> scratch_;

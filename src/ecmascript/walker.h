@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "ecmascript/ast.h"
+#include "memory/spare_vector.h"
 
 namespace tavelle::ecmascript {
 
@@ -56,7 +57,8 @@ class Walker {
     std::vector<std::string_view> names;
   };
 
-  virtual ~Walker() = default;
+  // The work stack's storage serves the next walker on this thread.
+  virtual ~Walker() { memory::keep_spare(frames_); }
 
   // Visits `node` through the hook of its kind (null is ignored). Called
   // from outside a walk, it returns when the whole subtree has been walked;
@@ -137,7 +139,7 @@ class Walker {
 
   // The work stack: frames_[0, top_), kept with its own size so that a push
   // is a few inlined stores.
-  std::vector<Frame> frames_;
+  std::vector<Frame> frames_ = memory::take_spare<Frame>();
   std::size_t top_ = 0;
   std::size_t base_ = 0;  // top_ when the current step began
   bool running_ = false;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/spare_vector.h"
 #include "utils/byte_scan.h"
 #include "utils/text_writer.h"
 
@@ -66,7 +67,7 @@ std::string to_html(const hast::Node& tree) {
     const hast::Node* node;
     bool close;
   };
-  std::vector<Entry> pending;
+  std::vector<Entry> pending = memory::take_spare<Entry>();  // the last page's, on this thread
   pending.reserve(64);
   pending.push_back({&tree, false});
   auto push_children = [&](const hast::Node& node) {
@@ -98,6 +99,7 @@ std::string to_html(const hast::Node& tree) {
       case hast::Kind::MdxExpression: break;
     }
   }
+  memory::keep_spare(pending);
   return out.take();
 }
 

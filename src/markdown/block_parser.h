@@ -14,6 +14,7 @@
 
 #include "markdown/internal.h"
 #include "markdown/scanners.h"
+#include "memory/spare_vector.h"
 
 namespace tavelle::markdown::detail {
 
@@ -190,7 +191,18 @@ enum class BlockStart : std::uint8_t {
 class BlockParser {
  public:
   explicit BlockParser(ParseContext& context)
-      : c_(context), src_(context.source), k_(context.options->constructs) {}
+      : c_(context),
+        src_(context.source),
+        k_(context.options->constructs),
+        pending_(memory::take_spare<PendingLeaf>()),
+        segments_(memory::take_spare<Segment>()) {}
+  BlockParser(const BlockParser&) = delete;
+  BlockParser& operator=(const BlockParser&) = delete;
+  // The scratch lists' storage serves the next page's parser.
+  ~BlockParser() {
+    memory::keep_spare(pending_);
+    memory::keep_spare(segments_);
+  }
 
   void run();
 

@@ -92,7 +92,8 @@ void LocationIndex::build_page_entries(std::string_view source) {
   entries_.resize(count);
 }
 
-LocationIndex::LocationIndex(std::string_view source, LineEndings endings) : source_(source) {
+LocationIndex::LocationIndex(std::string_view source, LineEndings endings)
+    : source_(source), entries_(memory::take_spare<std::size_t>()) {
   if (source.empty()) {
     entries_.push_back(1);
     return;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/spare_vector.h"
+
 namespace tavelle {
 
 struct Point {
@@ -42,6 +44,12 @@ enum class LineEndings : std::uint8_t { Page, Ecmascript };
 class LocationIndex {
  public:
   explicit LocationIndex(std::string_view source, LineEndings endings = LineEndings::Page);
+  LocationIndex(const LocationIndex&) = default;
+  LocationIndex(LocationIndex&&) noexcept = default;
+  LocationIndex& operator=(const LocationIndex&) = default;
+  LocationIndex& operator=(LocationIndex&&) noexcept = default;
+  // The table's storage serves the next index made on this thread.
+  ~LocationIndex() { memory::keep_spare(entries_); }
 
   // The point of a byte offset; none at or beyond one past the last byte.
   std::optional<Point> point(std::size_t offset) const;
