@@ -69,6 +69,11 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"<!-- unclosed", false, [](std::size_t n) { return repeat("<!-- a", n); }},
       {"<a b=' unclosed", false, [](std::size_t n) { return repeat("<a b='", n); }},
       {"almost autolinks", false, [](std::size_t n) { return repeat("www.a_b.c_ http://a. a@b ", n); }},
+      // literal starts that fail, many in one run of text without spaces:
+      // each must not read the rest of the run again
+      {"autolink starts in one run", false, [](std::size_t n) { return repeat("_www.a_https://a_.b_)", n); }},
+      {"autolink starts after [", false, [](std::size_t n) { return repeat("[", 1) + repeat("www.a_", n); }},
+      {"autolink path of )", false, [](std::size_t n) { return repeat("www.a.b", 1) + repeat(")", n); }},
       // Blocks and containers.
       {"> nesting", false, [](std::size_t n) { return repeat(">", n) + "a\n"; }},
       {"- nesting", false, [](std::size_t n) { return repeat("- ", n) + "a\n"; }},

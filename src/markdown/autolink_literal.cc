@@ -52,9 +52,6 @@ bool valid_finished_label(std::string_view label) {
   return false;
 }
 
-std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where);
-std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, std::size_t end, LiteralText where);
-
 // What the trim takes off the end of a literal in the page's text, one
 // character at a time (`)` and `;` have rules of their own).
 bool is_trailing_punctuation(char ch) {
@@ -62,12 +59,48 @@ bool is_trailing_punctuation(char ch) {
          ch == '"' || ch == '\'';
 }
 
+// Whether a path ends at text[at]: at white space (or `<` in the page's
+// text), or at the end of the text.
+bool path_ends_at(std::string_view text, std::size_t at, LiteralText where) {
+  if (at >= text.size()) return true;
+  const unsigned char ch = static_cast<unsigned char>(text[at]);
+  if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') return true;
+  if (where == LiteralText::Finished) return false;
+  return ch == '<' || (ch >= 0x80 && unicode::is_white_space(unicode::decode(text, at).code_point));
+}
+
+// Whether the trim takes all of the path that starts at text[at] (in the
+// page's text): trailing punctuation, `)` (the domain holds no `(`), `;`
+// and character references of letters, up to the path's end. Only that much
+// of the path is read, so a scan that tries many starts in one long run of
+// text does not read the run again for each.
+bool trimmed_whole(std::string_view text, std::size_t at, LiteralText where) {
+  std::size_t i = at;
+  while (i < text.size()) {
+    const char ch = text[i];
+    if (is_trailing_punctuation(ch) || ch == ')' || ch == ';') {
+      ++i;
+    } else if (ch == '&') {
+      std::size_t j = i + 1;
+      while (j < text.size() && is_ascii_alpha(text[j])) ++j;
+      if (j == i + 1 || j >= text.size() || text[j] != ';') return false;
+      i = j + 1;
+    } else {
+      break;
+    }
+  }
+  return path_ends_at(text, i, where);
+}
+
 // The end of the domain starting at text[at], or npos. Either way, a domain
-// whose last two labels hold an underscore is no domain.
-std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where) {
+// whose last two labels hold an underscore is no domain. `read` is where the
+// domain's characters end, whatever the answer: it and the last labels
+// before it decide that answer.
+std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where, std::size_t& read) {
   if (where == LiteralText::Finished) {
     std::size_t end = at;
     while (end < text.size() && (is_ascii_label_char(text[end]) || text[end] == '.')) ++end;
+    read = end;
     if (end == at) return npos;
     // at least two labels; the last two, where not empty, valid
     std::string_view domain = text.substr(at, end - at);
@@ -98,6 +131,7 @@ std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where
     }
     i += d.length;
   }
+  read = i;
   if (i == at) return npos;
   if (underscore_last || underscore_previous) {
     // Underscores that end the domain and that the trailing punctuation
@@ -107,31 +141,21 @@ std::size_t scan_domain(std::string_view text, std::size_t at, LiteralText where
     while (k > at && text[k - 1] == '_') --k;
     if (k == i || k == at) return npos;
     // (so do the path after them, when the trim takes all of it: `_&a;`)
-    if (trim_trailing_punctuation(text, at, scan_path(text, i, where), where) > k) return npos;
-    return scan_domain(text.substr(0, k), at, where) == k ? k : npos;
+    if (!trimmed_whole(text, i, where)) return npos;
+    std::size_t unused;
+    return scan_domain(text.substr(0, k), at, where, unused) == k ? k : npos;
   }
   return i;
 }
 
-// The end of the path after a domain: up to white space (or `<` in the
-// page's text).
+// The end of the path after a domain.
 std::size_t scan_path(std::string_view text, std::size_t at, LiteralText where) {
   std::size_t i = at;
   if (where == LiteralText::Finished) {
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+    while (!path_ends_at(text, i, where)) ++i;
     return i;
   }
-  while (i < text.size()) {
-    unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == '<' || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') break;
-    if (ch >= 0x80) {
-      unicode::Decoded d = unicode::decode(text, i);
-      if (unicode::is_white_space(d.code_point)) break;
-      i += d.length;
-      continue;
-    }
-    ++i;
-  }
+  while (!path_ends_at(text, i, where)) i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : unicode::decode(text, i).length;
   return i;
 }
 
@@ -152,6 +176,10 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
     }
     return start + keep;
   }
+  // the parentheses in [start, end), counted once when first needed: the
+  // trim takes nothing but `)` of them
+  bool counted = false;
+  std::size_t open = 0, close = 0;
   while (end > start) {
     char ch = text[end - 1];
     if (is_trailing_punctuation(ch)) {
@@ -159,13 +187,16 @@ std::size_t trim_trailing_punctuation(std::string_view text, std::size_t start, 
       continue;
     }
     if (ch == ')') {
-      std::size_t open = 0, close = 0;
-      for (std::size_t j = start; j < end; ++j) {
-        if (text[j] == '(') ++open;
-        if (text[j] == ')') ++close;
+      if (!counted) {
+        counted = true;
+        for (std::size_t j = start; j < end; ++j) {
+          if (text[j] == '(') ++open;
+          if (text[j] == ')') ++close;
+        }
       }
       if (close > open) {
         --end;
+        --close;
         continue;
       }
       break;
@@ -194,7 +225,7 @@ struct LiteralMatch {
 // `https`) or `@`: only those bytes are looked for, and from each the start
 // the literal would have. The letters of a prefix hold none of them, so the
 // starts come in the order of the bytes.
-bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match) {
+bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match, FailedDomain& failed) {
   for (std::size_t k = find_first_of_bytes<'.', ':', '@'>(value, from); k < value.size();
        k = find_first_of_bytes<'.', ':', '@'>(value, k + 1)) {
     const char ch = value[k];
@@ -227,7 +258,7 @@ bool find_literal(std::string_view value, std::size_t from, LiteralMatch& match)
     LiteralKind kind = scan_literal_prefix(value, i, length);
     if (kind == LiteralKind::None || !literal_may_start(value, i, kind, LiteralText::Finished)) continue;
     std::size_t domain_start = kind == LiteralKind::Www ? i : i + length;
-    std::size_t end = scan_literal_end(value, domain_start, LiteralText::Finished);
+    std::size_t end = scan_literal_end(value, domain_start, LiteralText::Finished, failed);
     if (end == npos) continue;
     match.start = i;
     match.end = end;
@@ -293,17 +324,33 @@ bool literal_may_start(std::string_view text, std::size_t at, LiteralKind kind, 
   return false;
 }
 
-std::size_t scan_literal_end(std::string_view text, std::size_t domain_start, LiteralText where) {
-  std::size_t domain_end = scan_domain(text, domain_start, where);
-  if (domain_end == npos) return npos;
+std::size_t scan_literal_end(std::string_view text, std::size_t domain_start, LiteralText where,
+                             FailedDomain& failed) {
+  if (domain_start > failed.start && domain_start < failed.before) return npos;
+  std::size_t read = domain_start;
+  std::size_t domain_end = scan_domain(text, domain_start, where, read);
+  if (domain_end == npos) {
+    // a later domain that starts before the failed one's last three labels
+    // reads up to the same place and ends in the same labels
+    std::size_t before = read;
+    int dots = 0;
+    while (before > domain_start && !(text[before - 1] == '.' && ++dots == 3)) --before;
+    failed.start = domain_start;
+    failed.before = before;
+    return npos;
+  }
   std::size_t path_end = scan_path(text, domain_end, where);
   std::size_t end = trim_trailing_punctuation(text, domain_start, path_end, where);
   return end > domain_start ? end : npos;
 }
 
-bool email_starts_at(std::string_view text, std::size_t at) {
-  std::size_t i = at;
-  while (i < text.size() && is_email_local_char(text[i])) ++i;
+bool email_starts_at(std::string_view text, std::size_t at, LocalRun& run) {
+  if (at < run.start || at >= run.end) {
+    run.start = at;
+    run.end = at;
+    while (run.end < text.size() && is_email_local_char(text[run.end])) ++run.end;
+  }
+  const std::size_t i = run.end;
   return i < text.size() && text[i] == '@' && i + 1 < text.size() && is_ascii_alnum(text[i + 1]);
 }
 
@@ -337,10 +384,11 @@ namespace {
 void link_literals_in(ParseContext& context, Node* child) {
   std::string_view value = child->value;
   LiteralMatch match;
+  FailedDomain failed;
   std::size_t from = 0;
   std::size_t done = 0;
   bool changed = false;
-  while (from < value.size() && find_literal(value, from, match)) {
+  while (from < value.size() && find_literal(value, from, match, failed)) {
     changed = true;
     if (match.start > done) {
       Node* text = context.document->make(NodeType::Text);

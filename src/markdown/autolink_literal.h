@@ -42,20 +42,40 @@ std::size_t literal_prefix_start(std::string_view text, std::size_t at, std::siz
 // where its local part starts), after the character before it.
 bool literal_may_start(std::string_view text, std::size_t at, LiteralKind kind, LiteralText where);
 
+// A domain that was no domain, for the later starts in the same text: one
+// that starts after `start` and before `before` (the start of the failed
+// domain's third-to-last label) reads up to the same place, ends in the same
+// labels, and fails too. Starts are tried from left to right, so a long run
+// of text is not read again for each start in it.
+struct FailedDomain {
+  std::size_t start = 0;
+  std::size_t before = 0;
+};
+
 // The end of a www or http literal whose domain starts at text[domain_start]
 // (for `Finished` www literals, the `www` itself): domain, path, then the
 // trailing punctuation that is not part of it. npos when there is no valid,
-// non-empty literal.
-std::size_t scan_literal_end(std::string_view text, std::size_t domain_start, LiteralText where);
+// non-empty literal. `failed` is the same object for every start tried in
+// one text, in order.
+std::size_t scan_literal_end(std::string_view text, std::size_t domain_start, LiteralText where,
+                             FailedDomain& failed);
 
 // Characters of an e-mail address before its `@`.
 inline bool is_email_local_char(char ch) {
   return is_ascii_alnum(ch) || ch == '+' || ch == '-' || ch == '.' || ch == '_';
 }
 
+// The run of local-part characters last read from `start`: from any place
+// inside it, it ends at the same `end`, so a scan that asks at many places
+// of one long run reads it once. One object per text.
+struct LocalRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
 // Whether an e-mail address starts at text[at] (it wins over `www.` and
 // `http` there).
-bool email_starts_at(std::string_view text, std::size_t at);
+bool email_starts_at(std::string_view text, std::size_t at, LocalRun& run);
 
 // The end of an e-mail address whose domain starts at text[at], just after
 // the `@`, or npos when the domain is not valid.

@@ -221,6 +221,8 @@ class InlineParser {
   // reference. Without any, every text node is a piece of the text as it
   // stands, and no literal is left in them that the scan did not see.
   bool literal_candidates_ = false;
+  FailedDomain failed_domain_;
+  LocalRun local_run_;
 
   void process_emphasis(int bottom);
   void remove_delimiter(int index);
@@ -921,8 +923,8 @@ bool InlineParser::try_literal_url() {
   std::size_t length = 0;
   LiteralKind kind = scan_literal_prefix(t_, start, length);
   if (kind == LiteralKind::None || !literal_may_start(t_, start, kind, LiteralText::Page)) return false;
-  if (!brackets_.empty() || email_starts_at(t_, start)) return false;
-  std::size_t end = scan_literal_end(t_, start + length, LiteralText::Page);
+  if (!brackets_.empty() || email_starts_at(t_, start, local_run_)) return false;
+  std::size_t end = scan_literal_end(t_, start + length, LiteralText::Page, failed_domain_);
   if (end == npos) return false;
   add_literal(start, end, kind == LiteralKind::Www ? "http://" : "");
   return true;
