@@ -405,7 +405,8 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       std::size_t k = container;
       while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
       OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
-                       k > 0 && stack_[k].node->name().has_value()};
+                       k > 0 && stack_[k].node->name().has_value(),
+                       k > 0 ? stack_[k].node->position->start.offset : npos, k > 0 ? stack_[k].jsx_tag_end : npos};
       if (!check_closing_tag(c_, shape_of(tag, tag.name), k > 0 ? &open : nullptr, to_page)) continue;
       if (k != container) {
         // the element must close in the container it opened in

@@ -238,6 +238,9 @@ void fail_structure(ParseContext& context, std::string message, std::size_t page
 struct OpenElement {
   std::string_view name;
   bool has_name;
+  // where its opening tag lies in the page (npos: not known)
+  std::size_t tag_start = std::string_view::npos;
+  std::size_t tag_end = std::string_view::npos;
 };
 
 // Records the fault of a closing tag with nothing open (`open` null), with
@@ -251,9 +254,11 @@ bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenEle
 void fail_unclosed(ParseContext& context, std::string_view name, std::size_t tag_start, std::size_t tag_end,
                    mdast::NodeType ended, std::size_t page_offset, std::size_t order);
 // A closing tag for the element `name` met inside a node of type `inside`
-// that began after that element.
+// that began after that element (and spans `inside_start`..`inside_end` of
+// the page, when known: npos otherwise).
 void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType inside, std::size_t page_offset,
-                   std::size_t order);
+                   std::size_t order, std::size_t inside_start = std::string_view::npos,
+                   std::size_t inside_end = std::string_view::npos);
 
 // A tag of inline content, kept in page order while the text is scanned.
 // Opening and self-closing tags are their (still empty) element; a closing

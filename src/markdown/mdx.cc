@@ -328,6 +328,22 @@ void fail_esm(ParseContext& context, std::string message, std::size_t page_offse
   record(context, std::move(message), page_offset, ErrorRank::Flow, page_offset, true);
 }
 
+// A place in the page as messages write it: " (line:column)", or
+// " (line:column-line:column)" for a span; nothing when not known.
+static std::string place_of(ParseContext& context, std::size_t start, std::size_t end = npos) {
+  if (context.lines == nullptr || start == npos) return "";
+  const std::optional<Point> from = context.lines->point(start);
+  if (!from) return "";
+  std::string place = " (";
+  place.append(std::to_string(from->line)).append(":").append(std::to_string(from->column));
+  if (end != npos) {
+    const std::optional<Point> to = context.lines->point(end);
+    if (!to) return "";
+    place.append("-").append(std::to_string(to->line)).append(":").append(std::to_string(to->column));
+  }
+  return place.append(")");
+}
+
 void fail_structure(ParseContext& context, std::string message, std::size_t page_offset, std::size_t order) {
   record(context, std::move(message), page_offset, ErrorRank::Structure, order);
 }
@@ -349,7 +365,7 @@ bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenEle
   if (open->has_name != tag.has_name || open->name != tag.name) {
     fail_structure(context,
                    "Unexpected closing tag `</" + std::string(tag.name) + ">`, expected corresponding closing tag for `<" +
-                       std::string(open->name) + ">`",
+                       std::string(open->name) + ">`" + place_of(context, open->tag_start, open->tag_end),
                    to_page(tag.start), to_page(tag.end - 1));
     return false;
   }
@@ -358,29 +374,21 @@ bool check_closing_tag(ParseContext& context, const TagShape& tag, const OpenEle
 
 void fail_unclosed(ParseContext& context, std::string_view name, std::size_t tag_start, std::size_t tag_end,
                    mdast::NodeType ended, std::size_t page_offset, std::size_t order) {
-  // the place of the opening tag, "(line:column-line:column)": the fault's
-  // own place is the start of the node that ends, often far from the tag
-  std::string place;
-  if (context.lines != nullptr) {
-    const std::optional<Point> start = context.lines->point(tag_start);
-    const std::optional<Point> end = context.lines->point(tag_end);
-    if (start && end) {
-      place = " (" + std::to_string(start->line) + ":" + std::to_string(start->column) + "-" +
-              std::to_string(end->line) + ":" + std::to_string(end->column) + ")";
-    }
-  }
+  // (the place of the opening tag: the fault's own place is the start of the
+  // node that ends, often far from the tag)
   fail_structure(context,
-                 "Expected a closing tag for `<" + std::string(name) + ">`" + place + " before the end of `" +
-                     std::string(mdast::type_name(ended)) + "`",
+                 "Expected a closing tag for `<" + std::string(name) + ">`" + place_of(context, tag_start, tag_end) +
+                     " before the end of `" + std::string(mdast::type_name(ended)) + "`",
                  page_offset, order);
 }
 
 void fail_crossing(ParseContext& context, std::string_view name, mdast::NodeType inside, std::size_t page_offset,
-                   std::size_t order) {
+                   std::size_t order, std::size_t inside_start, std::size_t inside_end) {
   std::string type(mdast::type_name(inside));
   fail_structure(context,
-                 "Expected the closing tag `</" + std::string(name) + ">` either after the end of `" + type +
-                     "` or another opening tag after the start of `" + type + "`",
+                 "Expected the closing tag `</" + std::string(name) + ">` either after the end of `" + type + "`" +
+                     place_of(context, inside_end) + " or another opening tag after the start of `" + type + "`" +
+                     place_of(context, inside_start),
                  page_offset, order);
 }
 
@@ -436,14 +444,16 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
       OpenElement element{};
       if (!open.empty()) {
         const TagShape& opening = tags[open.back().tag].tag;
-        element = OpenElement{opening.name, opening.has_name};
+        element = OpenElement{opening.name, opening.has_name, to_page(opening.start),
+                              opening.end > opening.start ? to_page(opening.end - 1) + 1 : to_page(opening.end)};
       } else if (flow != nullptr) {
         element = OpenElement{flow->name().value_or(std::string_view()), flow->name().has_value()};
       }
       bool any = !open.empty() || flow != nullptr;
       if (!check_closing_tag(context, tag, any ? &element : nullptr, to_page)) return;
       if (open.empty() || open.back().depth != path.size()) {
-        fail_crossing(context, element.name, node->type, to_page(tag.start), to_page(tag.end - 1));
+        fail_crossing(context, element.name, node->type, to_page(tag.start), to_page(tag.end - 1), start_of(node),
+                      end_of(node));
         return;
       }
       mdast::Node* opened = tags[open.back().tag].node;

@@ -217,7 +217,7 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"export\tconst a = 1", "root@0-18(paragraph@0-18(text@0-18\"export\tconst a = 1\"))", 0, nullptr},
       // tags take no part in emphasis; the element must nest in it or around it
       {"*<X>*</X>", nullptr, 0, "`<X>` (1:2-1:5) before the end of `emphasis`"},
-      {"<X>*a</X>*", nullptr, 5, "after the end of `emphasis`"},
+      {"<X>*a</X>*", nullptr, 5, "after the end of `emphasis` (1:11) or another opening tag after the start of `emphasis` (1:4)"},
       {"[<b>](c)</b>", nullptr, 0, "before the end of `link`"},
       // the first fault of the tree in page order: the paragraph's open tag
       {"<X> a\n\n</X>", nullptr, 0, "before the end of `paragraph`"},
@@ -228,6 +228,9 @@ TEST(MinimalCases, MdxTreesAndRejectionsAsTheReferenceGivesThem) {
       {"# Hi\n\n<Note>\n\nSome text\n", nullptr, 0, "`<Note>` (3:1-3:7) before the end of `root`"},
       // closing tags: nothing open, attributes, a self-closing slash
       {"</a b>", nullptr, 1, "closing slash"},
+      // a closing tag for another element names where that one opened
+      {"<a>\n</b>", nullptr, 4, "for `<a>` (1:1-1:4)"},
+      {"a <b></c>", nullptr, 5, "for `<b>` (1:3-1:6)"},
       {"<a></a b>", nullptr, 7, "attribute in closing tag"},
       {"<a></a/>", nullptr, 6, "self-closing slash"},
       // a fault in a tag is named after what the tag read last
