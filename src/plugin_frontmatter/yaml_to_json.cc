@@ -326,10 +326,15 @@ bool tab_before_indicator(std::string_view line, std::size_t colon) {
 // Whether the '?' at `i` is an explicit key's indicator: followed by a blank,
 // and preceded by nothing but blanks after the line's start or after another
 // indicator ("? a", "- ? a", "a: ? b"; not the '?' of "Why ? Yes").
+// A byte order mark counts as a blank here, as the reader skips it.
 bool explicit_key_at(std::string_view line, std::size_t i) {
   if (line[i] != '?' || !is_blank_or_end(line, i + 1)) return false;
   std::size_t k = i;
-  while (k > 0 && (line[k - 1] == ' ' || line[k - 1] == '\t')) --k;
+  while (k > 0) {
+    if (line[k - 1] == ' ' || line[k - 1] == '\t') --k;
+    else if (k >= 3 && line.substr(k - 3, 3) == "\xEF\xBB\xBF") k -= 3;
+    else break;
+  }
   if (k == 0) return true;
   return k < i && std::string_view("-?:,[{").find(line[k - 1]) != std::string_view::npos;
 }

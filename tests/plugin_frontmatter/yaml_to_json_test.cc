@@ -170,7 +170,8 @@ TEST(YamlToJson, DocumentsAndInvalidText) {
 // nearby valid text still converts.
 TEST(YamlToJson, TextTheReaderMishandlesIsRefused) {
   for (const char* yaml : {"? -:\t-", "? a:\t?x", "? \"a\": \t:", "k:\n  ? a: b\n    c:\t|", "?\n \ta:\t>",
-                           "n: : ? :a -??:\t:2", "? [a]:\t- x", "?\r...\n \\\"`[>N\t:\t: t"}) {
+                           "n: : ? :a -??:\t:2", "? [a]:\t- x", "?\r...\n \\\"`[>N\t:\t: t",
+                           "\xEF\xBB\xBF ? f\t f6a:\t|1"}) {
     EXPECT_TRUE(convert(yaml).starts_with("error: found a tab between ':' and an indicator at line"))
         << yaml << convert(yaml);
   }
