@@ -234,10 +234,10 @@ bool make_ready_string(napi_env env, ReadyText& text, napi_value& out, BindingEr
   const ExternalStrings& external = external_strings();
   napi_status status = napi_ok;
   if (text.units) {
-    if (make_external(env, external.utf16, *text.units, out)) return true;
+    if (text.handed_over && make_external(env, external.utf16, *text.units, out)) return true;
     status = napi_create_string_utf16(env, text.units->data(), text.units->size(), &out);
   } else if (text.ascii) {
-    if (make_external(env, external.latin1, text.bytes, out)) return true;
+    if (text.handed_over && make_external(env, external.latin1, text.bytes, out)) return true;
     status = napi_create_string_latin1(env, text.bytes.data(), text.bytes.size(), &out);
   } else {
     status = napi_create_string_utf8(env, text.bytes.data(), text.bytes.size(), &out);
@@ -256,6 +256,17 @@ bool append_utf16(std::u16string& out, std::string_view text) {
   char32_t code = 0;
   unsigned char lower = 0x80, upper = 0xBF;
   for (std::size_t i = 0; i < text.size();) {
+    if (needed == 0) {
+      // Runs of ASCII, eight bytes at a time.
+      while (i + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        for (int k = 0; k < 8; ++k) out.push_back(bytes[i + k]);
+        i += 8;
+      }
+      if (i == text.size()) break;
+    }
     const unsigned char c = bytes[i];
     if (needed == 0) {
       ++i;
@@ -303,10 +314,10 @@ bool append_utf16(std::u16string& out, std::string_view text) {
   return well_formed;
 }
 
-ReadyText ready_text(std::string&& bytes) {
-  ReadyText text{std::move(bytes), std::nullopt, false};
+ReadyText ready_text(std::string&& bytes, bool handed_over) {
+  ReadyText text{std::move(bytes), std::nullopt, false, handed_over};
   text.ascii = is_ascii(text.bytes);
-  if (text.ascii) return text;
+  if (text.ascii || !handed_over) return text;
   std::u16string units;
   units.reserve(text.bytes.size());
   if (!append_utf16(units, text.bytes)) return text;
@@ -321,7 +332,7 @@ ReadyText ready_text(std::string&& bytes) {
 // its slot of the layout.
 class TextPacker {
  public:
-  explicit TextPacker(std::vector<std::uint32_t>& layout) : layout_(layout) {}
+  TextPacker(std::vector<std::uint32_t>& layout, bool handed_over) : layout_(layout), handed_over_(handed_over) {}
 
   void add(std::string_view piece) {
     pieces_.push_back({joined_.size(), piece.size(), layout_.size()});
@@ -332,7 +343,7 @@ class TextPacker {
   // The joined text; when it is not ASCII, as UTF-16, with the lengths in
   // the layout counted again in UTF-16 units.
   ReadyText finish() {
-    ReadyText text{std::move(joined_), std::nullopt, false};
+    ReadyText text{std::move(joined_), std::nullopt, false, handed_over_};
     text.ascii = is_ascii(text.bytes);
     if (text.ascii) return text;
     std::u16string units;
@@ -352,6 +363,7 @@ class TextPacker {
     std::size_t offset, size, slot;
   };
   std::vector<std::uint32_t>& layout_;
+  bool handed_over_;
   std::vector<Piece> pieces_;
   std::string joined_;
 };
@@ -554,16 +566,16 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
   return options;
 }
 
-PackedFields pack_fields(CompileResult& result) {
+PackedFields pack_fields(CompileResult& result, bool handed_over) {
   PackedFields fields;
-  fields.code = ready_text(std::move(result.code));
-  fields.html = ready_text(std::move(result.html));
+  fields.code = ready_text(std::move(result.code), handed_over);
+  fields.html = ready_text(std::move(result.html), handed_over);
   std::vector<std::string> links = std::move(result.links);
   std::vector<TocItem> toc = std::move(result.toc);
   std::vector<std::string> languages = std::move(result.languages);
   std::vector<std::uint32_t> layout;
   layout.reserve(5 + links.size() + 3 * toc.size() + languages.size());
-  TextPacker packer(layout);
+  TextPacker packer(layout, handed_over);
   packer.add(result.title);
   packer.add(result.frontmatter);
   layout.push_back(static_cast<std::uint32_t>(links.size()));

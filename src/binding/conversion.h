@@ -34,15 +34,18 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 // reading of the same string gives.
 std::string utf8_of(std::u16string_view units);
 
-// A result string made ready for the engine where it was made (on a pool
-// thread for the Promise calls): marked when it is ASCII, which the engine
-// takes as Latin-1 without decoding, or else transcoded to UTF-16, which it
-// takes without decoding too. Text that is not well-formed UTF-8 stays as it
-// is, for the engine's own decoder to place the replacement characters.
+// A result string made ready for the engine where it was made: marked when
+// it is ASCII, which the engine takes as Latin-1 without decoding, and, when
+// it is made on a pool thread for the main thread (`handed_over`), also
+// transcoded to UTF-16 when it is not ASCII, and given to the engine in place
+// rather than copied when it is long. Text that is not well-formed UTF-8
+// stays as it is, for the engine's own decoder to place the replacement
+// characters.
 struct ReadyText {
   std::string bytes;
   std::optional<std::u16string> units;
   bool ascii = false;
+  bool handed_over = false;
 };
 
 // The seven fields of a result, made ready (see ReadyText) so that making
@@ -60,7 +63,12 @@ struct PackedFields {
   std::u16string layout;
 };
 // Moves the seven fields out of `result` (leaving `exports` and `map`).
-PackedFields pack_fields(CompileResult& result);
+// With `handed_over`, the fields are packed on a pool thread for the main
+// thread, which should do as little as it can with them: see ReadyText. The
+// calling thread of the sync calls makes the values itself, where copying
+// the long strings costs less than handing them over: their buffers are
+// freed at once and reused for the next page.
+PackedFields pack_fields(CompileResult& result, bool handed_over);
 
 // The JavaScript value of packed fields: the array [code, html, text,
 // layout], which index.js turns into the result object.

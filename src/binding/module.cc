@@ -85,10 +85,11 @@ std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, Bi
   return call;
 }
 
-// The fields of an outcome's result, packed where the compilation ran.
-std::optional<PackedFields> pack_outcome(CompileOutcome& outcome) {
+// The fields of an outcome's result, packed where the compilation ran (on
+// a pool thread, `handed_over` to the main thread).
+std::optional<PackedFields> pack_outcome(CompileOutcome& outcome, bool handed_over) {
   if (!outcome.result) return std::nullopt;
-  return pack_fields(*outcome.result);
+  return pack_fields(*outcome.result, handed_over);
 }
 
 // The JavaScript value of an outcome, or null with `error` filled. A
@@ -116,7 +117,7 @@ napi_value sync_entry(napi_env env, napi_callback_info info, Api api) {
     return nullptr;
   }
   CompileOutcome outcome = run_compilation(*call, api);
-  std::optional<PackedFields> fields = pack_outcome(outcome);
+  std::optional<PackedFields> fields = pack_outcome(outcome, false);
   napi_value value = outcome_value(env, std::move(outcome), std::move(fields), *call, api, error);
   if (value == nullptr) throw_error(env, error);
   return value;
@@ -127,7 +128,7 @@ void execute(napi_env, void* data) {
   task->call.options.value = utf8_of(task->call.value_units.view());
   task->call.value_units = {};
   task->result.emplace(run_compilation(task->call, task->api));
-  task->fields = pack_outcome(*task->result);
+  task->fields = pack_outcome(*task->result, true);
   // Only a page's source map still needs the page text: free it here
   // rather than on the main thread.
   if (task->api == Api::compile) std::string().swap(task->call.options.value);
