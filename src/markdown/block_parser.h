@@ -90,6 +90,9 @@ class LineList {
 
 // One open block on the stack.
 struct OpenBlock {
+  // (Provided, so that a block is made member by member; see mdast::Node.)
+  OpenBlock() {}
+
   mdast::Node* node = nullptr;
   BlockKind kind = BlockKind::Document;
   // list items and footnote definitions: columns of indentation that

@@ -1,5 +1,7 @@
 #include "markdown/mdast.h"
 
+#include <new>
+
 namespace tavelle::mdast {
 
 std::string_view type_name(NodeType type) {
@@ -46,15 +48,26 @@ std::size_t Node::child_count() const {
   return count;
 }
 
+namespace {
+
+// Made member by member (default-initialised: every member has its
+// initialiser), not cleared whole first as `Arena::make` would.
+template <typename T>
+T* make_record(memory::Arena& arena) {
+  return new (arena.allocate(sizeof(T), alignof(T))) T;
+}
+
+}  // namespace
+
 void Document::make_fields(Node* node) {
   switch (field_group(node->type)) {
     case FieldGroup::None: break;
-    case FieldGroup::Code: node->fields_.code = arena.make<CodeFields>(); break;
-    case FieldGroup::Link: node->fields_.link = arena.make<LinkFields>(); break;
-    case FieldGroup::Jsx: node->fields_.jsx = arena.make<JsxFields>(); break;
-    case FieldGroup::List: node->fields_.list = arena.make<ListFields>(); break;
-    case FieldGroup::Table: node->fields_.table = arena.make<TableFields>(); break;
-    case FieldGroup::Embedded: node->fields_.embedded = arena.make<EmbeddedFields>(); break;
+    case FieldGroup::Code: node->fields_.code = make_record<CodeFields>(arena); break;
+    case FieldGroup::Link: node->fields_.link = make_record<LinkFields>(arena); break;
+    case FieldGroup::Jsx: node->fields_.jsx = make_record<JsxFields>(arena); break;
+    case FieldGroup::List: node->fields_.list = make_record<ListFields>(arena); break;
+    case FieldGroup::Table: node->fields_.table = make_record<TableFields>(arena); break;
+    case FieldGroup::Embedded: node->fields_.embedded = make_record<EmbeddedFields>(arena); break;
   }
 }
 

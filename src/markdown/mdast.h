@@ -177,6 +177,12 @@ constexpr FieldGroup field_group(NodeType type) { return detail::kFieldGroups[st
 struct Node {
   // Only `Document::make` makes nodes. `type` may change later only to a
   // kind of the same field group (a paragraph becomes a heading).
+  //
+  // (Provided, so that making one sets its members one by one: a node made
+  // with the implicit constructor is cleared whole first, which g++ does
+  // with a string instruction slow to start.)
+  Node() {}
+
   NodeType type = NodeType::Root;
 
   // heading: 1-6
