@@ -557,6 +557,7 @@ void BlockParser::process_line() {
   partially_consumed_tab_ = false;
   line_ = LineState{};
   line_.prefix_end = line_start_;
+  if (stack_.size() == 2 && continue_top_leaf()) return;
   const bool had_content = content_end_ > line_start_;
 
   check_open_blocks();
@@ -801,6 +802,38 @@ BlockStart BlockParser::open_block_start() {
   }
   if (indented && !line_.maybe_lazy && !blank_ && k_.code_indented) return open_code_indented();
   return BlockStart::Text;
+}
+
+// The most common lines: one that goes on with a fenced code block or a
+// paragraph right in the document and starts nothing. The three phases,
+// cut down to what they do with such a line; false (having changed nothing
+// that the phases do not do again) for any other line.
+bool BlockParser::continue_top_leaf() {
+  OpenBlock& leaf = stack_[1];
+  find_first_nonspace();
+  if (leaf.kind == BlockKind::CodeFenced) {
+    if (small_indent(indent_) && peek(first_nonspace_) == leaf.fence_char && is_fence_close(leaf, first_nonspace_))
+      return false;
+    advance_offset(std::min(indent_, leaf.fence_indent), true);
+    find_first_nonspace();
+    footnote_item_interrupts_ = false;
+  } else if (leaf.kind == BlockKind::Paragraph) {
+    if (blank_ || (k_.code_indented && indent_ >= 4) || kBlockStartBytes[static_cast<unsigned char>(peek(first_nonspace_))])
+      return false;
+    footnote_item_interrupts_ = true;
+    line_.maybe_lazy = true;
+  } else {
+    return false;
+  }
+  line_.container = 1;
+  line_.all_matched = true;
+  line_.prefix_end = content_start();
+  add_line(leaf, leaf.kind == BlockKind::Paragraph);
+  if (!blank_) {
+    last_token_end_ = content_end_;
+    last_content_end_ = content_end_;
+  }
+  return true;
 }
 
 // Closes the blocks that a new container on this line does not continue.

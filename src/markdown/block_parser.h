@@ -336,6 +336,7 @@ class BlockParser {
   void advance_offset(std::size_t count, bool columns);
   bool try_frontmatter();
   void process_line();
+  bool continue_top_leaf();
 
   // Phase 1: which open blocks the line continues.
   void check_open_blocks();
