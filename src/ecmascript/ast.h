@@ -6,7 +6,9 @@
 // by one, so everything here is trivially destructible.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -349,9 +351,14 @@ class Builder {
   explicit Builder(memory::Arena& arena) : arena_(arena) {}
   memory::Arena& arena() { return arena_; }
 
-  // Inline: every node of a page's program is made here.
+  // Inline: every node of a page's program is made here. The node is
+  // copied from an empty one, which compiles to a few wide stores; a
+  // value-initialized node is cleared with `rep stos`, slow to start.
   Node* node(NodeKind kind, SourceSpan span = {}) {
-    Node* n = arena_.make<Node>();
+    static constexpr Node kEmpty{};
+    void* at = arena_.allocate(sizeof(Node), alignof(Node));
+    std::memcpy(at, &kEmpty, sizeof(Node));
+    Node* n = std::launder(static_cast<Node*>(at));
     n->kind = kind;
     n->span = span;
     return n;

@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,8 +136,14 @@ struct Tree {
 
 namespace detail {
 
+// The node is copied from an empty one, which compiles to a few wide
+// stores; a value-initialized node is cleared with `rep stos`, slow to
+// start.
 inline Node* make(memory::Arena& arena, Kind kind, const std::optional<Position>& position) {
-  Node* n = arena.make<Node>();
+  static constexpr Node kEmpty{};
+  void* at = arena.allocate(sizeof(Node), alignof(Node));
+  std::memcpy(at, &kEmpty, sizeof(Node));
+  Node* n = std::launder(static_cast<Node*>(at));
   n->kind = kind;
   n->position = position;
   return n;
