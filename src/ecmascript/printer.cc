@@ -1539,6 +1539,13 @@ void Printer::jsx_attribute(const Node* attr) {
     out += quote;
     out += value->str2;
     out += quote;
+  } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String &&
+             find_first_of_bytes<'&', '"'>(value->str, 0) == value->str.size()) {
+    // Most values (addresses, ids, class names) need neither an entity nor
+    // the other quote: written as they are.
+    out += '"';
+    out += value->str;
+    out += '"';
   } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
     char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
                      ? '\''
