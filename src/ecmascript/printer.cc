@@ -209,9 +209,8 @@ constexpr auto kQuotedStop = [] {
   return stop;
 }();
 
-// The offset of the first byte at or after `from` that kQuotedStop marks,
-// or the size of `value`; sixteen bytes at a time where the machine can.
 #if defined(__SSE2__)
+// One bit per byte of the sixteen at `at` that kQuotedStop marks.
 unsigned quoted_stop_marks(const char* at) {
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
@@ -223,78 +222,82 @@ unsigned quoted_stop_marks(const char* at) {
 }
 #endif
 
-std::size_t find_quoted_stop(std::string_view value, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const std::size_t size = value.size();
-  for (; i + 16 <= size; i += 16) {
-    const unsigned mask = quoted_stop_marks(value.data() + i);
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+// Writes what the stop byte at `at` becomes (an escape, or the byte itself
+// left in the run) and returns where the scan goes on. `run` is the start
+// of the bytes not written yet.
+std::size_t quote_stop(TextWriter& out, std::string_view value, std::size_t at, std::size_t& run) {
+  const auto c = static_cast<unsigned char>(value[at]);
+  std::string_view escape;
+  switch (c) {
+    case '"': escape = "\\\""; break;
+    case '\\': escape = "\\\\"; break;
+    case '\n': escape = "\\n"; break;
+    case '\r': escape = "\\r"; break;
+    case '\t': escape = "\\t"; break;
+    case '\b': escape = "\\b"; break;
+    case '\f': escape = "\\f"; break;
+    case '\v': escape = "\\v"; break;
+    default: break;
   }
-  if (i < size && size >= 16) {
-    // The rest as the last sixteen bytes, those before `i` masked off.
-    const unsigned mask = quoted_stop_marks(value.data() + size - 16) >> (i - (size - 16));
-    return mask != 0 ? i + static_cast<std::size_t>(std::countr_zero(mask)) : size;
+  if (!escape.empty()) {
+    out.append(value, run, at - run);
+    out += escape;
+    return run = at + 1;
   }
-#endif
-  for (; i < value.size(); ++i) {
-    if (kQuotedStop[static_cast<unsigned char>(value[i])]) return i;
+  if (c < 0x20 || c == 0x7F) {
+    out.append(value, run, at - run);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const char text[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
+    out.append(text, sizeof text);
+    return run = at + 1;
   }
-  return value.size();
+  if (c == 0xE2 && at + 2 < value.size() && static_cast<unsigned char>(value[at + 1]) == 0x80 &&
+      (static_cast<unsigned char>(value[at + 2]) == 0xA8 || static_cast<unsigned char>(value[at + 2]) == 0xA9)) {
+    out.append(value, run, at - run);
+    append_hex4(out, static_cast<unsigned char>(value[at + 2]) == 0xA8 ? 0x2028 : 0x2029);
+    return run = at + 3;
+  }
+  if (c == 0xED && at + 2 < value.size() && (static_cast<unsigned char>(value[at + 1]) & 0xE0) == 0xA0) {
+    // A lone surrogate kept from a \u escape.
+    out.append(value, run, at - run);
+    unsigned cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(value[at + 1]) & 0x3F) << 6) |
+                  (static_cast<unsigned char>(value[at + 2]) & 0x3F);
+    append_hex4(out, cp);
+    return run = at + 3;
+  }
+  return at + 1;  // a first byte of some other character: kept in the run
 }
 
+// The runs between stops are copied whole; the stops of a 16-byte block
+// are taken from its one mask, the block is not scanned again for each.
 void append_quoted(TextWriter& out, std::string_view value) {
   out += '"';
+  const std::size_t size = value.size();
   std::size_t run = 0;
-  for (std::size_t i = find_quoted_stop(value, 0); i < value.size(); i = find_quoted_stop(value, i)) {
-    unsigned char c = static_cast<unsigned char>(value[i]);
-    std::string_view escape;
-    switch (c) {
-      case '"': escape = "\\\""; break;
-      case '\\': escape = "\\\\"; break;
-      case '\n': escape = "\\n"; break;
-      case '\r': escape = "\\r"; break;
-      case '\t': escape = "\\t"; break;
-      case '\b': escape = "\\b"; break;
-      case '\f': escape = "\\f"; break;
-      case '\v': escape = "\\v"; break;
-      default: break;
+  std::size_t i = 0;  // the bytes before it are written or in the run
+#if defined(__SSE2__)
+  if (size >= 16) {
+    while (i < size) {
+      // The last block overlaps the one before; its bits below `i` go.
+      const std::size_t block = i + 16 <= size ? i : size - 16;
+      unsigned mask = quoted_stop_marks(value.data() + block) >> (i - block) << (i - block);
+      for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(mask));
+        // A byte inside an escaped sequence is no stop of its own.
+        if (at >= i) i = quote_stop(out, value, at, run);
+      }
+      if (i < block + 16) i = block + 16;
     }
-    if (!escape.empty()) {
-      out.append(value, run, i - run);
-      out += escape;
-      run = ++i;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      out.append(value, run, i - run);
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      const char text[4] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
-      out.append(text, sizeof text);
-      run = ++i;
-      continue;
-    }
-    if (c == 0xE2 && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(value[i + 2]) == 0xA8 || static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
-      out.append(value, run, i - run);
-      append_hex4(out, static_cast<unsigned char>(value[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
-      i += 3;
-      run = i;
-      continue;
-    }
-    if (c == 0xED && i + 2 < value.size() && (static_cast<unsigned char>(value[i + 1]) & 0xE0) == 0xA0) {
-      // A lone surrogate kept from a \u escape.
-      out.append(value, run, i - run);
-      unsigned cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(value[i + 1]) & 0x3F) << 6) |
-                    (static_cast<unsigned char>(value[i + 2]) & 0x3F);
-      append_hex4(out, cp);
-      i += 3;
-      run = i;
-      continue;
-    }
-    ++i;  // a first byte of some other character: kept
   }
-  out.append(value, run, value.size() - run);
+#endif
+  for (; i < size;) {
+    if (kQuotedStop[static_cast<unsigned char>(value[i])]) {
+      i = quote_stop(out, value, i, run);
+    } else {
+      ++i;
+    }
+  }
+  out.append(value, run, size - run);
   out += '"';
 }
 

@@ -98,6 +98,21 @@ TEST(Printer, StringLiteralsEscapeEveryStopWhereverItStands) {
       }
     }
   }
+  // All of them one after the other, several to a block and across blocks.
+  for (std::size_t shift = 0; shift <= 17; ++shift) {
+    std::string text(shift, 'a');
+    std::string expected = "(\"" + text;
+    for (int round = 0; round < 3; ++round) {
+      for (const Stop& stop : stops) {
+        text += stop.text;
+        expected += stop.printed;
+      }
+    }
+    expected += "\");";
+    memory::Arena arena;
+    Builder b(arena);
+    EXPECT_EQ(print(b.expression_statement(b.string_literal(text))).value(), expected) << "shift " << shift;
+  }
 }
 
 TEST(Printer, ParenthesesComeFromPrecedence) {
