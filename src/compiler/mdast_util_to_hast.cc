@@ -113,7 +113,11 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
   }
 }
 
-const DefinitionEntry& resolve(const ConversionState& state, const mdast::Node* reference) {
+const DefinitionEntry& resolve(ConversionState& state, const mdast::Node* reference) {
+  if (!state.definitions_collected) {
+    state.definitions_collected = true;
+    collect_definitions(state, state.tree);
+  }
   const auto found = state.definition_index.find(reference->identifier());
   if (found != state.definition_index.end()) return state.definitions[found->second];
   throw InternalError("expected reference to have a corresponding definition");
@@ -415,7 +419,7 @@ hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page) {
     return out;
   }
   ConversionState state(out.arena, page);
-  collect_definitions(state, tree);
+  state.tree = tree;
   std::vector<hast::Node*> converted = convert_tree(state, tree);
   if (converted.size() == 1 && converted.front()->kind == hast::Kind::Root) {
     out.root = converted.front();

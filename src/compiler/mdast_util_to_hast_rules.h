@@ -49,6 +49,11 @@ struct ConversionState {
   memory::Arena& arena;
   std::string_view page;
 
+  // The tree being converted. Its definitions are collected when the
+  // first reference needs them: most pages have none, and the walk that
+  // finds them visits every node.
+  const mdast::Node* tree = nullptr;
+  bool definitions_collected = false;
   std::vector<DefinitionEntry> definitions;
   std::vector<FootnoteDefinition> footnoteDefinitions;
   std::vector<FootnoteCall> footnoteCalls;
