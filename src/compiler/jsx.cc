@@ -152,7 +152,7 @@ class Converter {
   Node* element_name(std::string_view name);
   Node* attribute_name(std::string_view name);
   Node* property_name(std::string_view name);
-  Node* generated_closing(std::string_view name, Node* name_node);
+  Node* generated_closing(std::string_view name);
   std::optional<Diagnostic> finish(const Frame& frame);
   ecmascript::NodeList child_list(std::string_view name, Node* const* children, std::size_t count);
   ecmascript::NodeList element_attributes(const hast::Node& node);
@@ -222,8 +222,8 @@ Node* Converter::attribute_name(std::string_view name) {
 // The closing element of an element made from Markdown, one per name: the
 // passes rename all elements of a name alike, and the printer writes the
 // closing tag from the opening one.
-Node* Converter::generated_closing(std::string_view name, Node* name_node) {
-  return closings_.find_or_make(name, [&] { return closing_element(b_, name_node); });
+Node* Converter::generated_closing(std::string_view name) {
+  return closings_.find_or_make(name, [&] { return closing_element(b_, element_name(name)); });
 }
 
 Node* Converter::property_name(std::string_view name) {
@@ -304,8 +304,10 @@ std::optional<Diagnostic> Converter::finish(const Frame& frame) {
     }
     case hast::Kind::Element: {
       ecmascript::NodeList list = child_list(node.tag_name, children, count);
-      Node* name = element_name(node.tag_name);
-      Node* closing = list.empty() ? nullptr : generated_closing(node.tag_name, name);
+      // One lookup finds both: the closing element holds the name.
+      Node* closing = generated_closing(node.tag_name);
+      Node* name = closing->a;
+      if (list.empty()) closing = nullptr;
       outcome = buildJsxElement(b_, name, element_attributes(node), list, closing, node, false);
       // Its attributes are strings; the children decide.
       if (std::all_of(list.begin(), list.end(), is_plain_child)) outcome->flags |= ecmascript::kPlainJsx;
