@@ -407,8 +407,11 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
   Converter converter(program.arena, location);
   auto outcome = converter.convert(tree);
   if (auto* failure = std::get_if<Diagnostic>(&outcome)) return std::move(*failure);
-  // The ESM blocks were parsed one by one; the page's module is all of them.
-  if (auto failure = checkEsmModule(converter.esmItems, location)) return std::move(*failure);
+  // The ESM blocks were parsed one by one; the page's module is all of them
+  // (a page without any has nothing to check).
+  if (!converter.esmItems.empty()) {
+    if (auto failure = checkEsmModule(converter.esmItems, location)) return std::move(*failure);
+  }
   Builder b(program.arena);
   Node* content = std::get<Node*>(outcome);
   if (content != nullptr && content->kind == NodeKind::JSXExpressionContainer) {
