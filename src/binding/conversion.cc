@@ -250,6 +250,12 @@ bool make_ready_string(napi_env env, ReadyText& text, napi_value& out, BindingEr
 // is there) as one U+FFFD, which is how the engine decodes it. False when
 // there was one.
 bool append_utf16(std::u16string& out, std::string_view text) {
+  // No more units than bytes: written through a pointer into room for one
+  // unit a byte, ASCII eight bytes at a time.
+  const std::size_t base = out.size();
+  out.resize(base + text.size());
+  char16_t* to = out.data() + base;
+  std::size_t at = 0;
   bool well_formed = true;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t needed = 0;
@@ -257,13 +263,12 @@ bool append_utf16(std::u16string& out, std::string_view text) {
   unsigned char lower = 0x80, upper = 0xBF;
   for (std::size_t i = 0; i < text.size();) {
     if (needed == 0) {
-      // Runs of ASCII, eight bytes at a time.
       while (i + 8 <= text.size()) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, 8);
         if ((word & 0x8080808080808080ull) != 0) break;
-        for (int k = 0; k < 8; ++k) out.push_back(bytes[i + k]);
-        i += 8;
+        for (int k = 0; k < 8; ++k) to[at + k] = bytes[i + k];
+        at += 8, i += 8;
       }
       if (i == text.size()) break;
     }
@@ -271,7 +276,7 @@ bool append_utf16(std::u16string& out, std::string_view text) {
     if (needed == 0) {
       ++i;
       if (c < 0x80) {
-        out.push_back(c);
+        to[at++] = c;
       } else if (c >= 0xC2 && c <= 0xDF) {
         needed = 1, code = c & 0x1F;
       } else if (c >= 0xE0 && c <= 0xEF) {
@@ -283,14 +288,14 @@ bool append_utf16(std::u16string& out, std::string_view text) {
         if (c == 0xF4) upper = 0x8F;
         needed = 3, code = c & 0x07;
       } else {
-        out.push_back(u'\uFFFD');
+        to[at++] = u'\uFFFD';
         well_formed = false;
       }
       continue;
     }
     if (c < lower || c > upper) {
       // The sequence ends unfinished; this byte starts afresh.
-      out.push_back(u'\uFFFD');
+      to[at++] = u'\uFFFD';
       well_formed = false;
       needed = 0, lower = 0x80, upper = 0xBF;
       continue;
@@ -300,17 +305,18 @@ bool append_utf16(std::u16string& out, std::string_view text) {
     code = (code << 6) | (c & 0x3F);
     if (--needed == 0) {
       if (code < 0x10000) {
-        out.push_back(static_cast<char16_t>(code));
+        to[at++] = static_cast<char16_t>(code);
       } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        to[at++] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+        to[at++] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
       }
     }
   }
   if (needed != 0) {
-    out.push_back(u'\uFFFD');
+    to[at++] = u'\uFFFD';
     well_formed = false;
   }
+  out.resize(base + at);
   return well_formed;
 }
 
@@ -619,31 +625,50 @@ napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error
 }
 
 std::string utf8_of(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size() + units.size() / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t c = units[i];
+  // Written through a pointer into a buffer of one byte a unit, which is
+  // enough for ASCII (copied four units at a time) and grows only for the
+  // units that need more.
+  const std::size_t size = units.size();
+  std::string out(size, '\0');
+  char* to = out.data();
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < size;) {
+    while (i + 4 <= size) {
+      std::uint64_t four;
+      std::memcpy(&four, units.data() + i, 8);
+      if ((four & 0xFF80FF80FF80FF80ull) != 0) break;
+      for (int k = 0; k < 4; ++k) to[at + k] = static_cast<char>(units[i + k]);
+      at += 4, i += 4;
+    }
+    if (i == size) break;
+    const char32_t c = units[i++];
     if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-               units[i + 1] <= 0xDFFF) {
-      const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
+      to[at++] = static_cast<char>(c);
+      continue;
+    }
+    // At most three more bytes than units for this one, one for each after.
+    if (out.size() < at + 4 + (size - i)) {
+      out.resize(at + 4 + (size - i) + (size - i) / 2);
+      to = out.data();
+    }
+    if (c < 0x800) {
+      to[at++] = static_cast<char>(0xC0 | (c >> 6));
+      to[at++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i < size && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+      const char32_t code = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+      to[at++] = static_cast<char>(0xF0 | (code >> 18));
+      to[at++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      to[at++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      to[at++] = static_cast<char>(0x80 | (code & 0x3F));
     } else {
       // A lone surrogate becomes U+FFFD, as the engine writes it.
       const char32_t code = c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c;
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
+      to[at++] = static_cast<char>(0xE0 | (code >> 12));
+      to[at++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      to[at++] = static_cast<char>(0x80 | (code & 0x3F));
     }
   }
+  out.resize(at);
   return out;
 }
 
