@@ -8,9 +8,13 @@ namespace tavelle::memory {
 
 namespace {
 constexpr std::size_t kFirstBlock = 16 * 1024;
-// Blocks stop growing here: a tree's last block is at most this much too
-// large, and blocks of one size are easy to reuse.
-constexpr std::size_t kLargestBlock = 64 * 1024;
+// Blocks double up to kSmallBlocks while the arena holds less than
+// kSmallArena, so that the last block of a tree of a usual page is at most
+// that much too large; a larger tree goes on in blocks of up to
+// kLargestBlock, which the allocator hands out and takes back whole.
+constexpr std::size_t kSmallBlocks = 64 * 1024;
+constexpr std::size_t kSmallArena = 1024 * 1024;
+constexpr std::size_t kLargestBlock = 1024 * 1024;
 // AddressSanitizer must see each block end, so that a view that outlives
 // its tree is caught; the thread sanitizer build keeps the cache, whose
 // threads it checks.
@@ -24,7 +28,7 @@ constexpr std::size_t kLargestBlock = 64 * 1024;
 #if defined(TAVELLE_SANITIZE) && !defined(TAVELLE_THREAD_SANITIZER)
 constexpr std::size_t kCacheLimit = 0;
 #else
-constexpr std::size_t kCacheLimit = 4 * 1024 * 1024;
+constexpr std::size_t kCacheLimit = 2 * 1024 * 1024;
 #endif
 
 struct CachedBlock {
@@ -137,7 +141,8 @@ void* Arena::allocate_in_new_block(std::size_t size, std::size_t alignment) {
 
 void Arena::grow(std::size_t minimum) {
   std::size_t size = head_ == nullptr ? kFirstBlock : head_->size * 2;
-  if (size > kLargestBlock) size = kLargestBlock;
+  const std::size_t largest = reserved_ < kSmallArena ? kSmallBlocks : kLargestBlock;
+  if (size > largest) size = largest;
   if (size < minimum + sizeof(Block)) size = minimum + sizeof(Block);
   std::size_t cached_size = 0;
   void* memory = take_cached(minimum + sizeof(Block), cached_size);

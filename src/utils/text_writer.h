@@ -20,10 +20,17 @@ namespace tavelle {
 
 class TextWriter {
  public:
-  explicit TextWriter(std::size_t expected = 0, bool reuse = false) : reused_(reuse) {
-    if (reuse) text_.swap(spare());
+  explicit TextWriter(std::size_t expected = 0, bool reuse = false) : reused_(reuse && expected <= kSpareLimit) {
     if (expected < kMinimum) expected = kMinimum;
-    if (text_.size() < expected) text_.resize(expected);
+    // A text expected to be larger than a spare may be is written in a
+    // string of its own, which the result then is.
+    if (reused_) text_.swap(spare());
+    if (text_.size() < expected) {
+      // A fresh buffer: growing the spare would copy its stale bytes.
+      std::string fresh;
+      fresh.resize(expected);
+      text_.swap(fresh);
+    }
     at_ = text_.data();
     end_ = at_ + text_.size();
   }
@@ -34,7 +41,7 @@ class TextWriter {
   }
 
   // A thread keeps a spare buffer of at most this many bytes.
-  static constexpr std::size_t kSpareLimit = 2 * 1024 * 1024;
+  static constexpr std::size_t kSpareLimit = 1024 * 1024;
   static std::size_t spare_size() { return spare().size(); }
   // Frees this thread's spare buffer.
   static void release_spare() { std::string().swap(spare()); }

@@ -54,6 +54,10 @@ TEST(TextWriter, NestedWritersAndUntakenTextKeepTheSpareBounded) {
   const std::string huge(TextWriter::kSpareLimit + 1000, 'h');
   EXPECT_EQ(written(0, true, huge).size(), huge.size() + 4);
   EXPECT_LE(TextWriter::spare_size(), TextWriter::kSpareLimit);
+  // So is a text expected to be that long, and the spare stays as it was.
+  const std::size_t spare = TextWriter::spare_size();
+  EXPECT_EQ(written(TextWriter::kSpareLimit + 1, true, "x"), "x|end");
+  EXPECT_EQ(TextWriter::spare_size(), spare);
   TextWriter::release_spare();
   EXPECT_EQ(TextWriter::spare_size(), 0u);
 }
