@@ -396,6 +396,22 @@ void allocation_table(const std::vector<Corpus>& corpora) {
   }
 }
 
+// The stage groups of StageTimings, in their order.
+struct Stage {
+  const char* name;
+  double tavelle::StageTimings::*field;
+};
+const Stage kStages[] = {
+      {"parse", &tavelle::StageTimings::parse},
+      {"mdast passes", &tavelle::StageTimings::mdast_passes},
+      {"to hast", &tavelle::StageTimings::to_hast},
+      {"hast passes", &tavelle::StageTimings::hast_passes},
+      {"to html", &tavelle::StageTimings::to_html},
+      {"to program", &tavelle::StageTimings::to_program},
+      {"script passes", &tavelle::StageTimings::script_passes},
+      {"print", &tavelle::StageTimings::print},
+};
+
 // The memory of each stage of one compile: bytes allocated in it per input
 // byte (all pages), and its peak of live memory over the page size (pages
 // of 16 KB or more: the mean over them and the largest). Each compile starts
@@ -436,16 +452,8 @@ void stage_memory_table(const std::vector<Corpus>& corpora) {
   std::printf("|---|---|---|---|---|---|---|\n");
   for (const Corpus& corpus : corpora) {
     for (bool mdx : {true, false}) {
-      std::vector<StageMemory> rows = {
-          {"parse", &tavelle::StageTimings::parse},
-          {"mdast passes", &tavelle::StageTimings::mdast_passes},
-          {"to hast", &tavelle::StageTimings::to_hast},
-          {"hast passes", &tavelle::StageTimings::hast_passes},
-          {"to html", &tavelle::StageTimings::to_html},
-          {"to program", &tavelle::StageTimings::to_program},
-          {"script passes", &tavelle::StageTimings::script_passes},
-          {"print", &tavelle::StageTimings::print},
-      };
+      std::vector<StageMemory> rows;
+      for (const Stage& stage : kStages) rows.push_back({stage.name, stage.field});
       stage_memory = &rows;
       std::size_t large = 0;
       const Calls calls = calls_for(corpus, mdx);
@@ -549,20 +557,7 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
 
 void stage_table(const std::vector<Corpus>& corpora, int runs) {
   std::printf("\n## Stages: share of the compile time and MB/s of page text (median over runs)\n\n");
-  struct Row {
-    const char* name;
-    double tavelle::StageTimings::*field;
-  };
-  const Row rows[] = {
-      {"parse", &tavelle::StageTimings::parse},
-      {"mdast passes", &tavelle::StageTimings::mdast_passes},
-      {"to hast", &tavelle::StageTimings::to_hast},
-      {"hast passes", &tavelle::StageTimings::hast_passes},
-      {"to html", &tavelle::StageTimings::to_html},
-      {"to program", &tavelle::StageTimings::to_program},
-      {"script passes", &tavelle::StageTimings::script_passes},
-      {"print", &tavelle::StageTimings::print},
-  };
+  const auto& rows = kStages;
   std::printf("| corpus | mode | stage | share | MB/s | slower per byte than parse |\n|---|---|---|---|---|---|\n");
   for (const Corpus& corpus : corpora) {
     for (bool mdx : {true, false}) {
