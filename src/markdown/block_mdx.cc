@@ -215,18 +215,21 @@ bool BlockParser::may_be_flow(std::size_t container) {
     found = cache.flow.page_of.begin();
   }
   const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
-  // the page offset an expression needs the text to reach
-  std::size_t wanted = 0;
-  bool unclosed = false;
-  const ExpressionEnd expression_end = [&](std::size_t at) -> std::size_t {
-    std::size_t close = brace_close(cache.flow.page_of[at]);
+  struct Reach {
+    // the page offset an expression needs the text to reach
+    std::size_t wanted = 0;
+    bool unclosed = false;
+  } reach;
+  // (two pointers, so that the function holds it without an allocation)
+  const ExpressionEnd expression_end = [this, &reach](std::size_t at) -> std::size_t {
+    const std::vector<std::size_t>& map = flow_cache_.flow.page_of;
+    std::size_t close = brace_close(map[at]);
     if (close == npos) {
-      unclosed = true;
+      reach.unclosed = true;
       return npos;
     }
-    const std::vector<std::size_t>& map = cache.flow.page_of;
     if (close >= map.back()) {
-      wanted = close;
+      reach.wanted = close;
       return npos;
     }
     return static_cast<std::size_t>(std::lower_bound(map.begin(), map.end(), close) - map.begin());
@@ -235,7 +238,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
   while (true) {
     std::string_view t = cache.flow.text;
     std::size_t i = begin;
-    wanted = 0;
+    reach.wanted = 0;
     bool need_more = false;
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
@@ -264,11 +267,11 @@ bool BlockParser::may_be_flow(std::size_t container) {
       if (t[i] != '<' && t[i] != '{') return not_flow(cache.flow.page_of[i]);
     }
     // errors are left to the full reading, which reports them
-    if (!need_more || unclosed || !cache.flow.can_extend(src_.size())) return true;
+    if (!need_more || reach.unclosed || !cache.flow.can_extend(src_.size())) return true;
     do {
       extend_flow_text(cache.flow, container, lines, false);
       lines *= 2;
-    } while (cache.flow.page_of.back() <= wanted && cache.flow.can_extend(src_.size()));
+    } while (cache.flow.page_of.back() <= reach.wanted && cache.flow.can_extend(src_.size()));
   }
 }
 
@@ -289,11 +292,13 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     std::size_t start, end;  // in the flow text; end: after `>` or `}`
     JsxTagScan tag;
   };
-  FlowText flow;
+  // (the stores keep their room from line to line)
+  FlowText& flow = flow_text_;
   flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
   flow.page_of.resize(line_end_ - first_nonspace_ + 1);
   std::iota(flow.page_of.begin(), flow.page_of.end(), first_nonspace_);
   flow.next_line = line_end_;
+  flow.lazy_line = npos;
   std::size_t taken = 1;
   std::vector<Item> items;
   std::size_t i = 0;

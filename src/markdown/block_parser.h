@@ -419,6 +419,8 @@ class BlockParser {
     FlowText flow;
     bool valid = false;
   } flow_cache_;
+  // the text of the line being read as flow (see try_mdx_flow)
+  FlowText flow_text_;
   std::vector<std::size_t> brace_open_, brace_close_;
   bool braces_ready_ = false;
   bool try_esm_start(std::size_t& container);
