@@ -206,12 +206,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
     cache.valid = true;
     cache.container = innermost;
     // (the stores keep their room from attempt to attempt)
-    cache.flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
-    cache.flow.page_of.resize(line_end_ - first_nonspace_ + 1);
-    std::iota(cache.flow.page_of.begin(), cache.flow.page_of.end(), first_nonspace_);
-    cache.flow.next_line = line_end_;
-    cache.flow.lazy_line = npos;
-    cache.flow.lazy_opens_container = false;
+    cache.flow.restart(src_.substr(first_nonspace_, line_end_ - first_nonspace_), first_nonspace_, line_end_);
     found = cache.flow.page_of.begin();
   }
   const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
@@ -243,7 +238,7 @@ bool BlockParser::may_be_flow(std::size_t container) {
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
       if (c == '<' && k_.mdx_jsx_flow) {
-        JsxTagScan tag;
+        JsxTagScan& tag = judged_tag_;
         ScanError error;
         ScanStatus status = scan_jsx_tag(t, i, tag, error, &expression_end);
         if (status == ScanStatus::NotATag) return not_flow(cache.flow.page_of[i]);
@@ -287,33 +282,33 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   const std::size_t reach =
       !line_.all_matched && stack_.back().kind == BlockKind::Paragraph ? stack_.size() - 2 : container;
   if (!may_be_flow(reach)) return false;
-  struct Item {
-    bool expression;
-    std::size_t start, end;  // in the flow text; end: after `>` or `}`
-    JsxTagScan tag;
-  };
-  // (the stores keep their room from line to line)
   FlowText& flow = flow_text_;
-  flow.text.assign(src_.substr(first_nonspace_, line_end_ - first_nonspace_));
-  flow.page_of.resize(line_end_ - first_nonspace_ + 1);
-  std::iota(flow.page_of.begin(), flow.page_of.end(), first_nonspace_);
-  flow.next_line = line_end_;
-  flow.lazy_line = npos;
+  flow.restart(src_.substr(first_nonspace_, line_end_ - first_nonspace_), first_nonspace_, line_end_);
   std::size_t taken = 1;
-  std::vector<Item> items;
+  // the items found, the first `count` of `items` (whose stores are reused)
+  std::vector<FlowItem>& items = flow_items_;
+  std::size_t count = 0;
+  auto next_item = [&](bool expression, std::size_t start) -> FlowItem& {
+    if (count == items.size()) items.emplace_back();
+    FlowItem& item = items[count++];
+    item.expression = expression;
+    item.start = start;
+    item.end = 0;
+    return item;
+  };
   std::size_t i = 0;
   // Scan; when a tag or an expression runs past the text taken so far, take
   // as many lines again and scan anew (so the work stays linear).
   while (true) {
     std::string_view t = flow.text;
-    items.clear();
+    count = 0;
     i = 0;
     bool need_more = false;
     bool flow_line = true;
     while (true) {
       char c = i < t.size() ? t[i] : '\0';
       if (c == '<' && k_.mdx_jsx_flow) {
-        Item item{false, i, 0, {}};
+        FlowItem& item = next_item(false, i);
         ScanError error;
         ScanStatus status = scan_jsx_tag(t, i, item.tag, error);
         if (status == ScanStatus::NotATag) return not_flow(flow.page_of[i]);
@@ -337,7 +332,6 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
         }
         item.end = item.tag.end;
         i = item.end;
-        items.push_back(std::move(item));
       } else if (c == '{' && k_.mdx_expression_flow) {
         std::size_t close = scan_expression(t, i);
         if (close == npos) {
@@ -357,7 +351,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
           fail(c_, "Unexpected end of file in expression, expected a corresponding closing brace for `{`", src_.size());
           return true;
         }
-        items.push_back(Item{true, i, close + 1, {}});
+        next_item(true, i).end = close + 1;
         i = close + 1;
       } else {
         flow_line = false;
@@ -388,7 +382,8 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   const std::vector<std::size_t>& page_of = flow.page_of;
   auto to_page = [&page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; };
   std::string_view text_view = c_.copy(flow.text.substr(0, i));
-  for (Item& item : items) {
+  for (std::size_t k = 0; k < count; ++k) {
+    FlowItem& item = items[k];
     std::size_t item_start = to_page(item.start);
     std::size_t item_end = to_page(item.end - 1) + 1;
     if (item.expression) {

@@ -173,6 +173,26 @@ struct FlowText {
   bool can_extend(std::size_t page_size) const {
     return lazy_line == std::string_view::npos && next_line < page_size;
   }
+  // Starts again from `line`, which begins at `page_offset` and whose next
+  // line begins at `next`, as a new text would; the stores keep their room.
+  void restart(std::string_view line, std::size_t page_offset, std::size_t next) {
+    std::string kept_text = std::move(text);
+    std::vector<std::size_t> kept_map = std::move(page_of);
+    *this = FlowText{};
+    text = std::move(kept_text);
+    page_of = std::move(kept_map);
+    text.assign(line);
+    page_of.resize(line.size() + 1);
+    for (std::size_t i = 0; i < page_of.size(); ++i) page_of[i] = page_offset + i;
+    next_line = next;
+  }
+};
+
+// A tag or an expression of a line read as flow (see try_mdx_flow).
+struct FlowItem {
+  bool expression = false;
+  std::size_t start = 0, end = 0;  // in the flow text; end: after `>` or `}`
+  JsxTagScan tag;
 };
 
 // What a container's prefix does with the line.
@@ -419,8 +439,12 @@ class BlockParser {
     FlowText flow;
     bool valid = false;
   } flow_cache_;
-  // the text of the line being read as flow (see try_mdx_flow)
+  // the text of the line being read as flow and its items (see
+  // try_mdx_flow), kept with their room from line to line
   FlowText flow_text_;
+  std::vector<FlowItem> flow_items_;
+  // the tag may_be_flow judges, kept likewise
+  JsxTagScan judged_tag_;
   std::vector<std::size_t> brace_open_, brace_close_;
   bool braces_ready_ = false;
   bool try_esm_start(std::size_t& container);

@@ -40,7 +40,14 @@ class TagScanner {
       : t_(text), tag_(tag), error_(error), expression_end_(expression_end) {}
 
   ScanStatus run(std::size_t at) {
+    // a new tag, the stores of the name and the attributes keeping their room
+    std::string kept_name = std::move(tag_.name);
+    std::vector<JsxAttributeScan> kept_attributes = std::move(tag_.attributes);
+    kept_name.clear();
+    kept_attributes.clear();
     tag_ = JsxTagScan{};
+    tag_.name = std::move(kept_name);
+    tag_.attributes = std::move(kept_attributes);
     tag_.start = at;
     i_ = at + 1;
     // `a < b`: only Markdown white space makes the `<` text; inside a tag
