@@ -329,6 +329,11 @@ OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
     block.jsx_run_start = parent.kind == BlockKind::JsxFlow ? parent.jsx_run_start : index;
     stack_[block.jsx_run_start].jsx_run_end = index + 1;
   }
+  if (kind == BlockKind::FootnoteDefinition) {
+    const OpenBlock& parent = stack_[index - 1];
+    block.footnote_run_start = parent.kind == BlockKind::FootnoteDefinition ? parent.footnote_run_start : index;
+    stack_[block.footnote_run_start].footnote_run_end = index + 1;
+  }
   return block;
 }
 
@@ -453,6 +458,8 @@ void BlockParser::close_top() {
   bool blank = block.trailing_blank;
   if (is_markdown_container(block.kind)) --markdown_containers_;
   if (block.kind == BlockKind::JsxFlow) stack_[block.jsx_run_start].jsx_run_end = stack_.size() - 1;
+  if (block.kind == BlockKind::FootnoteDefinition)
+    stack_[block.footnote_run_start].footnote_run_end = stack_.size() - 1;
   stack_.pop_back();
   // blank lines inside a nested block quote stay there
   if (!stack_.empty() && blank && is_container(stack_.back().kind) && block.kind != BlockKind::BlockQuote &&
@@ -552,6 +559,18 @@ void BlockParser::run() {
 // A line is read in three phases: the prefixes of the open blocks it
 // continues, the blocks that start on it, and where its remaining text goes.
 void BlockParser::process_line() {
+  std::size_t text = line_start_;
+  while (text < content_end_ && is_space_or_tab(src_[text])) ++text;
+  const bool blank_line = text >= content_end_;
+  // a blank line after one that continued every open block and left
+  // nothing but lists, list items and footnote definitions open changes
+  // nothing but this (no paragraph or code is open before it): it is not
+  // read again through every one of them
+  if (blank_line && blank_lines_change_nothing_) {
+    footnote_item_interrupts_ = false;
+    return;
+  }
+  blank_lines_change_nothing_ = false;
   offset_ = line_start_;
   column_ = 0;
   partially_consumed_tab_ = false;
@@ -587,6 +606,20 @@ void BlockParser::process_line() {
 
   add_text_to_container();
   record_line_end(had_content);
+  if (blank_line && !line_.started && line_.container == stack_.size() - 1) blank_lines_change_nothing_ = only_items_open();
+}
+
+// Whether the open blocks are all lists, list items that hold something,
+// and footnote definitions (besides the page): a blank line continues each
+// of them without a change.
+bool BlockParser::only_items_open() const {
+  for (std::size_t i = 1; i < stack_.size(); ++i) {
+    const OpenBlock& block = stack_[i];
+    if (block.kind == BlockKind::List || block.kind == BlockKind::FootnoteDefinition) continue;
+    if (block.kind == BlockKind::ListItem && block.node->has_children()) continue;
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- phase 1: open blocks
@@ -598,8 +631,14 @@ void BlockParser::check_open_blocks() {
     PrefixMatch match = PrefixMatch::Matched;
     switch (block.kind) {
       case BlockKind::BlockQuote: match = parse_block_quote_prefix(); break;
-      case BlockKind::ListItem:
-      case BlockKind::FootnoteDefinition: match = parse_item_prefix(i); break;
+      case BlockKind::ListItem: match = parse_item_prefix(i); break;
+      case BlockKind::FootnoteDefinition:
+        match = parse_item_prefix(i);
+        // with no indentation left, the rest of the run goes on as this one
+        if (match == PrefixMatch::Matched && indent_ == 0 && !blank_ &&
+            stack_[i - 1].kind == BlockKind::FootnoteDefinition)
+          i = stack_[block.footnote_run_start].footnote_run_end - 1;
+        break;
       case BlockKind::CodeFenced: match = parse_code_fenced_prefix(i); break;
       case BlockKind::CodeIndented: match = parse_code_indented_prefix(); break;
       case BlockKind::Html: match = parse_html_prefix(block); break;

@@ -130,6 +130,11 @@ struct OpenBlock {
   // consuming anything; the first element of a run knows where it ends
   std::size_t jsx_run_start = 0;
   std::size_t jsx_run_end = 0;
+  // footnote definitions each right inside the one before: past the first,
+  // a line that has no indentation left continues all of them; the first
+  // of such a run knows where it ends
+  std::size_t footnote_run_start = 0;
+  std::size_t footnote_run_end = 0;
   // flow JSX: the tag name, and whether the closing tag was seen
   std::string jsx_name;
   // where the element's opening tag ends in the page
@@ -279,6 +284,11 @@ class BlockParser {
   // indented code is open), cleared on a line that ends a list item, kept
   // over lines that end a block quote or footnote definition.
   bool footnote_item_interrupts_ = false;
+  // The last line was blank, continued every open block and left only
+  // lists, list items and footnote definitions open: another blank line
+  // changes nothing but footnote_item_interrupts_ (it clears it).
+  bool blank_lines_change_nothing_ = false;
+  bool only_items_open() const;
   // start of the last line on which a footnote definition's indentation
   // was taken
   std::size_t footnote_indent_line_ = 0;
