@@ -12,7 +12,7 @@ constexpr std::size_t kFirstBlock = 16 * 1024;
 // kSmallArena, so that the last block of a tree of a usual page is at most
 // that much too large; a larger tree goes on in blocks of up to
 // kLargestBlock, which the allocator hands out and takes back whole.
-constexpr std::size_t kSmallBlocks = 64 * 1024;
+constexpr std::size_t kSmallBlocks = 128 * 1024;
 constexpr std::size_t kSmallArena = 1024 * 1024;
 constexpr std::size_t kLargestBlock = 1024 * 1024;
 // AddressSanitizer must see each block end, so that a view that outlives
