@@ -481,17 +481,31 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
 
 mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
                                  const std::function<std::size_t(std::size_t)>& to_page) {
-  std::vector<mdast::OffsetPair> pairs;
+  // most values lie on one line or a few: their pairs stay on the stack
+  constexpr std::size_t kFew = 8;
+  mdast::OffsetPair few[kFew];
+  std::vector<mdast::OffsetPair> more;
+  std::size_t count = 0;
+  auto add = [&](mdast::OffsetPair pair) {
+    if (count < kFew) {
+      few[count] = pair;
+    } else {
+      if (more.empty()) more.assign(few, few + kFew);
+      more.push_back(pair);
+    }
+    ++count;
+  };
   std::size_t expected = 0;
   for (std::size_t i = start; i < end; ++i) {
     std::size_t page = to_page(i);
-    if (pairs.empty() || page != expected) pairs.push_back({i - start, page});
+    if (count == 0 || page != expected) add({i - start, page});
     expected = page + 1;
   }
-  if (pairs.empty()) pairs.push_back({0, to_page(start)});
-  auto* out = context.document->arena.make_array<mdast::OffsetPair>(pairs.size());
-  std::copy(pairs.begin(), pairs.end(), out);
-  return mdast::OffsetMap(out, pairs.size());
+  if (count == 0) add({0, to_page(start)});
+  auto* out = context.document->arena.make_array<mdast::OffsetPair>(count);
+  const mdast::OffsetPair* pairs = count <= kFew ? few : more.data();
+  std::copy(pairs, pairs + count, out);
+  return mdast::OffsetMap(out, count);
 }
 
 std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,

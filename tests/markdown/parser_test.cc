@@ -274,6 +274,9 @@ TEST(Mdx, ValuesAcrossLinesSkipContainerPrefixesAndMapBackToThePage) {
   };
   const Case cases[] = {
       {"> {\n>   a +\n>   b\n> }\n", {"\na +\nb\n"}},
+      // more lines, and so more pieces of the page, than the map keeps on
+      // the stack
+      {"> {\n>   1\n>   2\n>   3\n>   4\n>   5\n>   6\n>   7\n>   8\n>   9\n> }\n", {"\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"}},
       {"- <Y\n    b={2 +\n    3}\n  />\n", {"2 +\n3"}},
       // a tab after `>` or in a list item's indentation is consumed in part
       {">\t{\n>\t\ta\n>\t}\n", {"\n\ta\n"}},
