@@ -52,37 +52,42 @@ bool fail(BindingError& error, napi_status status, std::string reason) {
   return false;
 }
 
-// Reads one property; on failure fills `error` (without the field suffix for
-// a missing field) and returns false. A field that is not `required` may be
-// missing: `type` is then undefined.
-bool read_property(napi_env env, napi_value object, const char* field, napi_value& value, napi_valuetype& type,
-                   BindingError& error, bool required = true) {
-  const std::string suffix = std::string(" on CompileOptions.") + field;
+// Reads one property; on failure fills `error` and returns false.
+bool read_property(napi_env env, napi_value object, const char* field, napi_value& value, BindingError& error) {
   napi_status status = napi_get_named_property(env, object, field, &value);
   if (status != napi_ok) {
-    return fail(error, status, std::string("Failed to get property with field `") + field + "`" + suffix);
-  }
-  status = napi_typeof(env, value, &type);
-  if (status != napi_ok) return fail(error, status, suffix);
-  if (type == napi_undefined && required) {
-    return fail(error, napi_invalid_arg, std::string("Missing field `") + field + "`");
+    return fail(error, status,
+                std::string("Failed to get property with field `") + field + "` on CompileOptions." + field);
   }
   return true;
 }
 
-bool convert_string(napi_env env, napi_value value, napi_valuetype type, const char* field, std::string& out,
-                    BindingError& error) {
+// After a conversion failed with `status`: a missing field (undefined) keeps
+// its default when it is not `required` (true) and is an error when it is;
+// anything else is of the wrong type. The type is only looked at here, so
+// that a field of the right type costs its conversion alone.
+bool missing_or_wrong(napi_env env, napi_value value, const char* field, bool required, napi_status status,
+                      const char* expected, BindingError& error) {
   const std::string suffix = std::string(" on CompileOptions.") + field;
+  napi_valuetype type = napi_undefined;
+  napi_status typed = napi_typeof(env, value, &type);
+  if (typed != napi_ok) return fail(error, typed, suffix);
+  if (type == napi_undefined) {
+    return !required || fail(error, napi_invalid_arg, std::string("Missing field `") + field + "`");
+  }
+  return fail(error, status, std::string("Expected ") + expected + ", got " + describe(env, value, type) + suffix);
+}
+
+bool convert_string(napi_env env, napi_value value, const char* field, bool required, std::string& out,
+                    BindingError& error) {
   std::size_t length = 0;
   napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  if (status != napi_ok) {
-    return fail(error, status, "Expected a string, got " + describe(env, value, type) + suffix);
-  }
+  if (status != napi_ok) return missing_or_wrong(env, value, field, required, status, "a string", error);
   out.assign(length, '\0');
   std::size_t copied = 0;
   status = napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied);
   if (status != napi_ok) {
-    return fail(error, status, "Failed to read the string" + suffix);
+    return fail(error, status, std::string("Failed to read the string on CompileOptions.") + field);
   }
   out.resize(copied);
   return true;
@@ -90,61 +95,40 @@ bool convert_string(napi_env env, napi_value value, napi_valuetype type, const c
 
 // The same string as UTF-16: a plain copy out of the engine, so that the
 // UTF-8 encoding can happen later, off the main thread (utf8_of).
-bool convert_units(napi_env env, napi_value value, napi_valuetype type, const char* field, Utf16Text& out,
+bool convert_units(napi_env env, napi_value value, const char* field, bool required, Utf16Text& out,
                    BindingError& error) {
-  const std::string suffix = std::string(" on CompileOptions.") + field;
   std::size_t length = 0;
   napi_status status = napi_get_value_string_utf16(env, value, nullptr, 0, &length);
-  if (status != napi_ok) {
-    return fail(error, status, "Expected a string, got " + describe(env, value, type) + suffix);
-  }
+  if (status != napi_ok) return missing_or_wrong(env, value, field, required, status, "a string", error);
   out.data = std::make_unique_for_overwrite<char16_t[]>(length + 1);
   status = napi_get_value_string_utf16(env, value, out.data.get(), length + 1, &out.size);
   if (status != napi_ok) {
-    return fail(error, status, "Failed to read the string" + suffix);
+    return fail(error, status, std::string("Failed to read the string on CompileOptions.") + field);
   }
   return true;
 }
 
-bool convert_bool(napi_env env, napi_value value, napi_valuetype type, const char* field, bool& out,
+bool convert_bool(napi_env env, napi_value value, const char* field, bool required, bool& out,
                   BindingError& error) {
   napi_status status = napi_get_value_bool(env, value, &out);
-  if (status != napi_ok) {
-    return fail(error, status,
-                "Expected a boolean, got " + describe(env, value, type) + " on CompileOptions." + field);
-  }
+  if (status != napi_ok) return missing_or_wrong(env, value, field, required, status, "a boolean", error);
   return true;
 }
 
-bool read_string(napi_env env, napi_value object, const char* field, std::string& out, BindingError& error) {
+// Reads a field with `convert`; one that is not `required` may be missing
+// (undefined), which keeps the default in `out`.
+template <typename T, typename Convert>
+bool read_field(napi_env env, napi_value object, const char* field, T& out, BindingError& error, Convert convert,
+                bool required = true) {
   napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  return read_property(env, object, field, value, type, error) && convert_string(env, value, type, field, out, error);
+  return read_property(env, object, field, value, error) && convert(env, value, field, required, out, error);
 }
 
 // Reads the page text into `units` when given (left for utf8_of), otherwise
 // into `text`.
 bool read_value(napi_env env, napi_value object, std::string& text, Utf16Text* units, BindingError& error) {
-  if (units == nullptr) return read_string(env, object, "value", text, error);
-  napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  return read_property(env, object, "value", value, type, error) &&
-         convert_units(env, value, type, "value", *units, error);
-}
-
-bool read_bool(napi_env env, napi_value object, const char* field, bool& out, BindingError& error) {
-  napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  return read_property(env, object, field, value, type, error) && convert_bool(env, value, type, field, out, error);
-}
-
-// An optional field: `undefined` keeps the default in `out`.
-template <typename T, typename Convert>
-bool read_optional(napi_env env, napi_value object, const char* field, T& out, BindingError& error, Convert convert) {
-  napi_value value = nullptr;
-  napi_valuetype type = napi_undefined;
-  if (!read_property(env, object, field, value, type, error, false)) return false;
-  return type == napi_undefined || convert(env, value, type, field, out, error);
+  if (units == nullptr) return read_field(env, object, "value", text, error, convert_string);
+  return read_field(env, object, "value", *units, error, convert_units);
 }
 
 bool is_ascii(std::string_view text) {
@@ -514,12 +498,12 @@ std::optional<CompileOptions> read_page_options(napi_env env, napi_value argumen
                                                 BindingError& error, Utf16Text* value_units) {
   CompileOptions options;
   if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
-  if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
-  if (!read_optional(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
-  if (!read_optional(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
+  if (!read_field(env, argument, "filepath", options.filepath, error, convert_string)) return std::nullopt;
+  if (!read_field(env, argument, "development", options.development, error, convert_bool, false)) return std::nullopt;
+  if (!read_field(env, argument, "root", options.root, error, convert_string, false)) return std::nullopt;
   references = false;
-  if (!read_optional(env, argument, "references", references, error, convert_bool)) return std::nullopt;
-  if (!read_optional(env, argument, "sourceMap", options.source_map, error, convert_bool)) return std::nullopt;
+  if (!read_field(env, argument, "references", references, error, convert_bool, false)) return std::nullopt;
+  if (!read_field(env, argument, "sourceMap", options.source_map, error, convert_bool, false)) return std::nullopt;
   return options;
 }
 
@@ -566,9 +550,9 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
                                            Utf16Text* value_units) {
   CompileOptions options;
   if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
-  if (!read_string(env, argument, "filepath", options.filepath, error)) return std::nullopt;
-  if (!read_bool(env, argument, "development", options.development, error)) return std::nullopt;
-  if (!read_string(env, argument, "root", options.root, error)) return std::nullopt;
+  if (!read_field(env, argument, "filepath", options.filepath, error, convert_string)) return std::nullopt;
+  if (!read_field(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
+  if (!read_field(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
   return options;
 }
 
