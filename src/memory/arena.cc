@@ -124,9 +124,17 @@ Arena::~Arena() {
   if (head_ == nullptr) return;
   totals.reserved += reserved_;
   totals.used += bytes_used();
+  // The blocks of a big tree go back to the allocator, which reuses memory
+  // of that size better than the cache (a cache that kept some of them cost
+  // a big page more fresh pages touched).
+  const bool keep = reserved_ < kSmallArena;
   while (head_ != nullptr) {
     Block* previous = head_->previous;
-    give_back(head_, head_->size);
+    if (keep) {
+      give_back(head_, head_->size);
+    } else {
+      deallocate(head_);
+    }
     head_ = previous;
   }
 }

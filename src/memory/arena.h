@@ -82,8 +82,9 @@ struct ArenaTotals {
 };
 ArenaTotals& arena_totals();
 
-// Blocks that die with an arena are kept for the next arenas of the same
-// thread, up to this many bytes in all; the rest go back to the allocator.
+// Blocks that die with an arena of a usual size (under 1 MB) are kept for
+// the next arenas of the same thread, up to this many bytes in all; the
+// rest, and the blocks of bigger arenas, go back to the allocator.
 // AddressSanitizer builds keep none, so that every block's end is seen.
 std::size_t block_cache_limit();
 // The bytes the block cache of this thread holds now.

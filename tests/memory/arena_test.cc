@@ -86,14 +86,21 @@ TEST(Arena, BlocksOfADeadArenaServeTheNextOneWithinTheCacheLimit) {
   EXPECT_GT(arena_totals().reused, before.reused);
 
   {
-    std::vector<Arena> arenas(8);
+    // Usual trees, more of them than the cache keeps.
+    std::vector<Arena> arenas(16);
     for (Arena& arena : arenas) {
-      while (arena.bytes_reserved() < block_cache_limit()) arena.allocate(1024);
+      while (arena.bytes_reserved() < 512 * 1024) arena.allocate(1024);
     }
   }
   EXPECT_LE(block_cache_bytes(), block_cache_limit());
   EXPECT_GT(block_cache_bytes(), block_cache_limit() / 2);
   release_block_cache();
+  EXPECT_EQ(block_cache_bytes(), 0u);
+  {
+    // A big tree's blocks go back to the allocator.
+    Arena big;
+    while (big.bytes_reserved() < 4 * block_cache_limit()) big.allocate(1024);
+  }
   EXPECT_EQ(block_cache_bytes(), 0u);
 }
 
