@@ -79,7 +79,7 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"- nesting", false, [](std::size_t n) { return repeat("- ", n) + "a\n"; }},
       // lines that every one of many open containers continues for free
       {"blank lines in deep lists", false, [](std::size_t n) { return repeat("- ", n / 4) + "a\n" + repeat("\n", n / 2); }},
-      {"lines in nested footnotes", false, [](std::size_t n) { return repeat("[^a]: ", n / 12) + "a\n" + repeat("    b\n", n / 12); }},
+      {"lines in nested footnotes", false, [](std::size_t n) { return repeat("[^a]: ", n / 12) + "a\n" + repeat("    b\n\n", n / 14); }},
       {"lazy lines in deep quotes", false, [](std::size_t n) { return repeat(">", 1000) + " a\n" + repeat("b\n", n); }},
       {"list lines, each deeper", false, [](std::size_t n) {
          std::string s;

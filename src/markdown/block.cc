@@ -325,6 +325,7 @@ OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   block.in_footnote = stack_[index - 1].in_footnote || kind == BlockKind::FootnoteDefinition;
   block.in_quote = stack_[index - 1].in_quote || kind == BlockKind::BlockQuote;
   if (kind == BlockKind::JsxFlow) {
+    ++open_jsx_flow_;
     const OpenBlock& parent = stack_[index - 1];
     block.jsx_run_start = parent.kind == BlockKind::JsxFlow ? parent.jsx_run_start : index;
     stack_[block.jsx_run_start].jsx_run_end = index + 1;
@@ -457,7 +458,10 @@ void BlockParser::close_top() {
   }
   bool blank = block.trailing_blank;
   if (is_markdown_container(block.kind)) --markdown_containers_;
-  if (block.kind == BlockKind::JsxFlow) stack_[block.jsx_run_start].jsx_run_end = stack_.size() - 1;
+  if (block.kind == BlockKind::JsxFlow) {
+    stack_[block.jsx_run_start].jsx_run_end = stack_.size() - 1;
+    --open_jsx_flow_;
+  }
   if (block.kind == BlockKind::FootnoteDefinition)
     stack_[block.footnote_run_start].footnote_run_end = stack_.size() - 1;
   stack_.pop_back();
@@ -611,15 +615,13 @@ void BlockParser::process_line() {
 
 // Whether the open blocks are all lists, list items that hold something,
 // and footnote definitions (besides the page): a blank line continues each
-// of them without a change.
+// of them without a change. After a blank line, only flow JSX and the top
+// can be anything else (a leaf is open only at the top, a block quote
+// does not go on over a blank line, and only the top item can be empty).
 bool BlockParser::only_items_open() const {
-  for (std::size_t i = 1; i < stack_.size(); ++i) {
-    const OpenBlock& block = stack_[i];
-    if (block.kind == BlockKind::List || block.kind == BlockKind::FootnoteDefinition) continue;
-    if (block.kind == BlockKind::ListItem && block.node->has_children()) continue;
-    return false;
-  }
-  return true;
+  const OpenBlock& top = stack_.back();
+  return open_jsx_flow_ == 0 &&
+         (top.kind == BlockKind::FootnoteDefinition || (top.kind == BlockKind::ListItem && top.node->has_children()));
 }
 
 // ---------------------------------------------------------------- phase 1: open blocks
@@ -634,8 +636,9 @@ void BlockParser::check_open_blocks() {
       case BlockKind::ListItem: match = parse_item_prefix(i); break;
       case BlockKind::FootnoteDefinition:
         match = parse_item_prefix(i);
-        // with no indentation left, the rest of the run goes on as this one
-        if (match == PrefixMatch::Matched && indent_ == 0 && !blank_ &&
+        // on a blank line, or with no indentation left, the rest of the run
+        // goes on as this one
+        if (match == PrefixMatch::Matched && (blank_ || indent_ == 0) &&
             stack_[i - 1].kind == BlockKind::FootnoteDefinition)
           i = stack_[block.footnote_run_start].footnote_run_end - 1;
         break;

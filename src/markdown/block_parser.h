@@ -289,6 +289,7 @@ class BlockParser {
   // changes nothing but footnote_item_interrupts_ (it clears it).
   bool blank_lines_change_nothing_ = false;
   bool only_items_open() const;
+  std::size_t open_jsx_flow_ = 0;
   // start of the last line on which a footnote definition's indentation
   // was taken
   std::size_t footnote_indent_line_ = 0;
