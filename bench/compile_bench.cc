@@ -11,11 +11,12 @@
 //   5. the cost of a source map: the whole compile with the map against
 //      the same compile without.
 //
-//   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--loop N [--source-maps]]
+//   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--loop N [--source-maps] [--md | --mdx]]
 //                 [--parse-loop N [--md | --mdx]] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
-// (with `--source-maps`, each with its source map); `--parse-loop N` only
+// (with `--source-maps`, each with its source map; `--md` or `--mdx`: in
+// that mode only); `--parse-loop N` only
 // parses every page N times in both modes (`--cmark-parse-loop N`: with
 // cmark-gfm's parser, as many pages; `--md` or `--mdx`: in that mode only,
 // cmark-gfm once per page per round). `--parser` prints only the table
@@ -648,6 +649,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < loop; ++r) {
       for (const Corpus& corpus : corpora) {
         for (bool mdx : {true, false}) {
+          if (loop_mode != 0 && mdx != (loop_mode == 2)) continue;
           time_compile(loop_maps ? with_source_maps(calls_for(corpus, mdx)) : calls_for(corpus, mdx));
         }
       }

@@ -1,8 +1,14 @@
 #include "compiler/printer.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "compiler/script_utils.h"
 #include "ecmascript/printer.h"
@@ -227,6 +233,32 @@ Printed splice(const Printed& outer, const std::vector<Printed>& printed) {
   return out;
 }
 
+// The offset of the first byte at or after `i` that is not ASCII, or the
+// text's size: sixty-four bytes at a time, then sixteen (SSE2), then eight.
+std::size_t skip_ascii(std::string_view text, std::size_t i) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+  while (i + 64 <= size) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)), _mm_or_si128(load(i + 32), load(i + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+    i += 64;
+  }
+  for (; i + 16 <= size; i += 16) {
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(load(i)));
+    if (high != 0) return i + static_cast<std::size_t>(std::countr_zero(high));
+  }
+#endif
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
+}
+
 // Replaces every byte sequence that is not UTF-8 by U+FFFD; the mappings
 // move with the bytes they point at.
 std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
@@ -238,20 +270,8 @@ std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
   std::string out;
   std::vector<std::size_t> replaced;  // offsets of the bytes replaced
   while (i < text.size()) {
-    // Runs of ASCII, thirty-two bytes at a time, then eight.
     if (valid) {
-      while (i + 32 <= text.size()) {
-        std::uint64_t words[4];
-        std::memcpy(words, text.data() + i, 32);
-        if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) != 0) break;
-        i += 32;
-      }
-      while (i + 8 <= text.size()) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        i += 8;
-      }
+      i = skip_ascii(text, i);
       if (i >= text.size()) break;
     }
     unsigned char c = static_cast<unsigned char>(text[i]);

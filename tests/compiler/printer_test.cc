@@ -68,6 +68,23 @@ TEST(PrintProgram, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   EXPECT_EQ(converted_code(root(p(t("a\xFF" "b\xC3")))), "<><p>{\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"}</p></>;\n");
 }
 
+// The ASCII runs are skipped in blocks: a byte that is not ASCII is found
+// wherever it stands in or after a block, whether it starts a valid
+// character (kept) or not (replaced).
+TEST(PrintProgram, NonAsciiBytesAreFoundWhereverTheyStand) {
+  const std::string prefix = "<><p>{\"";
+  for (std::size_t at = 0; at < 150; ++at) {
+    const std::string before(at, 'x');
+    const std::string after(150 - at, 'y');
+    EXPECT_EQ(converted_code(root(p(t(before + "\xC3\xA9" + after)))),
+              prefix + before + "\xC3\xA9" + after + "\"}</p></>;\n")
+        << at;
+    EXPECT_EQ(converted_code(root(p(t(before + "\xFF" + after)))),
+              prefix + before + "\xEF\xBF\xBD" + after + "\"}</p></>;\n")
+        << at;
+  }
+}
+
 }  // namespace
 }  // namespace tavelle
 
