@@ -137,18 +137,20 @@ class Rewriter : public ecmascript::Walker {
   }
   // Elements made from Markdown share one name node per tag (see
   // hastToProgram): once one of them is rewritten, the others of the tag
-  // take the same member without looking at the name again. Cleared when a
-  // function scope opens or closes, so a hit always belongs to the current
-  // record.
+  // take the same member without looking at the name again. Forgotten when
+  // a function scope opens or closes (a hit is only taken from the current
+  // generation), so a hit always belongs to the current record.
   struct NameHit {
     const Node* name = nullptr;
     Node* member = nullptr;
+    std::uint32_t generation = 0;
   };
   static constexpr std::size_t kNameHits = 64;
   static std::size_t name_hit_slot(const Node* name) {
     return (reinterpret_cast<std::uintptr_t>(name) / alignof(Node)) % kNameHits;
   }
   std::array<NameHit, kNameHits> name_hits_{};
+  std::uint32_t hit_generation_ = 1;
   std::vector<Node*> plain_;  // rename_plain's elements to go
   bool needs_provider_ = false;
   bool needs_missing_ = false;
@@ -156,7 +158,7 @@ class Rewriter : public ecmascript::Walker {
 
 void Rewriter::enter_scope(Scope& scope) {
   if (!scope.function) return;
-  name_hits_.fill({});
+  ++hit_generation_;
   auto record = std::make_unique<FunctionRecord>();
   const Node* owner = scope.owner;
   if (owner != nullptr &&
@@ -169,7 +171,7 @@ void Rewriter::enter_scope(Scope& scope) {
 
 void Rewriter::leave_scope(Scope& scope) {
   if (!scope.function) return;
-  name_hits_.fill({});
+  ++hit_generation_;
   std::unique_ptr<FunctionRecord> record = std::move(records_.back());
   records_.pop_back();
   // The module scope is never rewritten itself.
@@ -221,7 +223,7 @@ void Rewriter::jsx_element(Node* element) {
   const bool authored = element->has(ecmascript::kAuthoredJsx);
   if (!authored) {
     const NameHit& hit = name_hits_[name_hit_slot(name)];
-    if (hit.name == name) {
+    if (hit.name == name && hit.generation == hit_generation_) {
       opening->a = hit.member;
       if (element->b != nullptr) element->b->a = hit.member;
       return;
@@ -239,7 +241,7 @@ void Rewriter::jsx_element(Node* element) {
         Node* member = components_member(name->str);
         opening->a = member;
         if (element->b != nullptr) element->b->a = member;
-        name_hits_[name_hit_slot(name)] = {name, member};
+        name_hits_[name_hit_slot(name)] = {name, member, hit_generation_};
       }
       return;
     }
