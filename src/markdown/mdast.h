@@ -163,11 +163,12 @@ constexpr FieldGroup field_group_of(NodeType type) {
     default: return FieldGroup::None;
   }
 }
-constexpr std::size_t kNodeTypeCount = static_cast<std::size_t>(NodeType::MdxJsxTextElement) + 1;
-// A table rather than the switch: the accessors ask on every read.
-constexpr std::array<FieldGroup, kNodeTypeCount> kFieldGroups = [] {
-  std::array<FieldGroup, kNodeTypeCount> groups{};
-  for (std::size_t i = 0; i < kNodeTypeCount; ++i) groups[i] = field_group_of(static_cast<NodeType>(i));
+// A table rather than the switch: the accessors ask on every read. (One
+// entry for every value of the type's byte, so that a kind added at the
+// end needs nothing here.)
+constexpr std::array<FieldGroup, 256> kFieldGroups = [] {
+  std::array<FieldGroup, 256> groups{};
+  for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = field_group_of(static_cast<NodeType>(i));
   return groups;
 }();
 }  // namespace detail
