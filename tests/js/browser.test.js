@@ -161,6 +161,12 @@ test('the same from the Vite dev server, rendered on request', async () => {
     logLevel: 'silent',
     plugins: [mdx({ root: path.join(repo, 'examples') }), pages],
     server: { host: '127.0.0.1', port: 0, strictPort: false },
+    // The dependency scan does not read the Markdown pages, so the imports
+    // their compiled modules add would be found on the first request, and the
+    // optimizer's rerun then answers that request with 504: bundle them first.
+    optimizeDeps: {
+      include: ['react', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'react-dom/client', '@mdx-js/react'],
+    },
   });
   await dev.listen();
   try {
