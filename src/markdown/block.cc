@@ -563,18 +563,18 @@ void BlockParser::run() {
 // A line is read in three phases: the prefixes of the open blocks it
 // continues, the blocks that start on it, and where its remaining text goes.
 void BlockParser::process_line() {
-  std::size_t text = line_start_;
-  while (text < content_end_ && is_space_or_tab(src_[text])) ++text;
-  const bool blank_line = text >= content_end_;
   // a blank line after one that continued every open block and left
   // nothing but lists, list items and footnote definitions open changes
   // nothing but this (no paragraph or code is open before it): it is not
   // read again through every one of them
-  if (blank_line && blank_lines_change_nothing_) {
-    footnote_item_interrupts_ = false;
-    return;
+  if (blank_lines_change_nothing_) {
+    blank_lines_change_nothing_ = false;
+    if (whitespace_only(line_start_, content_end_)) {
+      blank_lines_change_nothing_ = true;
+      footnote_item_interrupts_ = false;
+      return;
+    }
   }
-  blank_lines_change_nothing_ = false;
   offset_ = line_start_;
   column_ = 0;
   partially_consumed_tab_ = false;
@@ -610,7 +610,8 @@ void BlockParser::process_line() {
 
   add_text_to_container();
   record_line_end(had_content);
-  if (blank_line && !line_.started && line_.container == stack_.size() - 1) blank_lines_change_nothing_ = only_items_open();
+  if (blank_ && !line_.started && only_items_open() && whitespace_only(line_start_, content_end_))
+    blank_lines_change_nothing_ = true;
 }
 
 // Whether the open blocks are all lists, list items that hold something,
@@ -618,6 +619,11 @@ void BlockParser::process_line() {
 // of them without a change. After a blank line, only flow JSX and the top
 // can be anything else (a leaf is open only at the top, a block quote
 // does not go on over a blank line, and only the top item can be empty).
+bool BlockParser::whitespace_only(std::size_t from, std::size_t to) const {
+  while (from < to && is_space_or_tab(src_[from])) ++from;
+  return from >= to;
+}
+
 bool BlockParser::only_items_open() const {
   const OpenBlock& top = stack_.back();
   return open_jsx_flow_ == 0 &&

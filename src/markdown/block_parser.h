@@ -289,6 +289,7 @@ class BlockParser {
   // changes nothing but footnote_item_interrupts_ (it clears it).
   bool blank_lines_change_nothing_ = false;
   bool only_items_open() const;
+  bool whitespace_only(std::size_t from, std::size_t to) const;
   std::size_t open_jsx_flow_ = 0;
   // start of the last line on which a footnote definition's indentation
   // was taken
