@@ -9,6 +9,9 @@
 // the CPU time per page of the main thread (where every result is turned
 // into JavaScript values, so it bounds the scaling) and of the whole process:
 // both move much less with the machine's load than the wall-clock rates.
+// The last column says how loaded the machine was: the time the process's
+// threads were ready to run but waited for a CPU, against the time they ran
+// (0% on an idle machine; far above, and the speed-ups measure the machine).
 //
 //   node bench/pool_bench.js [--runs N] [--rounds PASSES] [--threads 1,2,4,8] [--mdx] [FILE.jsonl ...]
 
@@ -43,11 +46,13 @@ async function child(files, rounds, mdx) {
   const pass = () => Promise.all(options.map((o) => compile(o).catch(() => null)));
   await pass(); // warm-up
   const mainBefore = mainThreadNs();
+  const tasksBefore = threadTimes();
   const cpuBefore = process.cpuUsage();
   const start = process.hrtime.bigint();
   for (let r = 0; r < rounds; r++) await pass();
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const mainNs = mainThreadNs() - mainBefore;
+  const tasksAfter = threadTimes();
   const cpu = process.cpuUsage(cpuBefore);
   const bytes = pages.reduce((n, p) => n + Buffer.byteLength(p.source), 0) * rounds;
   const count = pages.length * rounds;
@@ -58,6 +63,7 @@ async function child(files, rounds, mdx) {
       bytes,
       mainUs: mainNs / 1e3 / count,
       cpuUs: (cpu.user + cpu.system) / count,
+      waitShare: (tasksAfter.wait - tasksBefore.wait) / (tasksAfter.run - tasksBefore.run),
     }) + '\n',
   );
 }
@@ -70,6 +76,27 @@ function mainThreadNs() {
   } catch {
     return NaN;
   }
+}
+
+// The nanoseconds all threads of the process have run and have waited,
+// ready, for a CPU (NaN where Linux's scheduler statistics are missing).
+function threadTimes() {
+  let run = 0;
+  let wait = 0;
+  try {
+    for (const task of fs.readdirSync('/proc/self/task')) {
+      try {
+        const [ran, waited] = fs.readFileSync(`/proc/self/task/${task}/schedstat`, 'utf8').split(' ').map(Number);
+        run += ran;
+        wait += waited;
+      } catch {
+        // the thread ended in between
+      }
+    }
+  } catch {
+    return { run: NaN, wait: NaN };
+  }
+  return { run, wait };
 }
 
 function median(values) {
@@ -111,25 +138,28 @@ function main() {
   const rates = new Map(threads.map((n) => [n, []]));
   const mainUs = new Map(threads.map((n) => [n, []]));
   const cpuUs = new Map(threads.map((n) => [n, []]));
+  const waitShare = new Map(threads.map((n) => [n, []]));
   for (let r = 0; r < runs; r++) {
     for (const n of threads) {
       const m = measure(n);
       rates.get(n).push(m.pages / m.seconds);
       mainUs.get(n).push(m.mainUs);
       cpuUs.get(n).push(m.cpuUs);
+      waitShare.get(n).push(m.waitShare);
     }
   }
   const base = rates.get(threads[0]);
   process.stdout.write(`# pool_bench: ${mdx ? 'mdx' : 'md'}, ${runs} runs, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}\n\n`);
   process.stdout.write(
-    '| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N | main thread µs/page (median) | all threads µs/page (median) |\n' +
-      '|---|---|---|---|---|---|---|\n',
+    '| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N | main thread µs/page (median) | all threads µs/page (median) | waited for a CPU (median) |\n' +
+      '|---|---|---|---|---|---|---|---|\n',
   );
   for (const n of threads) {
     const speedups = rates.get(n).map((rate, r) => rate / base[r]);
     process.stdout.write(
       `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ` +
-        `${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} | ${median(mainUs.get(n)).toFixed(1)} | ${median(cpuUs.get(n)).toFixed(0)} |\n`,
+        `${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} | ${median(mainUs.get(n)).toFixed(1)} | ${median(cpuUs.get(n)).toFixed(0)} | ` +
+        `${(100 * median(waitShare.get(n))).toFixed(0)}% |\n`,
     );
   }
 }
