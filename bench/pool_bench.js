@@ -3,9 +3,9 @@
 
 // Scaling of `compile()` on the libuv thread pool, through the addon: the
 // page fixtures compiled with UV_THREADPOOL_SIZE = 1, 2, 4 and 8, each in its
-// own Node process, every page of a run in flight at once. The speed-up is
-// the pages per second on N threads over those on one, measured in the same
-// run; the table gives the minimum and the median over the runs. Beside it,
+// own Node process, as many compilations in flight as there are pages. The
+// speed-up is the pages per second on N threads over those on one, measured
+// in the same run; the table gives the minimum and the median over the runs. Beside it,
 // the CPU time per page of the main thread (where every result is turned
 // into JavaScript values, so it bounds the scaling) and of the whole process:
 // both move much less with the machine's load than the wall-clock rates.
@@ -33,7 +33,7 @@ function loadPages(files) {
 }
 
 // One measurement inside a child process: the seconds that `rounds` passes
-// over all pages take, all compilations of a pass in flight together.
+// over all pages take.
 async function child(files, rounds, mdx) {
   const { compile } = require('../index.js');
   const pages = loadPages(files);
@@ -43,13 +43,27 @@ async function child(files, rounds, mdx) {
     development: false,
     root: 'docs',
   }));
-  const pass = () => Promise.all(options.map((o) => compile(o).catch(() => null)));
-  await pass(); // warm-up
+  // The pages in turn as one stream, as many in flight as there are pages:
+  // each compilation that ends starts the next, so the pool never waits at a
+  // barrier for the last, longest pages of a pass (that measured the tail).
+  const stream = (count) =>
+    new Promise((resolve) => {
+      let started = 0;
+      let ended = 0;
+      const next = () => {
+        if (started === count) return;
+        compile(options[started++ % options.length])
+          .catch(() => null)
+          .then(() => (++ended === count ? resolve() : next()));
+      };
+      for (let i = 0; i < Math.min(options.length, count); i++) next();
+    });
+  await stream(options.length); // warm-up
   const mainBefore = mainThreadNs();
   const tasksBefore = threadTimes();
   const cpuBefore = process.cpuUsage();
   const start = process.hrtime.bigint();
-  for (let r = 0; r < rounds; r++) await pass();
+  await stream(options.length * rounds);
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const mainNs = mainThreadNs() - mainBefore;
   const tasksAfter = threadTimes();
