@@ -351,14 +351,9 @@ class Builder {
   explicit Builder(memory::Arena& arena) : arena_(arena) {}
   memory::Arena& arena() { return arena_; }
 
-  // Inline: every node of a page's program is made here. The node is
-  // copied from an empty one, which compiles to a few wide stores; a
-  // value-initialized node is cleared with `rep stos`, slow to start.
+  // Inline: every node of a page's program is made here.
   Node* node(NodeKind kind, SourceSpan span = {}) {
-    static constexpr Node kEmpty{};
-    void* at = arena_.allocate(sizeof(Node), alignof(Node));
-    std::memcpy(at, &kEmpty, sizeof(Node));
-    Node* n = std::launder(static_cast<Node*>(at));
+    Node* n = arena_.make_blank<Node>();
     n->kind = kind;
     n->span = span;
     return n;

@@ -136,14 +136,8 @@ struct Tree {
 
 namespace detail {
 
-// The node is copied from an empty one, which compiles to a few wide
-// stores; a value-initialized node is cleared with `rep stos`, slow to
-// start.
 inline Node* make(memory::Arena& arena, Kind kind, const std::optional<Position>& position) {
-  static constexpr Node kEmpty{};
-  void* at = arena.allocate(sizeof(Node), alignof(Node));
-  std::memcpy(at, &kEmpty, sizeof(Node));
-  Node* n = std::launder(static_cast<Node*>(at));
+  Node* n = arena.make_blank<Node>();
   n->kind = kind;
   n->position = position;
   return n;

@@ -40,6 +40,19 @@ class Arena {
     return new (allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
+  // A T as `T{}` leaves it, written by copying one empty T: that compiles to
+  // a few wide stores, where g++ clears a large value-initialized object with
+  // `rep stos`, slow to start. For the trees' many small nodes.
+  template <typename T>
+  T* make_blank() {
+    static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+    static_assert(std::is_trivially_copyable_v<T>, "the empty object is copied byte for byte");
+    static constexpr T kEmpty{};
+    void* at = allocate(sizeof(T), alignof(T));
+    std::memcpy(at, &kEmpty, sizeof(T));
+    return std::launder(static_cast<T*>(at));
+  }
+
   template <typename T>
   T* make_array(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
