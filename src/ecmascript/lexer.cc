@@ -72,6 +72,20 @@ Tok keyword_of(std::string_view name) {
   return Tok::Name;
 }
 
+// The character a one-letter escape of strings and templates (`\n`, `\t`,
+// …) stands for; 0 when `e` makes no such escape.
+char single_character_escape(char e) {
+  switch (e) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'v': return '\v';
+    default: return 0;
+  }
+}
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -534,13 +548,12 @@ void Lexer::scan_string(char quote) {
     ++pos_;
     if (pos_ >= size) fail(token.start, pos_, "Unterminated string literal");
     char e = source_[pos_];
+    if (char escaped = single_character_escape(e)) {
+      scratch_.push_back(escaped);
+      ++pos_;
+      continue;
+    }
     switch (e) {
-      case 'n': scratch_.push_back('\n'); ++pos_; break;
-      case 't': scratch_.push_back('\t'); ++pos_; break;
-      case 'r': scratch_.push_back('\r'); ++pos_; break;
-      case 'b': scratch_.push_back('\b'); ++pos_; break;
-      case 'f': scratch_.push_back('\f'); ++pos_; break;
-      case 'v': scratch_.push_back('\v'); ++pos_; break;
       case '\r':
         ++pos_;
         if (pos_ < size && source_[pos_] == '\n') ++pos_;
@@ -642,13 +655,12 @@ void Lexer::scan_template(std::uint32_t from) {
     ++pos_;
     if (pos_ >= size) fail(token.start, pos_, "Unterminated template literal");
     char e = source_[pos_];
+    if (char escaped = single_character_escape(e)) {
+      scratch_.push_back(escaped);
+      ++pos_;
+      continue;
+    }
     switch (e) {
-      case 'n': scratch_.push_back('\n'); ++pos_; break;
-      case 't': scratch_.push_back('\t'); ++pos_; break;
-      case 'r': scratch_.push_back('\r'); ++pos_; break;
-      case 'b': scratch_.push_back('\b'); ++pos_; break;
-      case 'f': scratch_.push_back('\f'); ++pos_; break;
-      case 'v': scratch_.push_back('\v'); ++pos_; break;
       case '\r':
         raw_needs_copy = true;
         ++pos_;

@@ -327,6 +327,8 @@ class Parser {
   // ---- identifiers --------------------------------------------------------
   bool at_identifier() const;
   void check_identifier(std::string_view name, std::uint32_t start, std::uint32_t end, bool binding);
+  // An identifier that names a binding (`binding`) or refers to one.
+  Node* parse_identifier(bool binding);
   Node* parse_identifier_reference();
   Node* parse_binding_identifier();
   Node* parse_identifier_name();  // any IdentifierName, keywords included
@@ -577,25 +579,19 @@ void Parser::check_identifier(std::string_view name, std::uint32_t start, std::u
     error(start, end, "Binding '" + std::string(name) + "' in strict mode");
 }
 
-Node* Parser::parse_identifier_reference() {
+Node* Parser::parse_identifier(bool binding) {
   if (is(Tok::EscapedKeyword)) unexpected();
   if (!is(Tok::Name)) unexpected("Expected an identifier");
   Node* n = make(NodeKind::Identifier, tok().start);
   n->str = tok().value;
-  check_identifier(n->str, tok().start, tok().end, false);
+  check_identifier(n->str, tok().start, tok().end, binding);
   next();
   return finish(n);
 }
 
-Node* Parser::parse_binding_identifier() {
-  if (is(Tok::EscapedKeyword)) unexpected();
-  if (!is(Tok::Name)) unexpected("Expected an identifier");
-  Node* n = make(NodeKind::Identifier, tok().start);
-  n->str = tok().value;
-  check_identifier(n->str, tok().start, tok().end, true);
-  next();
-  return finish(n);
-}
+Node* Parser::parse_identifier_reference() { return parse_identifier(false); }
+
+Node* Parser::parse_binding_identifier() { return parse_identifier(true); }
 
 Node* Parser::parse_identifier_name() {
   if (!is(Tok::Name) && !is(Tok::EscapedKeyword) && !is_keyword_token(tok().type)) unexpected("Expected a name");
