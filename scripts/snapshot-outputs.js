@@ -5,9 +5,11 @@
 // one, production and development) and prints one line per compilation:
 // the case, the mode and a digest of the whole result. Two runs, before and
 // after a change, compare with `diff`; `--full` prints the results
-// themselves instead of digests, to see what changed.
+// themselves instead of digests, to see what changed. `--maps` compiles with
+// compilePageSync and a source map instead, so the digests cover the map, the
+// export names and the messages too.
 //
-//   node scripts/snapshot-outputs.js [--full] [--fixtures DIR] > after.tsv 2> after.err
+//   node scripts/snapshot-outputs.js [--full] [--maps] [--fixtures DIR] > after.tsv 2> after.err
 //
 // Page problems go to standard error as the module writes them, in the order
 // of the pages, so the error streams of two runs compare too. The module
@@ -18,16 +20,18 @@
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
-const { compileSync } = require('../index.js');
+const { compileSync, compilePageSync } = require('../index.js');
 
 let full = false;
+let maps = false;
 let dir = path.join(__dirname, '..', '..', 'shared', 'fixtures', 'mdast');
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--full') full = true;
+  else if (args[i] === '--maps') maps = true;
   else if (args[i] === '--fixtures' && i + 1 < args.length) dir = args[++i];
   else {
-    process.stderr.write('usage: snapshot-outputs.js [--full] [--fixtures DIR]\n');
+    process.stderr.write('usage: snapshot-outputs.js [--full] [--maps] [--fixtures DIR]\n');
     process.exit(2);
   }
 }
@@ -49,7 +53,8 @@ for (const file of files) {
       const label = `${file}\t${c.name}\t${development ? 'dev' : 'prod'}`;
       let text;
       try {
-        text = JSON.stringify(compileSync({ value: c.source, filepath, development, root: 'docs' }));
+        const options = { value: c.source, filepath, development, root: 'docs' };
+        text = JSON.stringify(maps ? compilePageSync({ ...options, sourceMap: true }) : compileSync(options));
       } catch (error) {
         text = `threw ${error.code}: ${error.message}`;
       }

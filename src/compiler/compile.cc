@@ -1,5 +1,6 @@
 #include "compiler/compile.h"
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -9,6 +10,7 @@
 #include "compiler/embedded_code.h"
 #include "compiler/export_names.h"
 #include "compiler/jsx.h"
+#include "compiler/jsx_writer.h"
 #include "utils/location_index.h"
 #include "compiler/mdast_util_to_hast.h"
 #include "compiler/mdx_plugin_recma_document.h"
@@ -193,6 +195,25 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   return out;
 }
 
+// The frame of a page's code as the general path prints it, taken once from
+// the code of two sample trees; null if that code was not in the expected
+// form.
+const PageFrame* page_frame(bool development) {
+  static const std::array<std::optional<PageFrame>, 2> frames = [] {
+    std::array<std::optional<PageFrame>, 2> made;
+    for (const bool with_development : {false, true}) {
+      const hast::Tree with_tags = frameSampleTree(true), without_tags = frameSampleTree(false);
+      const ScriptOutcome with = hastToCode(*with_tags.root, std::nullopt, with_development, nullptr);
+      const ScriptOutcome without = hastToCode(*without_tags.root, std::nullopt, with_development, nullptr);
+      if (with.code && without.code && with.diagnostics.empty() && without.diagnostics.empty())
+        made[with_development] = pageFrameOf(*with.code, *without.code);
+    }
+    return made;
+  }();
+  const std::optional<PageFrame>& frame = frames[development ? 1 : 0];
+  return frame ? &*frame : nullptr;
+}
+
 void run(const CompileOptions& options, StageTimings* timings, PageReferences* references,
          CompileOutcome& outcome) {
   std::vector<Diagnostic>& diagnostics = outcome.diagnostics;
@@ -250,6 +271,18 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.html = to_html(*tree.root);
   clock.lap(&StageTimings::to_html);
 
+  // A tree of nothing but what Markdown makes has its code written straight
+  // from it, the same code the general path gives.
+  if (const PageFrame* frame = options.general_script_path ? nullptr : page_frame(options.development)) {
+    if (auto written = writeMarkdownCode(*tree.root, *frame, options.source_map, 2 * value.size())) {
+      tree = hast::Tree();
+      if (options.source_map) result.map = buildSourceMap(written->code, written->mappings, value, location);
+      result.code = std::move(written->code);
+      clock.lap(&StageTimings::print);
+      outcome.result = std::move(result);
+      return;
+    }
+  }
   const std::optional<std::string_view> map_page =
       options.source_map ? std::optional<std::string_view>(value) : std::nullopt;
   ScriptCode script = script_stages(*tree.root, std::string(filepath), options.development, &location, clock,

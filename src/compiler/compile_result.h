@@ -17,6 +17,10 @@ struct CompileOptions {
   std::string root;
   // Also make the source map of `code` back to the page (compilePage only).
   bool source_map = false;
+  // Tests and benchmarks only (never read from JavaScript): the code always
+  // takes the general script path, even where it could be written straight
+  // from the HTML tree.
+  bool general_script_path = false;
 };
 
 // Everything one compilation returns; every field is always present.

@@ -80,12 +80,6 @@ bool is_whitespace_child(const Node* child) {
          isInterElementWhitespace(child->a->str);
 }
 
-// Elements of the table model, in which HTML allows no text: white space
-// inside them is not content, and React rejects it as a child of a row.
-bool allows_no_text(std::string_view name) {
-  return name == "table" || name == "thead" || name == "tbody" || name == "tfoot" || name == "tr";
-}
-
 std::vector<Node*> drop_whitespace(Node* const* items, std::size_t count) {
   std::vector<Node*> kept;
   kept.reserve(count);
@@ -335,7 +329,7 @@ std::optional<Diagnostic> Converter::finish(const Frame& frame) {
 }
 
 ecmascript::NodeList Converter::child_list(std::string_view name, Node* const* children, std::size_t count) {
-  if (!allows_no_text(name)) return make_list(arena_, children, count);
+  if (!allowsNoText(name)) return make_list(arena_, children, count);
   std::vector<Node*> kept = drop_whitespace(children, count);
   return make_list(arena_, kept.data(), kept.size());
 }
@@ -393,6 +387,10 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
 ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position) {
   if (!position) return {};
   return {span_offset(position->start.offset), span_offset(position->end.offset)};
+}
+
+bool allowsNoText(std::string_view name) {
+  return name == "table" || name == "thead" || name == "tbody" || name == "tfoot" || name == "tr";
 }
 
 bool isInterElementWhitespace(std::string_view text) {

@@ -21,6 +21,11 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
 // Span of a hast position: offsets plus one, or the empty span.
 ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position);
 
+// Elements of the table model, in which HTML allows no text: white space
+// inside them is not content (React rejects it as a child of a row), so
+// their white-space texts are left out.
+bool allowsNoText(std::string_view name);
+
 // Inter-element white space: only tab, line feed, form feed, carriage return
 // and space (the empty text included).
 bool isInterElementWhitespace(std::string_view text);

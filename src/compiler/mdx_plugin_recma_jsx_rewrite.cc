@@ -208,7 +208,7 @@ Node* Rewriter::components_member(std::string_view tag) {
   member->b = b_.node(NodeKind::JSXIdentifier);
   member->b->str = tag;
   // The printer writes the name from here, in one piece.
-  constexpr std::string_view kPrefix = "_components.";
+  constexpr std::string_view kPrefix = kComponentsMemberPrefix;
   char* whole = static_cast<char*>(b_.arena().allocate(kPrefix.size() + tag.size(), 1));
   std::memcpy(whole, kPrefix.data(), kPrefix.size());
   std::memcpy(whole + kPrefix.size(), tag.data(), tag.size());
@@ -232,7 +232,7 @@ void Rewriter::jsx_element(Node* element) {
   // The common case, a plain tag name, without building parts.
   FunctionRecord* top = top_level_record();
   if (name->kind == NodeKind::JSXIdentifier && isLiteralName(name->str) && top != nullptr) {
-    if (isIdentifierName(name->str)) {
+    if (takesComponentsMember(name->str)) {
       add_tag(*top, name->str);
       if (!authored) {
         // One member node serves the opening and the closing element, and
@@ -434,6 +434,8 @@ void Rewriter::run() {
 }
 
 }  // namespace
+
+bool takesComponentsMember(std::string_view tag) { return isLiteralName(tag) && isIdentifierName(tag); }
 
 void rewriteComponentReferences(ScriptProgram& program, const MdxOptions& options, const LocationIndex* location) {
   if (program.module == nullptr) return;

@@ -259,9 +259,11 @@ std::size_t skip_ascii(std::string_view text, std::size_t i) {
   return i;
 }
 
+}  // namespace
+
 // Replaces every byte sequence that is not UTF-8 by U+FFFD; the mappings
 // move with the bytes they point at.
-std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
+std::string validUtf8(std::string text, std::vector<Mapping>& mappings) {
   auto continuation = [&](std::size_t i) {
     return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
   };
@@ -310,13 +312,13 @@ std::string valid_utf8(std::string text, std::vector<Mapping>& mappings) {
   return out;
 }
 
-}  // namespace
+std::uint32_t jsxPieceDepth(bool mapped) { return mapped ? kMappedPieceDepth : kPieceDepth; }
 
 std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecmascript::Mapping>* mappings,
                                         std::size_t expected_size) {
   if (mappings != nullptr) mappings->clear();
   if (program.module == nullptr) return std::string();
-  const std::uint32_t piece_depth = mappings != nullptr ? kMappedPieceDepth : kPieceDepth;
+  const std::uint32_t piece_depth = jsxPieceDepth(mappings != nullptr);
   // A tree known to be shallow enough and without byte 1 in raw text has
   // nothing to cut or move: the walk is left out.
   std::vector<Piece> pieces;
@@ -336,7 +338,7 @@ std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecma
     }
     whole = splice(whole, printed);
   }
-  std::string code = valid_utf8(std::move(whole.text), whole.mappings);
+  std::string code = validUtf8(std::move(whole.text), whole.mappings);
   if (mappings != nullptr) *mappings = std::move(whole.mappings);
   return code;
 }

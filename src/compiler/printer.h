@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,5 +23,14 @@ namespace tavelle {
 std::optional<std::string> printProgram(ScriptProgram& program,
                                         std::vector<ecmascript::Mapping>* mappings = nullptr,
                                         std::size_t expected_size = 0);
+
+// How deep JSX nests (counting from the outermost element) before
+// printProgram prints it in pieces, with and without mappings.
+std::uint32_t jsxPieceDepth(bool mapped);
+
+// `text` with every byte sequence that is not UTF-8 replaced by U+FFFD, as
+// printProgram hands out its code; `mappings` (of `text`) move with the
+// bytes they point at.
+std::string validUtf8(std::string text, std::vector<ecmascript::Mapping>& mappings);
 
 }  // namespace tavelle

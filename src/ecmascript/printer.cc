@@ -268,6 +268,8 @@ std::size_t quote_stop(TextWriter& out, std::string_view value, std::size_t at, 
   return at + 1;  // a first byte of some other character: kept in the run
 }
 
+}  // namespace
+
 // The runs between stops are copied whole; the stops of a 16-byte block
 // are taken from its one mask, the block is not scanned again for each.
 void append_quoted(TextWriter& out, std::string_view value) {
@@ -322,6 +324,25 @@ void append_jsx_text(TextWriter& out, std::string_view value, char quote) {
   }
   out.append(value, run, value.size() - run);
 }
+
+// A built attribute string: most values (addresses, ids, class names) need
+// neither an entity nor the other quote and are written as they are; the
+// rest in the quote they do not hold, with entities where needed.
+void append_jsx_attribute_string(TextWriter& out, std::string_view value) {
+  if (find_first_of_bytes<'&', '"'>(value, 0) == value.size()) {
+    out += '"';
+    out += value;
+    out += '"';
+    return;
+  }
+  const char quote =
+      value.find('"') != std::string_view::npos && value.find('\'') == std::string_view::npos ? '\'' : '"';
+  out += quote;
+  append_jsx_text(out, value, quote);
+  out += quote;
+}
+
+namespace {
 
 bool is_identifier_name(std::string_view text) {
   if (text.empty()) return false;
@@ -1542,20 +1563,8 @@ void Printer::jsx_attribute(const Node* attr) {
     out += quote;
     out += value->str2;
     out += quote;
-  } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String &&
-             find_first_of_bytes<'&', '"'>(value->str, 0) == value->str.size()) {
-    // Most values (addresses, ids, class names) need neither an entity nor
-    // the other quote: written as they are.
-    out += '"';
-    out += value->str;
-    out += '"';
   } else if (value->kind == NodeKind::Literal && value->literal_type() == LiteralType::String) {
-    char quote = value->str.find('"') != std::string_view::npos && value->str.find('\'') == std::string_view::npos
-                     ? '\''
-                     : '"';
-    out += quote;
-    append_jsx_text(out, value->str, quote);
-    out += quote;
+    append_jsx_attribute_string(out, value->str);
   } else if (value->kind == NodeKind::JSXExpressionContainer) {
     out += '{';
     expression(value->a, kAssign);

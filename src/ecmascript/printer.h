@@ -15,6 +15,10 @@
 
 #include "ecmascript/ast.h"
 
+namespace tavelle {
+class TextWriter;
+}
+
 namespace tavelle::ecmascript {
 
 // Where printed text comes from: from byte `generated` of the output on
@@ -45,6 +49,16 @@ void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping);
 // thread's spare buffer and copied out at its exact length (see TextWriter).
 std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings = nullptr,
                                  std::size_t expected_size = 0);
+
+// The pieces of printed code that writers of code without a tree share with
+// the printer, so both write the same bytes:
+// a string literal of `value`, quoted and escaped;
+void append_quoted(TextWriter& out, std::string_view value);
+// JSX text of `value` (entities for what JSX reads as syntax; inside an
+// attribute string quoted with `quote`, only what would end it);
+void append_jsx_text(TextWriter& out, std::string_view value, char quote);
+// a JSX attribute string of `value`, quotes included.
+void append_jsx_attribute_string(TextWriter& out, std::string_view value);
 
 inline constexpr std::string_view kPrintTooDeepMessage =
     "Nesting too deep: the code is nested too deeply for the printer";

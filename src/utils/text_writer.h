@@ -47,6 +47,8 @@ class TextWriter {
   static void release_spare() { std::string().swap(spare()); }
 
   std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+  // The text written so far, valid until the next append.
+  std::string_view view() const { return {text_.data(), size()}; }
 
   TextWriter& operator+=(char c) {
     if (__builtin_expect(at_ == end_, 0)) grow(1);

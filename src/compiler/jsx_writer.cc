@@ -1,0 +1,377 @@
+#include "compiler/jsx_writer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "compiler/jsx.h"
+#include "compiler/mdx_plugin_recma_jsx_rewrite.h"
+#include "compiler/printer.h"
+#include "compiler/script_utils.h"
+#include "memory/arena.h"
+#include "memory/spare_vector.h"
+#include "utils/text_writer.h"
+
+namespace tavelle {
+
+namespace {
+
+using ecmascript::Mapping;
+
+// Writes the content of a page (its JSX expression) as the printer prints
+// the converted, rewritten tree, and gathers the tags of the components
+// object in the order the rewrite pass meets them (document order).
+class ContentWriter {
+ public:
+  ContentWriter(bool mapped, std::size_t expected_size) : out_(expected_size, expected_size > 0), mapped_(mapped) {}
+  ContentWriter(const ContentWriter&) = delete;
+  ContentWriter& operator=(const ContentWriter&) = delete;
+  ~ContentWriter() { memory::keep_spare(stack_); }
+
+  // False, with the reason, when the tree holds what this writer leaves to
+  // the general path; the output is then unfinished.
+  bool write(const hast::Node& root);
+
+  WriterFallback fallback = WriterFallback::none;
+  std::vector<std::string_view> tags;
+  std::vector<Mapping> mappings;
+  TextWriter& text() { return out_; }
+
+ private:
+  // An element whose children are being written.
+  struct Frame {
+    const hast::Node* node;
+    std::uint32_t next;     // the next child
+    std::uint32_t end;      // the child after the last one written
+    std::uint32_t source;   // the span start the element's text maps to
+    bool drop_whitespace;   // white-space texts are not children here
+  };
+
+  bool fail(WriterFallback why) {
+    fallback = why;
+    return false;
+  }
+  // Whether a child of a node of that kind becomes a JSX child; false with
+  // `fallback` set for what the general path converts.
+  bool kept(const hast::Node& child, bool drop_whitespace);
+  bool open_element(const hast::Node& element);
+  void close_element(const Frame& frame);
+  bool write_attributes(const hast::Node& element);
+  void add_tag(std::string_view tag);
+  std::string_view attribute_name(std::string_view property);
+
+  // As the printer records a node with a span: its text maps to the node,
+  // the text after it to what it stands in again.
+  void enter(std::uint32_t span_start) {
+    if (!mapped_ || span_start == 0) return;
+    saved_.push_back(source_);
+    source_ = span_start;
+    ecmascript::add_mapping(mappings, {out_.size(), source_, {}});
+  }
+  void leave(std::uint32_t span_start) {
+    if (!mapped_ || span_start == 0) return;
+    source_ = saved_.back();
+    saved_.pop_back();
+    ecmascript::add_mapping(mappings, {out_.size(), source_, {}});
+  }
+  void text_child(const hast::Node& text);
+  void comment_child(const hast::Node& comment);
+
+  TextWriter out_;
+  bool mapped_;
+  std::uint32_t source_ = 0;
+  std::vector<std::uint32_t> saved_;
+  std::vector<Frame> stack_ = memory::take_spare<Frame>();  // the last page's, on this thread
+  // Property names and their attribute names, for the few a page uses.
+  std::vector<std::pair<std::string_view, std::string>> attribute_names_;
+  memory::Arena joined_;  // attribute values joined from lists
+  std::size_t max_depth_ = 0;
+};
+
+std::uint32_t span_start(const hast::Node& node) { return positionToSpan(node.position).start; }
+
+bool holds_byte_1(std::string_view text) {
+  return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
+}
+
+bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace) {
+  switch (child.kind) {
+    case hast::Kind::Element:
+    case hast::Kind::Comment:
+      return true;
+    case hast::Kind::Text:
+      return !child.value.empty() && !(drop_whitespace && isInterElementWhitespace(child.value));
+    case hast::Kind::Doctype:
+      return false;
+    case hast::Kind::Root:
+      fail(WriterFallback::not_root);
+      return false;
+    default:
+      fail(WriterFallback::authored);
+      return false;
+  }
+}
+
+// The rewrite pass keeps a page's tags in the order it meets them; a page
+// made from Markdown uses a few dozen at most.
+constexpr std::size_t kMostTags = 64;
+
+void ContentWriter::add_tag(std::string_view tag) {
+  for (std::string_view known : tags)
+    if ((known.data() == tag.data() && known.size() == tag.size()) || known == tag) return;
+  tags.push_back(tag);
+}
+
+std::string_view ContentWriter::attribute_name(std::string_view property) {
+  for (const auto& [name, attribute] : attribute_names_)
+    if (name == property) return attribute;
+  attribute_names_.emplace_back(property, propertyToAttributeName(property));
+  return attribute_names_.back().second;
+}
+
+bool ContentWriter::write_attributes(const hast::Node& element) {
+  for (const hast::Property& property : element.properties) {
+    const hast::PropertyValue& value = property.value;
+    if (value.kind == hast::PropertyValue::Kind::Boolean && !value.boolean) continue;
+    out_ += ' ';
+    out_ += attribute_name(property.name);
+    if (value.kind == hast::PropertyValue::Kind::Boolean) continue;
+    const std::string_view string = value.joined(joined_);
+    if (holds_byte_1(string)) return fail(WriterFallback::marker_byte);
+    out_ += '=';
+    ecmascript::append_jsx_attribute_string(out_, string);
+  }
+  return true;
+}
+
+// `<_components.tag …>`, or the whole element when it has no children.
+bool ContentWriter::open_element(const hast::Node& element) {
+  const std::string_view tag = element.tag_name;
+  if (!takesComponentsMember(tag)) return fail(WriterFallback::tag_name);
+  add_tag(tag);
+  if (tags.size() > kMostTags) return fail(WriterFallback::tag_name);
+  // The converter counts the element's level as it pushes it.
+  const std::size_t depth = stack_.size() + 1;
+  if (depth > max_depth_) max_depth_ = depth;
+
+  const bool drop = allowsNoText(tag);
+  const hast::List<hast::Node*>& children = element.children;
+  bool any = false;
+  for (const hast::Node* child : children) {
+    if (kept(*child, drop)) {
+      any = true;
+      break;
+    }
+    if (fallback != WriterFallback::none) return false;
+  }
+  const std::uint32_t span = span_start(element);
+  enter(span);
+  out_ += '<';
+  out_ += kComponentsMemberPrefix;
+  out_ += tag;
+  if (!write_attributes(element)) return false;
+  if (!any) {
+    out_ += " />";
+    leave(span);
+    return true;
+  }
+  out_ += '>';
+  stack_.push_back({&element, 0, static_cast<std::uint32_t>(children.size()), span, drop});
+  return true;
+}
+
+void ContentWriter::close_element(const Frame& frame) {
+  out_ += "</";
+  out_ += kComponentsMemberPrefix;
+  out_ += frame.node->tag_name;
+  out_ += '>';
+  leave(frame.source);
+}
+
+// `{"text"}`: the string literal maps to the text as its container does.
+void ContentWriter::text_child(const hast::Node& text) {
+  const std::uint32_t span = span_start(text);
+  enter(span);
+  out_ += '{';
+  ecmascript::append_quoted(out_, text.value);
+  out_ += '}';
+  leave(span);
+}
+
+// `{}`: an empty expression container.
+void ContentWriter::comment_child(const hast::Node& comment) {
+  const std::uint32_t span = span_start(comment);
+  enter(span);
+  out_ += "{}";
+  leave(span);
+}
+
+bool ContentWriter::write(const hast::Node& root) {
+  if (root.kind != hast::Kind::Root) return fail(WriterFallback::not_root);
+  // The root's white-space texts before its first and after its last other
+  // child are left out; a root left with one element is that element.
+  const hast::List<hast::Node*>& children = root.children;
+  std::uint32_t first = static_cast<std::uint32_t>(children.size());
+  std::uint32_t end = 0;
+  // The kept children before `first`, and up to `end`.
+  std::size_t before_first = 0, up_to_end = 0, seen = 0;
+  for (std::uint32_t i = 0; i < children.size(); ++i) {
+    const hast::Node& child = *children[i];
+    if (!kept(child, false)) {
+      if (fallback != WriterFallback::none) return false;
+      continue;
+    }
+    ++seen;
+    if (child.kind == hast::Kind::Text && isInterElementWhitespace(child.value)) continue;
+    if (first == children.size()) {
+      first = i;
+      before_first = seen - 1;
+    }
+    end = i + 1;
+    up_to_end = seen;
+  }
+  const std::size_t count = up_to_end - before_first;
+  std::uint32_t fragment = 0;
+  if (count == 1 && children[first]->kind == hast::Kind::Element) {
+    if (!open_element(*children[first])) return false;
+  } else {
+    fragment = span_start(root);
+    enter(fragment);
+    out_ += "<>";
+    stack_.push_back({&root, first, end, 0, false});
+  }
+  while (!stack_.empty()) {
+    Frame& frame = stack_.back();
+    if (frame.next == frame.end) {
+      const Frame done = frame;
+      stack_.pop_back();
+      if (done.node == &root) {
+        out_ += "</>";
+        leave(fragment);
+      } else {
+        close_element(done);
+      }
+      continue;
+    }
+    const hast::Node& child = *frame.node->children[frame.next++];
+    if (!kept(child, frame.drop_whitespace)) {
+      if (fallback != WriterFallback::none) return false;
+      continue;
+    }
+    switch (child.kind) {
+      case hast::Kind::Element:
+        if (!open_element(child)) return false;
+        break;
+      case hast::Kind::Text:
+        text_child(child);
+        break;
+      default:
+        comment_child(child);
+    }
+  }
+  // Deep JSX the printer prints in pieces, and mappings come out of the
+  // pieces in their own way: such pages take the general path. (The
+  // converter's bound on the depth: its deepest level, one for the
+  // statement and a few for the frame.)
+  if (max_depth_ + 5 >= jsxPieceDepth(mapped_)) return fail(WriterFallback::deep);
+  return true;
+}
+
+}  // namespace
+
+hast::Tree frameSampleTree(bool with_tags) {
+  hast::Tree tree;
+  hast::Node* elements[2] = {};
+  if (with_tags) {
+    for (std::size_t i = 0; i < 2; ++i) elements[i] = hast::make_element(tree.arena, kFrameTags[i]);
+  }
+  tree.root = hast::make_root(tree.arena, std::span<hast::Node* const>(elements, with_tags ? 2 : 0));
+  return tree;
+}
+
+std::optional<PageFrame> pageFrameOf(std::string_view code_with_tags, std::string_view code_without_tags) {
+  auto content_of = [](bool with_tags) -> std::optional<std::string> {
+    const hast::Tree sample = frameSampleTree(with_tags);
+    ContentWriter writer(false, 0);
+    if (!writer.write(*sample.root)) return std::nullopt;
+    return writer.text().take();
+  };
+  auto quoted = [](std::string_view value) {
+    TextWriter out;
+    ecmascript::append_quoted(out, value);
+    return out.take();
+  };
+  const std::optional<std::string> with = content_of(true), without = content_of(false);
+  if (!with || !without) return std::nullopt;
+  constexpr auto npos = std::string_view::npos;
+  const std::string_view code = code_with_tags;
+  const std::string first_value = quoted(kFrameTags[0]), second_value = quoted(kFrameTags[1]);
+  const std::size_t first_key = code.find(kFrameTags[0]);
+  if (first_key == npos) return std::nullopt;
+  const std::size_t first_value_at = code.find(first_value, first_key + kFrameTags[0].size());
+  if (first_value_at == npos) return std::nullopt;
+  const std::size_t first_end = first_value_at + first_value.size();
+  const std::size_t second_key = code.find(kFrameTags[1], first_end);
+  if (second_key == npos) return std::nullopt;
+  const std::size_t second_value_at = code.find(second_value, second_key + kFrameTags[1].size());
+  if (second_value_at == npos) return std::nullopt;
+  const std::size_t second_end = second_value_at + second_value.size();
+  const std::size_t content = code.find(*with, second_end);
+  if (content == npos) return std::nullopt;
+
+  PageFrame frame;
+  frame.head = code.substr(0, first_key);
+  const std::size_t first_key_end = first_key + kFrameTags[0].size();
+  frame.key_value = code.substr(first_key_end, first_value_at - first_key_end);
+  frame.between_tags = code.substr(first_end, second_key - first_end);
+  frame.after_tags = code.substr(second_end, content - second_end);
+  frame.tail = code.substr(content + with->size());
+  const std::size_t second_key_end = second_key + kFrameTags[1].size();
+  if (code.substr(second_key_end, second_value_at - second_key_end) != frame.key_value) return std::nullopt;
+
+  const std::size_t bare = code_without_tags.find(*without);
+  if (bare == npos || code_without_tags.substr(bare + without->size()) != frame.tail) return std::nullopt;
+  frame.head_without_tags = code_without_tags.substr(0, bare);
+  return frame;
+}
+
+std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageFrame& frame, bool mapped,
+                                             std::size_t expected_size, WriterFallback* fallback) {
+  ContentWriter writer(mapped, expected_size);
+  const bool written = writer.write(tree);
+  if (fallback != nullptr) *fallback = writer.fallback;
+  if (!written) return std::nullopt;
+
+  TextWriter& content = writer.text();
+  std::size_t size = content.size() + frame.tail.size();
+  if (writer.tags.empty()) {
+    size += frame.head_without_tags.size();
+  } else {
+    size += frame.head.size() + frame.after_tags.size();
+    for (std::string_view tag : writer.tags) size += 2 * tag.size() + frame.key_value.size() + frame.between_tags.size() + 2;
+  }
+  TextWriter code(size);
+  if (writer.tags.empty()) {
+    code += frame.head_without_tags;
+  } else {
+    code += frame.head;
+    for (std::size_t i = 0; i < writer.tags.size(); ++i) {
+      if (i > 0) code += frame.between_tags;
+      code += writer.tags[i];
+      code += frame.key_value;
+      ecmascript::append_quoted(code, writer.tags[i]);
+    }
+    code += frame.after_tags;
+  }
+  const std::size_t content_at = code.size();
+  code += content.view();
+  code += frame.tail;
+
+  WrittenCode out;
+  out.mappings = std::move(writer.mappings);
+  for (Mapping& mapping : out.mappings) mapping.generated += content_at;
+  out.code = validUtf8(code.take(), out.mappings);
+  return out;
+}
+
+}  // namespace tavelle
