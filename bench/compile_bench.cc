@@ -11,7 +11,8 @@
 //   5. the cost of a source map: the whole compile with the map against
 //      the same compile without.
 //
-//   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--loop N [--source-maps] [--md | --mdx]]
+//   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--general]
+//                 [--loop N [--source-maps] [--md | --mdx]]
 //                 [--parse-loop N [--md | --mdx]] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
@@ -21,7 +22,9 @@
 // cmark-gfm's parser, as many pages; `--md` or `--mdx`: in that mode only,
 // cmark-gfm once per page per round). `--parser` prints only the table
 // of the parser against cmark-gfm's parser and the parser's allocations;
-// `--allocations` only the allocation tables.
+// `--allocations` only the allocation tables. `--general` sends every page's
+// code through the general script path (script tree, passes, printer) even
+// where it could be written straight from the HTML tree.
 //
 // Every figure is a ratio or a rate measured beside its peer in the same
 // run; each run compiles every page, and the tables give the minimum and the
@@ -167,10 +170,15 @@ Corpus load(const std::string& file) {
 // MDX, ".md" for Markdown.
 using Calls = std::vector<tavelle::CompileOptions>;
 
+// With `--general`, every page's code takes the general script path (no
+// code written straight from the HTML tree), to measure what that saves.
+bool general_path = false;
+
 Calls calls_for(const Corpus& corpus, bool mdx) {
   Calls calls;
   for (const Page& page : corpus.pages) {
     calls.push_back({page.source, "docs/" + page.name + (mdx ? ".mdx" : ".md"), false, "docs"});
+    calls.back().general_script_path = general_path;
   }
   return calls;
 }
@@ -556,6 +564,31 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
   }
 }
 
+// How many pages had their code written straight from the HTML tree, and
+// why the others took the general path.
+void code_path_table(const std::vector<Corpus>& corpora) {
+  static constexpr const char* kPaths[tavelle::kWriterFallbacks] = {
+      "written from the tree", "authored code", "tag name", "too deep", "byte 1 in an attribute", "no root"};
+  std::printf("\n## Code paths: pages whose code is written straight from the HTML tree, and the fallbacks\n\n");
+  std::printf("| corpus | mode |");
+  for (const char* path : kPaths) std::printf(" %s |", path);
+  std::printf("\n|---|---|");
+  for (std::size_t i = 0; i < tavelle::kWriterFallbacks; ++i) std::printf("---|");
+  std::printf("\n");
+  for (const Corpus& corpus : corpora) {
+    for (bool mdx : {true, false}) {
+      tavelle::StageTimings timings;
+      {
+        QuietStderr quiet;
+        time_compile(calls_for(corpus, mdx), &timings);
+      }
+      std::printf("| %s | %s |", corpus.name.c_str(), mdx ? "mdx" : "md");
+      for (std::size_t count : timings.code_paths) std::printf(" %zu |", count);
+      std::printf("\n");
+    }
+  }
+}
+
 void stage_table(const std::vector<Corpus>& corpora, int runs) {
   std::printf("\n## Stages: share of the compile time and MB/s of page text (median over runs)\n\n");
   const auto& rows = kStages;
@@ -625,6 +658,8 @@ int main(int argc, char** argv) {
       allocations_only = true;
     } else if (std::strcmp(argv[i], "--source-maps") == 0) {
       loop_maps = true;
+    } else if (std::strcmp(argv[i], "--general") == 0) {
+      general_path = true;
     } else if (std::strcmp(argv[i], "--quick") == 0) {
       runs = 1;
     } else {
@@ -698,6 +733,7 @@ int main(int argc, char** argv) {
   stage_memory_table(corpora);
   parser_allocation_table(corpora);
   stage_table(corpora, runs);
+  code_path_table(corpora);
   source_map_table(corpora, runs);
   return 0;
 }

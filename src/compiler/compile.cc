@@ -274,7 +274,10 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   // A tree of nothing but what Markdown makes has its code written straight
   // from it, the same code the general path gives.
   if (const PageFrame* frame = options.general_script_path ? nullptr : page_frame(options.development)) {
-    if (auto written = writeMarkdownCode(*tree.root, *frame, options.source_map, 2 * value.size())) {
+    WriterFallback fallback = WriterFallback::none;
+    auto written = writeMarkdownCode(*tree.root, *frame, options.source_map, 2 * value.size(), &fallback);
+    if (timings != nullptr) ++timings->code_paths[static_cast<std::size_t>(fallback)];
+    if (written) {
       tree = hast::Tree();
       if (options.source_map) result.map = buildSourceMap(written->code, written->mappings, value, location);
       result.code = std::move(written->code);

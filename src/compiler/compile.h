@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/compile_result.h"
+#include "compiler/jsx_writer.h"
 #include "hast/hast.h"
 #include "markdown/parser.h"
 #include "utils/diagnostic.h"
@@ -33,7 +36,10 @@ struct StageTimings {
   double to_html = 0;        // html serialization
   double to_program = 0;     // hast to script program
   double script_passes = 0;  // document wrapping, component references
-  double print = 0;          // printing the code
+  double print = 0;          // printing the code, or writing it straight from the HTML tree
+  // The pages whose code was written straight from the HTML tree (at
+  // WriterFallback::none) and those left to the general path, by reason.
+  std::array<std::size_t, kWriterFallbacks> code_paths{};
   // When set, called at the end of each stage group with its field
   // (benchmarks measure the memory of each stage with it).
   void (*after_stage)(double StageTimings::*stage) = nullptr;

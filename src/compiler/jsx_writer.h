@@ -54,6 +54,7 @@ enum class WriterFallback {
   marker_byte,  // an attribute string holding byte 1, which the printer moves
   not_root,     // the tree is no root
 };
+inline constexpr std::size_t kWriterFallbacks = 6;  // the values of WriterFallback
 
 // The page's code with the frame around the content, and with `mapped` its
 // mappings (as printProgram gives them). Nothing, with the reason in
