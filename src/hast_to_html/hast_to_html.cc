@@ -1,5 +1,8 @@
 #include "hast_to_html/hast_to_html.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -11,38 +14,167 @@ namespace tavelle {
 
 namespace {
 
+void append_reference(TextWriter& out, char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    default: out += "&quot;"; break;
+  }
+}
+
+template <char... Special>
+constexpr bool is_special(char c) {
+  return ((c == Special) || ...);
+}
+
+// Whether one of the bytes `Special...` is among the eight of `word`.
+template <char... Special>
+constexpr bool word_has(std::uint64_t word) {
+  return (byte_scan_detail::bytes_equal(word, static_cast<unsigned char>(Special)) | ...) != 0;
+}
+
 // Appends `value` with each of the bytes `Special...` replaced by its
-// character reference; the runs between them are copied whole, and found
-// sixteen bytes at a time.
+// character reference. The text is copied in the same pass that looks for
+// those bytes: sixteen bytes at a time, each block stored whole, and the
+// last one or two (possibly overlapping) words of a short text at once.
 template <char... Special>
 void append_escaped(TextWriter& out, std::string_view value) {
-  std::size_t run = 0;
-  for (std::size_t i = find_first_of_bytes<Special...>(value, 0); i < value.size();
-       i = find_first_of_bytes<Special...>(value, i + 1)) {
-    out.append(value, run, i - run);
-    switch (value[i]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+  const char* const text = value.data();
+  const std::size_t size = value.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    // The output ends with text[run, i) as it stands: no reference among it.
+    std::size_t run = 0;
+    while (i + 16 <= size) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      char* to = out.room(16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), block);
+      const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Special)) | ...)));
+      if (marks == 0) {
+        out.end_at(to + 16);
+        i += 16;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(std::countr_zero(marks));
+      out.end_at(to + k);
+      append_reference(out, text[i + k]);
+      i += k + 1;
+      run = i;
     }
-    run = i + 1;
+    if (i == size) return;
+    if (run + 16 <= size) {
+      // The last sixteen bytes as one block, stored over the copy of the
+      // bytes before `i` that it repeats.
+      const std::size_t back = i - (size - 16);
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + size - 16));
+      const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Special)) | ...)));
+      if ((marks >> back) == 0) {
+        char* to = out.room(size - i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to - back), block);
+        out.end_at(to + (size - i));
+        return;
+      }
+    }
+  } else
+#endif
+      if (size >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + size - 8, 8);
+    if (!word_has<Special...>(head) && !word_has<Special...>(tail)) {
+      char* to = out.room(size);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + size - 8, &tail, 8);
+      out.end_at(to + size);
+      return;
+    }
+  } else if (size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + size - 4, 4);
+    if (!word_has<Special...>(std::uint64_t{head} | std::uint64_t{tail} << 32)) {
+      char* to = out.room(size);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + size - 4, &tail, 4);
+      out.end_at(to + size);
+      return;
+    }
   }
-  out.append(value, run, value.size() - run);
+  // The rest byte by byte.
+  char* to = out.room(size - i);
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (!is_special<Special...>(c)) {
+      *to++ = c;
+      continue;
+    }
+    out.end_at(to);
+    append_reference(out, c);
+    to = out.room(size - i - 1);
+  }
+  out.end_at(to);
 }
 
 void append_text(TextWriter& out, std::string_view value) { append_escaped<'&', '<', '>'>(out, value); }
 
 void append_attribute_value(TextWriter& out, std::string_view value) { append_escaped<'&', '"'>(out, value); }
 
+// Copies a name to `to`: names are short, and a short one is copied in one
+// or two (possibly overlapping) moves instead of a library call.
+inline void copy_name(char* to, std::string_view name) {
+  const char* from = name.data();
+  const std::size_t size = name.size();
+  if (size >= 8) {
+    if (size > 16) {
+      std::memcpy(to, from, size);
+      return;
+    }
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size >= 2) {
+    std::uint16_t head, tail;
+    std::memcpy(&head, from, 2);
+    std::memcpy(&tail, from + size - 2, 2);
+    std::memcpy(to, &head, 2);
+    std::memcpy(to + size - 2, &tail, 2);
+  } else if (size == 1) {
+    *to = *from;
+  }
+}
+
 void append_start_tag(TextWriter& out, const hast::Node& element) {
-  out += '<';
-  out += element.tag_name;
+  const std::string_view tag = element.tag_name;
+  char* to = out.room(tag.size() + 2);
+  *to++ = '<';
+  copy_name(to, tag);
+  to += tag.size();
+  if (element.properties.empty()) {
+    *to = '>';
+    out.end_at(to + 1);
+    return;
+  }
+  out.end_at(to);
   for (const hast::Property& property : element.properties) {
     if (property.name == "className") continue;
-    out += ' ';
-    out += property.name;
-    out += "=\"";
+    const std::string_view name = property.name;
+    to = out.room(name.size() + 3);
+    *to++ = ' ';
+    copy_name(to, name);
+    to += name.size();
+    to[0] = '=';
+    to[1] = '"';
+    out.end_at(to + 2);
     switch (property.value.kind) {
       case hast::PropertyValue::Kind::Boolean: out += property.value.boolean ? "true" : "false"; break;
       case hast::PropertyValue::Kind::String: append_attribute_value(out, property.value.string); break;
@@ -54,6 +186,16 @@ void append_start_tag(TextWriter& out, const hast::Node& element) {
   out += '>';
 }
 
+void append_end_tag(TextWriter& out, const hast::Node& element) {
+  const std::string_view tag = element.tag_name;
+  char* to = out.room(tag.size() + 3);
+  to[0] = '<';
+  to[1] = '/';
+  copy_name(to + 2, tag);
+  to[tag.size() + 2] = '>';
+  out.end_at(to + tag.size() + 3);
+}
+
 }  // namespace
 
 std::string to_html(const hast::Node& tree) {
@@ -61,35 +203,29 @@ std::string to_html(const hast::Node& tree) {
   // room for half as much again makes growing rare. It is written in the
   // thread's spare buffer, and the result holds just the html.
   TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0, true);
-  // Each entry is a node to write, or (with `close`) an element whose end
-  // tag is due once its children are written.
-  struct Entry {
+  // The roots and elements whose children are being written, innermost
+  // last, each with the children still to write.
+  struct Open {
     const hast::Node* node;
-    bool close;
+    hast::Node* const* next;
+    hast::Node* const* end;
   };
-  std::vector<Entry> pending = memory::take_spare<Entry>();  // the last page's, on this thread
-  pending.reserve(64);
-  pending.push_back({&tree, false});
-  auto push_children = [&](const hast::Node& node) {
-    for (std::size_t i = node.children.size(); i > 0; --i) pending.push_back({node.children[i - 1], false});
-  };
-  while (!pending.empty()) {
-    const Entry entry = pending.back();
-    pending.pop_back();
-    const hast::Node& node = *entry.node;
-    if (entry.close) {
-      out += "</";
-      out += node.tag_name;
-      out += '>';
-      continue;
-    }
+  std::vector<Open> open = memory::take_spare<Open>();  // the last page's, on this thread
+  open.reserve(64);
+  // Writes a node, or the start of one whose children come next.
+  auto write = [&](const hast::Node& node) {
     switch (node.kind) {
-      case hast::Kind::Root: push_children(node); break;
+      case hast::Kind::Root:
+        if (!node.children.empty()) open.push_back({&node, node.children.begin(), node.children.end()});
+        break;
       case hast::Kind::Element:
         if (node.tag_name == "style" || node.tag_name == "script") break;
         append_start_tag(out, node);
-        pending.push_back({&node, true});
-        push_children(node);
+        if (!node.children.empty()) {
+          open.push_back({&node, node.children.begin(), node.children.end()});
+        } else {
+          append_end_tag(out, node);
+        }
         break;
       case hast::Kind::Text: append_text(out, node.value); break;
       case hast::Kind::Doctype:
@@ -98,8 +234,18 @@ std::string to_html(const hast::Node& tree) {
       case hast::Kind::MdxjsEsm:
       case hast::Kind::MdxExpression: break;
     }
+  };
+  write(tree);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.end) {
+      if (top.node->kind == hast::Kind::Element) append_end_tag(out, *top.node);
+      open.pop_back();
+      continue;
+    }
+    write(**top.next++);
   }
-  memory::keep_spare(pending);
+  memory::keep_spare(open);
   return out.take();
 }
 

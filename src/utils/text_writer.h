@@ -71,6 +71,14 @@ class TextWriter {
     if (size != 0) std::memcpy(at_, data, size);
     at_ += size;
   }
+  // Writing in place: `room(count)` makes room for `count` more bytes and
+  // returns where they go; `end_at(at)` then ends the text at `at`, at most
+  // `count` bytes on. For a caller that copies and scans in one pass.
+  char* room(std::size_t count) {
+    if (__builtin_expect(static_cast<std::size_t>(end_ - at_) < count, 0)) grow(count);
+    return at_;
+  }
+  void end_at(char* at) { at_ = at; }
   // `count` bytes of `text` from `from` (both within it).
   void append(std::string_view text, std::size_t from, std::size_t count) { append(text.data() + from, count); }
   void append(std::size_t count, char c) {

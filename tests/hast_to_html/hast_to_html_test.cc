@@ -146,6 +146,41 @@ TEST(ToHtml, EscapesTextAndAttributeValues) {
             "<a href=\"/a?b=1&amp;c=2\" title=\"say &quot;hi&quot; <now>\">&lt;b&gt;x &amp; y&lt;/b&gt; \"q\"</a>");
 }
 
+// Texts are copied while they are scanned, in blocks and words: every
+// escaped byte at every place of texts short and long, with a second one
+// before it anywhere, comes out as escaping byte by byte gives.
+TEST(ToHtml, EscapesEveryByteWhereverItStands) {
+  auto escaped = [](std::string_view text, bool attribute) {
+    std::string out;
+    for (char c : text) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<' && !attribute) out += "&lt;";
+      else if (c == '>' && !attribute) out += "&gt;";
+      else if (c == '"' && attribute) out += "&quot;";
+      else out += c;
+    }
+    return out;
+  };
+  for (std::size_t size = 0; size <= 48; ++size) {
+    for (char special : std::string_view("&<>\"")) {
+      // -1: none; otherwise the place of the first and of the second byte.
+      for (int first = -1; first < static_cast<int>(size); ++first) {
+        for (int second = first; second < static_cast<int>(size); ++second) {
+          std::string text;
+          for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+          if (first >= 0) text[static_cast<std::size_t>(first)] = special;
+          if (second >= 0) text[static_cast<std::size_t>(second)] = '&';
+          const hast::Node* node = with(el("b", t(text)), "title", PropertyValue::of_string(testing::kept(text)));
+          ASSERT_EQ(to_html(*node), "<b title=\"" + escaped(text, true) + "\">" + escaped(text, false) + "</b>")
+              << "size " << size << " '" << special << "' at " << first << " and '&' at " << second;
+        }
+      }
+    }
+  }
+  const std::string all(40, '<');
+  EXPECT_EQ(to_html(*el("b", t(all), t(all))), "<b>" + escaped(all + all, false) + "</b>");
+}
+
 TEST(ToHtml, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
     hast::Node* tree = t("x");
