@@ -1,11 +1,13 @@
 #include "compiler/mdast_util_to_hast.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 
 #include "compiler/mdast_util_to_hast_rules.h"
 #include "memory/spare_vector.h"
+#include "utils/byte_scan.h"
 #include "utils/internal_error.h"
 
 namespace tavelle {
@@ -31,16 +33,59 @@ constexpr auto kUrlSafe = [] {
   return safe;
 }();
 
+// Whether the byte at `i`, which is not URL-safe, needs encoding: anything
+// but a '%' that starts an escape.
+bool encodes_at(std::string_view url, std::size_t i) {
+  return !(url[i] == '%' && i + 2 < url.size() && is_alnum(static_cast<unsigned char>(url[i + 1])) &&
+           is_alnum(static_cast<unsigned char>(url[i + 2])));
+}
+
+#if defined(__SSE2__)
+// One bit per byte of the sixteen at `at` that is not URL-safe.
+unsigned unsafe_marks(const char* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto within = [](__m128i bytes, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+  };
+  auto is = [&](char c) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(c)); };
+  // '&' to ';' holds the digits; letters are found folded to lower case
+  // (bytes past ASCII compare as negative and are never within a range).
+  const __m128i safe = _mm_or_si128(
+      _mm_or_si128(within(block, '&', ';'), within(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z')),
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(is('!'), is('#')), _mm_or_si128(is('$'), is('='))),
+                   _mm_or_si128(_mm_or_si128(is('?'), is('@')), _mm_or_si128(is('_'), is('~')))));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(safe)) & 0xFFFFu;
+}
+#endif
+
 bool needs_encoding(std::string_view url) {
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const auto c = static_cast<unsigned char>(url[i]);
-    if (kUrlSafe[c]) continue;
-    if (c == '%' && i + 2 < url.size() && is_alnum(static_cast<unsigned char>(url[i + 1])) &&
-        is_alnum(static_cast<unsigned char>(url[i + 2]))) {
-      i += 2;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const std::size_t size = url.size();
+  while (i + 16 <= size) {
+    const unsigned marks = unsafe_marks(url.data() + i);
+    if (marks == 0) {
+      i += 16;
       continue;
     }
-    return true;
+    i += static_cast<std::size_t>(std::countr_zero(marks));
+    if (encodes_at(url, i)) return true;
+    i += 3;
+  }
+  if (i < size && size >= 16) {
+    // The last sixteen bytes, the ones before `i` masked off.
+    const unsigned marks = unsafe_marks(url.data() + size - 16) >> (i - (size - 16));
+    if (marks == 0) return false;
+    i += static_cast<std::size_t>(std::countr_zero(marks));
+    if (encodes_at(url, i)) return true;
+    i += 3;
+  }
+#endif
+  for (; i < url.size(); ++i) {
+    if (kUrlSafe[static_cast<unsigned char>(url[i])]) continue;
+    if (encodes_at(url, i)) return true;
+    i += 2;
   }
   return false;
 }
@@ -181,7 +226,7 @@ std::string_view code_text(ConversionState& state, std::string_view value) {
 }
 
 std::string_view inline_code_text(ConversionState& state, std::string_view value) {
-  if (value.find_first_of("\r\n") == std::string_view::npos) return state.keep(value);
+  if (find_first_of_bytes<'\r', '\n'>(value, 0) == value.size()) return state.keep(value);
   return state.copy(replace_line_endings(value));
 }
 

@@ -449,6 +449,48 @@ TEST(SanitizeUrl, EncodesAllButUrlSafeCharacters) {
   for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_url(in), out) << in;
 }
 
+// A link's URL is encoded as sanitize_url encodes it, and one that reads
+// the same encoded stays the page's own text. URLs are judged sixteen bytes
+// at a time: every byte value at every place of URLs around those sizes,
+// and escapes ("%41") and near-escapes ("%4", "%") anywhere.
+TEST(MdastUtilToHast, LinksKeepOrEncodeTheirUrlWhereverAByteStands) {
+  auto check = [](const std::string& url) {
+    const std::string page = url + "\n";
+    MdastBuilder b;
+    mdast::Node* a = b.node(T::Link, {});
+    a->set_url(std::string_view(page).substr(0, url.size()));
+    b.root({b.paragraph({a})});
+    const hast::Tree tree = mdast_util_to_hast(b.doc.root, page);
+    const hast::PropertyValue* href = tree.root->children[0]->children[0]->property("href");
+    ASSERT_NE(href, nullptr);
+    const std::string encoded = sanitize_url(url);
+    ASSERT_EQ(href->string, encoded) << url;
+    if (!url.empty()) {
+      EXPECT_EQ(href->string.data() == page.data(), encoded == url) << url;
+    }
+  };
+  for (std::size_t size : {1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 40}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        std::string url(size, 'a');
+        url[at] = static_cast<char>(byte);
+        check(url);
+      }
+    }
+  }
+  for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (const char* piece : {"%41", "%4", "%", "%4 ", "%%41"}) {
+        std::string url(size, 'b');
+        url.insert(at, piece);
+        check(url);
+        // and an unsafe byte after it
+        check(url + std::string(size, 'c') + "^");
+      }
+    }
+  }
+}
+
 TEST(WrapChildren, SeparatorsBetweenAndAroundWhenLoose) {
   memory::Arena arena;
   auto wrapped = [&](std::initializer_list<const char*> values, bool loose) {
