@@ -1,8 +1,10 @@
 #include "compiler/mdast_util_to_hast.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "compiler/mdast_util_to_hast_rules.h"
@@ -149,13 +151,14 @@ void collect_definitions(ConversionState& state, const mdast::Node* tree) {
     const mdast::Node* node = pending.back();
     pending.pop_back();
     if (node->type == mdast::NodeType::Definition) {
-      state.definition_index.emplace(node->identifier(), state.definitions.size());
+      state.definition_index.emplace_back(node->identifier(), state.definitions.size());
       state.definitions.push_back({node->url(), node->title()});
     }
     // Pushed last child first, so that children come off in document order.
     for (const mdast::Node* child = node->last_child; child != nullptr; child = child->previous)
       pending.push_back(child);
   }
+  std::sort(state.definition_index.begin(), state.definition_index.end());
 }
 
 const DefinitionEntry& resolve(ConversionState& state, const mdast::Node* reference) {
@@ -163,8 +166,11 @@ const DefinitionEntry& resolve(ConversionState& state, const mdast::Node* refere
     state.definitions_collected = true;
     collect_definitions(state, state.tree);
   }
-  const auto found = state.definition_index.find(reference->identifier());
-  if (found != state.definition_index.end()) return state.definitions[found->second];
+  const std::string_view identifier = reference->identifier();
+  const auto found = std::lower_bound(
+      state.definition_index.begin(), state.definition_index.end(), identifier,
+      [](const std::pair<std::string_view, std::size_t>& entry, std::string_view name) { return entry.first < name; });
+  if (found != state.definition_index.end() && found->first == identifier) return state.definitions[found->second];
   throw InternalError("expected reference to have a corresponding definition");
 }
 
@@ -273,7 +279,11 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
       hast::Node* const text[] = {hast::make_text(arena, code_text(state, node->value))};
       hast::Node* code = hast::make_element(arena, "code", text, position);
       if (node->lang()) {
-        const std::string_view language = state.copy(concat({"language-", *node->lang()}));
+        const std::string_view lang = *node->lang();
+        char* joined = static_cast<char*>(arena.allocate(9 + lang.size(), 1));
+        std::memcpy(joined, "language-", 9);
+        std::memcpy(joined + 9, lang.data(), lang.size());
+        const std::string_view language(joined, 9 + lang.size());
         code->add_property(arena, "className", PropertyValue::of_space_separated(arena, {language}));
       }
       if (node->meta()) code->add_property(arena, "meta", PropertyValue::of_space_separated(arena, {state.keep(*node->meta())}));

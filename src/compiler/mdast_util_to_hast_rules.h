@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hast/hast.h"
@@ -58,7 +59,9 @@ struct ConversionState {
   std::vector<FootnoteDefinition> footnoteDefinitions;
   std::vector<FootnoteCall> footnoteCalls;
 
-  std::unordered_map<std::string_view, std::size_t> definition_index;
+  // Each definition's identifier and place in `definitions`, sorted by
+  // identifier and then by place, so that the first of a name is found.
+  std::vector<std::pair<std::string_view, std::size_t>> definition_index;
   std::unordered_map<std::string_view, std::size_t> footnote_definition_index;
   std::unordered_map<std::string_view, std::size_t> footnote_call_index;
   // list_is_loose of each list being converted, innermost last: the items

@@ -11,6 +11,7 @@
 
 #include "markdown/autolink_literal.h"
 #include "markdown/internal.h"
+#include "memory/spare_vector.h"
 #include "unicode/unicode.h"
 #include "utils/byte_scan.h"
 
@@ -58,8 +59,50 @@ struct InlineBuffers {
   bool backticks_used = false;
 };
 
-InlineScratch::InlineScratch() : buffers_(std::make_unique<InlineBuffers>()) {}
-InlineScratch::~InlineScratch() = default;
+namespace {
+
+// The stores the last page's scratch left on this thread (none while a
+// scratch holds them), so that a page allocates none of its own.
+thread_local std::unique_ptr<InlineBuffers> spare_buffers;
+
+// Whether stores this large are kept for the next page: a page with runs of
+// thousands of backticks or delimiters leaves them to be freed.
+bool worth_keeping(const InlineBuffers& b) {
+  std::size_t bytes = b.delimiters.capacity() * sizeof(Delimiter) + b.brackets.capacity() * sizeof(Bracket) +
+                      b.backtick_runs.capacity() * sizeof(std::vector<std::size_t>) +
+                      b.backtick_cursor.capacity() * sizeof(std::size_t) + b.late_ends.capacity() * sizeof(std::size_t) +
+                      b.text_tags.capacity() * sizeof(TextTag) + b.alt.capacity() + b.joined.capacity();
+  for (const std::vector<std::size_t>& runs : b.backtick_runs) bytes += runs.capacity() * sizeof(std::size_t);
+  return bytes <= memory::kSpareVectorLimit;
+}
+
+}  // namespace
+
+InlineScratch::InlineScratch()
+    : buffers_(spare_buffers != nullptr ? std::move(spare_buffers) : std::make_unique<InlineBuffers>()) {
+  thread_local bool registered = false;
+  if (!registered) {
+    registered = true;
+    memory::free_with_spare_vectors([] { spare_buffers.reset(); });
+  }
+}
+
+InlineScratch::~InlineScratch() {
+  if (spare_buffers != nullptr || !worth_keeping(*buffers_)) return;
+  // Emptied as new ones are: every store is cleared again before use, but
+  // a kept one starts from the same state all the same.
+  InlineBuffers& b = *buffers_;
+  b.delimiters.clear();
+  b.brackets.clear();
+  for (std::vector<std::size_t>& runs : b.backtick_runs) runs.clear();
+  b.backtick_cursor.clear();
+  b.late_ends.clear();
+  b.text_tags.clear();
+  b.alt.clear();
+  b.joined.clear();
+  b.backticks_used = false;
+  spare_buffers = std::move(buffers_);
+}
 
 namespace {
 

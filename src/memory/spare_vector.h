@@ -80,6 +80,13 @@ std::size_t spare_capacity() {
   return detail::spare_vector<T>().capacity();
 }
 
+// Has `release` run by release_spare_vectors on this thread: for a spare a
+// stage keeps in a store of its own. Called once per thread.
+inline void free_with_spare_vectors(void (*release)()) {
+  detail::SpareRegistry& registry = detail::spare_registry;
+  if (registry.count < detail::SpareRegistry::kMost) registry.release[registry.count++] = release;
+}
+
 // Frees every spare vector of this thread.
 inline void release_spare_vectors() {
   for (int i = 0; i < detail::spare_registry.count; ++i) detail::spare_registry.release[i]();

@@ -271,6 +271,9 @@ class LinkNormalizer {
     if (references_ != nullptr) references_->links.push_back({std::string(href->string), start_of(a)});
     std::string route = normalize(href->string, a);
     if (route != href->string) href->string = arena_.copy(route);
+    // Pages with links mostly have a few dozen: room for some at once
+    // spares the vector's first doublings.
+    if (links.empty()) links.reserve(16);
     links.push_back(std::move(route));
   }
 

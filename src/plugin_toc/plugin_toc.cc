@@ -1,5 +1,7 @@
 #include "plugin_toc/plugin_toc.h"
 
+#include <utility>
+
 #include "utils/custom_id.h"
 #include "utils/internal_error.h"
 
@@ -66,6 +68,11 @@ HeadingText headingText(const mdast::Node* heading) {
 TocOutput plugin_toc(const mdast::Node* tree) {
   TocOutput output;
   if (tree == nullptr || tree->type != mdast::NodeType::Root) return output;
+  std::size_t entries = 0;
+  for (const mdast::Node* child : mdast::children(tree))
+    entries += child->type == mdast::NodeType::Heading && child->depth >= 2 && child->depth <= 4 ? 1 : 0;
+  output.toc.reserve(entries);
+  output.headings.reserve(entries);
   std::size_t heading_index = 0;
   for (const mdast::Node* child : mdast::children(tree)) {
     if (child->type != mdast::NodeType::Heading) continue;
@@ -80,14 +87,20 @@ TocOutput plugin_toc(const mdast::Node* tree) {
   return output;
 }
 
-void useHeadingIds(TocOutput& output, const std::vector<std::string>& ids) {
+void useHeadingIds(TocOutput& output, std::vector<std::string>&& ids) {
   for (std::size_t i = 0; i < output.toc.size(); ++i) {
     const std::size_t heading = output.headings[i];
     // The conversion turns every top-level heading into a top-level heading
     // element, so the anchor pass has given each an id.
     if (heading >= ids.size()) unreachable("a table-of-contents entry without its heading's id");
-    output.toc[i].id = ids[heading];
+    // Each heading has at most one entry: its id is moved, not copied.
+    output.toc[i].id = std::move(ids[heading]);
   }
+}
+
+void useHeadingIds(TocOutput& output, const std::vector<std::string>& ids) {
+  std::vector<std::string> copy = ids;
+  useHeadingIds(output, std::move(copy));
 }
 
 }  // namespace tavelle

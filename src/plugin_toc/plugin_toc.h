@@ -31,6 +31,8 @@ TocOutput plugin_toc(const mdast::Node* tree);
 // links to the heading's anchor: `ids` holds the id of every top-level
 // heading in document order, as the anchor pass returns them.
 void useHeadingIds(TocOutput& output, const std::vector<std::string>& ids);
+// The same, taking the ids over.
+void useHeadingIds(TocOutput& output, std::vector<std::string>&& ids);
 
 // The display text of one heading and its custom id (empty when none).
 struct HeadingText {
