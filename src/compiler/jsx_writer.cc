@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "compiler/embedded_code.h"
 #include "compiler/jsx.h"
 #include "compiler/mdx_plugin_recma_jsx_rewrite.h"
 #include "compiler/printer.h"
@@ -17,6 +18,10 @@ namespace tavelle {
 namespace {
 
 using ecmascript::Mapping;
+
+bool holds_byte_1(std::string_view text) {
+  return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
+}
 
 // Writes the content of a page (its JSX expression) as the printer prints
 // the converted, rewritten tree, and gathers the tags of the components
@@ -34,6 +39,7 @@ class ContentWriter {
 
   WriterFallback fallback = WriterFallback::none;
   std::vector<std::string_view> tags;
+  std::vector<std::string> imports;  // printed, in document order
   std::vector<Mapping> mappings;
   TextWriter& text() { return out_; }
 
@@ -51,12 +57,21 @@ class ContentWriter {
     fallback = why;
     return false;
   }
-  // Whether a child of a node of that kind becomes a JSX child; false with
-  // `fallback` set for what the general path converts.
-  bool kept(const hast::Node& child, bool drop_whitespace);
+  // Whether a child becomes a JSX child (of the root with `at_root`); false
+  // with `fallback` set for what only the general path converts.
+  bool kept(const hast::Node& child, bool drop_whitespace, bool at_root);
   bool open_element(const hast::Node& element);
   void close_element(const Frame& frame);
   bool write_attributes(const hast::Node& element);
+  bool write_jsx_attributes(const hast::Node& element);
+  bool add_import(const hast::Node& esm);
+  // Embedded code counts towards the converter's depth bound, and a
+  // character reference in it may decode to byte 1.
+  bool note_code(std::string_view code) {
+    if (code.size() > longest_code_) longest_code_ = code.size();
+    if (holds_byte_1(code) || code.find("&#") != std::string_view::npos) return fail(WriterFallback::marker_byte);
+    return true;
+  }
   void add_tag(std::string_view tag);
   std::string_view attribute_name(std::string_view property);
 
@@ -84,17 +99,15 @@ class ContentWriter {
   std::vector<Frame> stack_ = memory::take_spare<Frame>();  // the last page's, on this thread
   // Property names and their attribute names, for the few a page uses.
   std::vector<std::pair<std::string_view, std::string>> attribute_names_;
-  memory::Arena joined_;  // attribute values joined from lists
+  memory::Arena arena_;  // attribute values joined from lists, parsed imports
+  std::vector<ecmascript::Node*> import_items_;
   std::size_t max_depth_ = 0;
+  std::size_t longest_code_ = 0;
 };
 
 std::uint32_t span_start(const hast::Node& node) { return positionToSpan(node.position).start; }
 
-bool holds_byte_1(std::string_view text) {
-  return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
-}
-
-bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace) {
+bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace, bool at_root) {
   switch (child.kind) {
     case hast::Kind::Element:
     case hast::Kind::Comment:
@@ -103,13 +116,41 @@ bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace) {
       return !child.value.empty() && !(drop_whitespace && isInterElementWhitespace(child.value));
     case hast::Kind::Doctype:
       return false;
+    case hast::Kind::MdxJsxElement:
+      // The link pass's images: a plain name, attributes without a place.
+      if (child.name && takesComponentsMember(*child.name)) return true;
+      break;
+    case hast::Kind::MdxjsEsm:
+      // The link pass's imports stand in the root, without a place (they
+      // were added when the root was looked at).
+      if (at_root && !child.position) return false;
+      break;
     case hast::Kind::Root:
       fail(WriterFallback::not_root);
       return false;
     default:
-      fail(WriterFallback::authored);
-      return false;
+      break;
   }
+  fail(WriterFallback::authored);
+  return false;
+}
+
+// An import the link pass made: parsed and checked as the converter does,
+// and printed as the printer prints it. Anything but imports is the
+// author's.
+bool ContentWriter::add_import(const hast::Node& esm) {
+  if (!note_code(esm.value)) return false;
+  auto items = parseEsmToItems(arena_, esm.value, esm.offset_map, nullptr);
+  auto* parsed = std::get_if<std::vector<ecmascript::Node*>>(&items);
+  if (parsed == nullptr) return fail(WriterFallback::authored);
+  for (ecmascript::Node* item : *parsed) {
+    if (item->kind != ecmascript::NodeKind::ImportDeclaration) return fail(WriterFallback::authored);
+    std::optional<std::string> printed = ecmascript::print(item);
+    if (!printed) return fail(WriterFallback::authored);
+    imports.push_back(std::move(*printed));
+    import_items_.push_back(item);
+  }
+  return true;
 }
 
 // The rewrite pass keeps a page's tags in the order it meets them; a page
@@ -136,7 +177,7 @@ bool ContentWriter::write_attributes(const hast::Node& element) {
     out_ += ' ';
     out_ += attribute_name(property.name);
     if (value.kind == hast::PropertyValue::Kind::Boolean) continue;
-    const std::string_view string = value.joined(joined_);
+    const std::string_view string = value.joined(arena_);
     if (holds_byte_1(string)) return fail(WriterFallback::marker_byte);
     out_ += '=';
     ecmascript::append_jsx_attribute_string(out_, string);
@@ -144,9 +185,41 @@ bool ContentWriter::write_attributes(const hast::Node& element) {
   return true;
 }
 
-// `<_components.tag …>`, or the whole element when it has no children.
+// The attributes of an image the link pass made: names, strings and the
+// imported names, none with a place in the page.
+bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
+  using A = hast::JsxAttribute;
+  for (const A& attribute : element.attributes) {
+    if (attribute.kind != A::Kind::Attribute || attribute.position || !attribute.offset_map.empty() ||
+        !isIdentifierName(attribute.name))
+      return fail(WriterFallback::authored);
+    out_ += ' ';
+    out_ += attribute.name;
+    switch (attribute.value_kind) {
+      case A::ValueKind::None:
+        break;
+      case A::ValueKind::String:
+        if (holds_byte_1(attribute.value)) return fail(WriterFallback::marker_byte);
+        out_ += '=';
+        ecmascript::append_jsx_attribute_string(out_, attribute.value);
+        break;
+      case A::ValueKind::Expression:
+        if (!isBindableName(attribute.value)) return fail(WriterFallback::authored);
+        if (!note_code(attribute.value)) return false;
+        out_ += "={";
+        out_ += attribute.value;
+        out_ += '}';
+        break;
+    }
+  }
+  return true;
+}
+
+// `<_components.tag …>` (an image: `<img …>`), or the whole element when it
+// has no children.
 bool ContentWriter::open_element(const hast::Node& element) {
-  const std::string_view tag = element.tag_name;
+  const bool jsx = element.kind == hast::Kind::MdxJsxElement;
+  const std::string_view tag = jsx ? std::string_view(*element.name) : element.tag_name;
   if (!takesComponentsMember(tag)) return fail(WriterFallback::tag_name);
   add_tag(tag);
   if (tags.size() > kMostTags) return fail(WriterFallback::tag_name);
@@ -158,7 +231,7 @@ bool ContentWriter::open_element(const hast::Node& element) {
   const hast::List<hast::Node*>& children = element.children;
   bool any = false;
   for (const hast::Node* child : children) {
-    if (kept(*child, drop)) {
+    if (kept(*child, drop, false)) {
       any = true;
       break;
     }
@@ -167,9 +240,9 @@ bool ContentWriter::open_element(const hast::Node& element) {
   const std::uint32_t span = span_start(element);
   enter(span);
   out_ += '<';
-  out_ += kComponentsMemberPrefix;
+  if (!jsx) out_ += kComponentsMemberPrefix;
   out_ += tag;
-  if (!write_attributes(element)) return false;
+  if (!(jsx ? write_jsx_attributes(element) : write_attributes(element))) return false;
   if (!any) {
     out_ += " />";
     leave(span);
@@ -181,9 +254,14 @@ bool ContentWriter::open_element(const hast::Node& element) {
 }
 
 void ContentWriter::close_element(const Frame& frame) {
+  const hast::Node& element = *frame.node;
   out_ += "</";
-  out_ += kComponentsMemberPrefix;
-  out_ += frame.node->tag_name;
+  if (element.kind == hast::Kind::MdxJsxElement) {
+    out_ += *element.name;
+  } else {
+    out_ += kComponentsMemberPrefix;
+    out_ += element.tag_name;
+  }
   out_ += '>';
   leave(frame.source);
 }
@@ -217,8 +295,9 @@ bool ContentWriter::write(const hast::Node& root) {
   std::size_t before_first = 0, up_to_end = 0, seen = 0;
   for (std::uint32_t i = 0; i < children.size(); ++i) {
     const hast::Node& child = *children[i];
-    if (!kept(child, false)) {
+    if (!kept(child, false, true)) {
       if (fallback != WriterFallback::none) return false;
+      if (child.kind == hast::Kind::MdxjsEsm && !add_import(child)) return false;
       continue;
     }
     ++seen;
@@ -231,8 +310,10 @@ bool ContentWriter::write(const hast::Node& root) {
     up_to_end = seen;
   }
   const std::size_t count = up_to_end - before_first;
+  // The page's module is all its imports, checked as one.
+  if (!import_items_.empty() && checkEsmModule(import_items_, nullptr)) return fail(WriterFallback::authored);
   std::uint32_t fragment = 0;
-  if (count == 1 && children[first]->kind == hast::Kind::Element) {
+  if (count == 1 && children[first]->has_children_list()) {
     if (!open_element(*children[first])) return false;
   } else {
     fragment = span_start(root);
@@ -254,12 +335,13 @@ bool ContentWriter::write(const hast::Node& root) {
       continue;
     }
     const hast::Node& child = *frame.node->children[frame.next++];
-    if (!kept(child, frame.drop_whitespace)) {
+    if (!kept(child, frame.drop_whitespace, frame.node == &root)) {
       if (fallback != WriterFallback::none) return false;
       continue;
     }
     switch (child.kind) {
       case hast::Kind::Element:
+      case hast::Kind::MdxJsxElement:
         if (!open_element(child)) return false;
         break;
       case hast::Kind::Text:
@@ -272,8 +354,8 @@ bool ContentWriter::write(const hast::Node& root) {
   // Deep JSX the printer prints in pieces, and mappings come out of the
   // pieces in their own way: such pages take the general path. (The
   // converter's bound on the depth: its deepest level, one for the
-  // statement and a few for the frame.)
-  if (max_depth_ + 5 >= jsxPieceDepth(mapped_)) return fail(WriterFallback::deep);
+  // statement, half the longest embedded code and a few for the frame.)
+  if (max_depth_ + 5 + longest_code_ / 2 >= jsxPieceDepth(mapped_)) return fail(WriterFallback::deep);
   return true;
 }
 
@@ -281,56 +363,71 @@ bool ContentWriter::write(const hast::Node& root) {
 
 hast::Tree frameSampleTree(bool with_tags) {
   hast::Tree tree;
-  hast::Node* elements[2] = {};
+  hast::Node* children[4] = {};
   if (with_tags) {
-    for (std::size_t i = 0; i < 2; ++i) elements[i] = hast::make_element(tree.arena, kFrameTags[i]);
+    for (std::size_t i = 0; i < 2; ++i) {
+      children[i] = hast::make_mdxjs_esm(tree.arena, kFrameImports[i]);
+      children[2 + i] = hast::make_element(tree.arena, kFrameTags[i]);
+    }
   }
-  tree.root = hast::make_root(tree.arena, std::span<hast::Node* const>(elements, with_tags ? 2 : 0));
+  tree.root = hast::make_root(tree.arena, std::span<hast::Node* const>(children, with_tags ? 4 : 0));
   return tree;
 }
 
 std::optional<PageFrame> pageFrameOf(std::string_view code_with_tags, std::string_view code_without_tags) {
-  auto content_of = [](bool with_tags) -> std::optional<std::string> {
+  // What the writer makes of the samples, to be found in the code.
+  struct Written {
+    std::string content;
+    std::vector<std::string> imports;
+  };
+  auto written_of = [](bool with_tags) -> std::optional<Written> {
     const hast::Tree sample = frameSampleTree(with_tags);
     ContentWriter writer(false, 0);
-    if (!writer.write(*sample.root)) return std::nullopt;
-    return writer.text().take();
+    if (!writer.write(*sample.root) || writer.imports.size() != (with_tags ? 2 : 0)) return std::nullopt;
+    return Written{writer.text().take(), std::move(writer.imports)};
   };
   auto quoted = [](std::string_view value) {
     TextWriter out;
     ecmascript::append_quoted(out, value);
     return out.take();
   };
-  const std::optional<std::string> with = content_of(true), without = content_of(false);
+  const std::optional<Written> with = written_of(true), without = written_of(false);
   if (!with || !without) return std::nullopt;
   constexpr auto npos = std::string_view::npos;
   const std::string_view code = code_with_tags;
-  const std::string first_value = quoted(kFrameTags[0]), second_value = quoted(kFrameTags[1]);
-  const std::size_t first_key = code.find(kFrameTags[0]);
-  if (first_key == npos) return std::nullopt;
-  const std::size_t first_value_at = code.find(first_value, first_key + kFrameTags[0].size());
-  if (first_value_at == npos) return std::nullopt;
-  const std::size_t first_end = first_value_at + first_value.size();
-  const std::size_t second_key = code.find(kFrameTags[1], first_end);
-  if (second_key == npos) return std::nullopt;
-  const std::size_t second_value_at = code.find(second_value, second_key + kFrameTags[1].size());
-  if (second_value_at == npos) return std::nullopt;
-  const std::size_t second_end = second_value_at + second_value.size();
-  const std::size_t content = code.find(*with, second_end);
-  if (content == npos) return std::nullopt;
+  // Each piece is looked for after the one before.
+  std::size_t at = 0;
+  auto next = [&](std::string_view piece) {
+    const std::size_t found = at == npos ? npos : code.find(piece, at);
+    at = found == npos ? npos : found + piece.size();
+    return found;
+  };
+  auto between = [&](std::size_t from, std::size_t to) { return std::string(code.substr(from, to - from)); };
+  const std::size_t first_import = next(with->imports[0]);
+  const std::size_t second_import = next(with->imports[1]);
+  const std::size_t imports_end = at;
+  const std::size_t first_key = next(kFrameTags[0]);
+  const std::size_t first_value = next(quoted(kFrameTags[0]));
+  const std::size_t first_end = at;
+  const std::size_t second_key = next(kFrameTags[1]);
+  const std::size_t second_value = next(quoted(kFrameTags[1]));
+  const std::size_t second_end = at;
+  const std::size_t content = next(with->content);
+  if (at == npos) return std::nullopt;
 
   PageFrame frame;
-  frame.head = code.substr(0, first_key);
-  const std::size_t first_key_end = first_key + kFrameTags[0].size();
-  frame.key_value = code.substr(first_key_end, first_value_at - first_key_end);
-  frame.between_tags = code.substr(first_end, second_key - first_end);
-  frame.after_tags = code.substr(second_end, content - second_end);
-  frame.tail = code.substr(content + with->size());
-  const std::size_t second_key_end = second_key + kFrameTags[1].size();
-  if (code.substr(second_key_end, second_value_at - second_key_end) != frame.key_value) return std::nullopt;
+  frame.before_imports = code.substr(0, first_import);
+  frame.after_import = between(first_import + with->imports[0].size(), second_import);
+  if (code.substr(imports_end, frame.after_import.size()) != frame.after_import) return std::nullopt;
+  frame.head = between(imports_end + frame.after_import.size(), first_key);
+  frame.key_value = between(first_key + kFrameTags[0].size(), first_value);
+  if (between(second_key + kFrameTags[1].size(), second_value) != frame.key_value) return std::nullopt;
+  frame.between_tags = between(first_end, second_key);
+  frame.after_tags = between(second_end, content);
+  frame.tail = code.substr(content + with->content.size());
 
-  const std::size_t bare = code_without_tags.find(*without);
-  if (bare == npos || code_without_tags.substr(bare + without->size()) != frame.tail) return std::nullopt;
+  const std::size_t bare = code_without_tags.find(without->content);
+  if (bare == npos || code_without_tags.substr(bare + without->content.size()) != frame.tail) return std::nullopt;
   frame.head_without_tags = code_without_tags.substr(0, bare);
   return frame;
 }
@@ -342,18 +439,29 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
   if (fallback != nullptr) *fallback = writer.fallback;
   if (!written) return std::nullopt;
 
+  // Imports come only with images, which are in the components object.
+  if (writer.tags.empty() && !writer.imports.empty()) {
+    if (fallback != nullptr) *fallback = WriterFallback::authored;
+    return std::nullopt;
+  }
   TextWriter& content = writer.text();
   std::size_t size = content.size() + frame.tail.size();
   if (writer.tags.empty()) {
     size += frame.head_without_tags.size();
   } else {
-    size += frame.head.size() + frame.after_tags.size();
+    size += frame.before_imports.size() + frame.head.size() + frame.after_tags.size();
+    for (const std::string& line : writer.imports) size += line.size() + frame.after_import.size();
     for (std::string_view tag : writer.tags) size += 2 * tag.size() + frame.key_value.size() + frame.between_tags.size() + 2;
   }
   TextWriter code(size);
   if (writer.tags.empty()) {
     code += frame.head_without_tags;
   } else {
+    code += frame.before_imports;
+    for (const std::string& line : writer.imports) {
+      code += line;
+      code += frame.after_import;
+    }
     code += frame.head;
     for (std::size_t i = 0; i < writer.tags.size(); ++i) {
       if (i > 0) code += frame.between_tags;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The code of a page whose HTML tree holds only what Markdown makes
-// (elements, texts, comments, doctypes), written in one walk of the tree
+// (elements, texts, comments, doctypes, and the imports and `img` JSX
+// elements the link pass makes of images), written in one walk of the tree
 // straight into the output: no script tree, no rewrite walk, no printer. The
 // bytes (and mappings) are those the general path (hastToProgram, document
 // wrapping, component references, printProgram) gives the same tree; the
@@ -20,9 +21,12 @@
 
 namespace tavelle {
 
-// The text of the code around a page's content and its components object.
+// The text of the code around a page's content, its components object and
+// the imports the passes add (of images).
 struct PageFrame {
-  std::string head;               // up to the first tag of the components object
+  std::string before_imports;     // up to the first added import
+  std::string after_import;       // after each added import
+  std::string head;               // after the imports up to the first tag of the components object
   std::string key_value;          // between a tag's key and its value
   std::string between_tags;       // between two tags
   std::string after_tags;         // after the last tag, up to the content
@@ -30,9 +34,12 @@ struct PageFrame {
   std::string tail;               // after the content
 };
 
-// The two trees the frame is taken from: a root holding two elements
-// without children (kFrameTags, in that order), and an empty root.
+// The two trees the frame is taken from: a root holding two imports
+// (kFrameImports) and two elements without children (kFrameTags, in that
+// order), and an empty root.
 inline constexpr std::string_view kFrameTags[2] = {"tavelleframefirst", "tavelleframesecond"};
+inline constexpr std::string_view kFrameImports[2] = {"import tavelleimportfirst from \"tavelle-frame\";",
+                                                      "import tavelleimportsecond from \"tavelle-frame\";"};
 hast::Tree frameSampleTree(bool with_tags);
 
 // Takes the frame apart from the code the general path gave the two sample
@@ -48,7 +55,7 @@ struct WrittenCode {
 // Why the writer left a page to the general path.
 enum class WriterFallback {
   none,
-  authored,     // ESM, an expression or JSX: code the author wrote
+  authored,     // ESM, an expression or JSX the author wrote (or not of the passes' forms)
   tag_name,     // a tag name that does not take `_components.` as is, or too many tags
   deep,         // nested so deep that the printer would print it in pieces
   marker_byte,  // an attribute string holding byte 1, which the printer moves

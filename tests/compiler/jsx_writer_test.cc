@@ -65,6 +65,9 @@ TEST(JsxWriter, MarkdownPagesGiveTheGeneralPathsCode) {
       "# Heading *em* **strong** `code`\n\n## Second ~~gone~~\n\nSetext\n---\n",
       "[external](https://example.com \"title\") [page](./guide.md) [anchor](#x) <https://auto.link> www.x.org\n",
       "![kept](/logo.png \"t\") ![remote](https://x.org/a.png)\n\n[![in link](/i.png)](/)\n",
+      // Images the page imports: the imports, then `<img src={image_0} …>`.
+      "![local](./a.png) ![](b.png \"title\") ![q\"uo&te](../up/c.png)\n\n[![in link](./d.png)](/)\n\n"
+      "| ![cell](./e.png) |\n|-|\n| x |\n\n![again](./a.png)\n",
       "```js\nconst a = \"b\";\n```\n\n```\nplain\n```\n\n    indented\n\n```weird lang{}\nx\n```\n",
       "| a | b | c | d |\n|:-|:-:|-:|-|\n| 1 | 2 | 3 | 4 |\n| 5 |\n",
       "- [ ] todo\n- [x] done\n\n1. one\n2. two\n\n3) three\n\n* a\n\n  b\n",
@@ -92,7 +95,7 @@ TEST(JsxWriter, PagesItLeavesToTheGeneralPath) {
     WriterFallback fallback;
   };
   const Case cases[] = {
-      {"![local](./a.png)\n", "docs/page.md", WriterFallback::authored},  // the image is imported
+      {"# A\n\n<img src=\"./x.png\" />\n", "docs/page.mdx", WriterFallback::authored},
       {"import {X} from './x.js'\n\n# A\n", "docs/page.mdx", WriterFallback::authored},
       {"# A\n\n<X>in</X>\n", "docs/page.mdx", WriterFallback::authored},
       {"text {1 + 1}\n", "docs/page.mdx", WriterFallback::authored},
