@@ -1,5 +1,6 @@
 #include "compiler/jsx_writer.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -22,6 +23,27 @@ using ecmascript::Mapping;
 bool holds_byte_1(std::string_view text) {
   return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
 }
+
+// Names made from Markdown are the same literal each time: a name whose
+// text was seen at that address is known without comparing it.
+template <typename Value>
+struct SeenNames {
+  static constexpr std::size_t kSlots = 64;
+  struct Entry {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    Value value{};
+  };
+  std::array<Entry, kSlots> entries{};
+  static std::size_t slot(std::string_view name) {
+    return (reinterpret_cast<std::uintptr_t>(name.data()) >> 2) % kSlots;
+  }
+  const Value* find(std::string_view name) const {
+    const Entry& entry = entries[slot(name)];
+    return entry.data == name.data() && entry.size == name.size() && entry.data != nullptr ? &entry.value : nullptr;
+  }
+  void remember(std::string_view name, Value value) { entries[slot(name)] = {name.data(), name.size(), value}; }
+};
 
 // Writes the content of a page (its JSX expression) as the printer prints
 // the converted, rewritten tree, and gathers the tags of the components
@@ -72,7 +94,10 @@ class ContentWriter {
     if (holds_byte_1(code) || code.find("&#") != std::string_view::npos) return fail(WriterFallback::marker_byte);
     return true;
   }
-  void add_tag(std::string_view tag);
+  // Puts a tag in the components object and says in `drop_whitespace`
+  // whether white-space texts are left out below it; false for a tag that
+  // the writer leaves to the general path.
+  bool add_tag(std::string_view tag, bool& drop_whitespace);
   std::string_view attribute_name(std::string_view property);
 
   // As the printer records a node with a span: its text maps to the node,
@@ -98,7 +123,9 @@ class ContentWriter {
   std::vector<std::uint32_t> saved_;
   std::vector<Frame> stack_ = memory::take_spare<Frame>();  // the last page's, on this thread
   // Property names and their attribute names, for the few a page uses.
-  std::vector<std::pair<std::string_view, std::string>> attribute_names_;
+  std::vector<std::pair<std::string_view, std::string_view>> attribute_names_;
+  SeenNames<bool> seen_tags_;  // and whether they drop white-space texts
+  SeenNames<std::string_view> seen_attributes_;
   memory::Arena arena_;  // attribute values joined from lists, parsed imports
   std::vector<ecmascript::Node*> import_items_;
   std::size_t max_depth_ = 0;
@@ -157,17 +184,36 @@ bool ContentWriter::add_import(const hast::Node& esm) {
 // made from Markdown uses a few dozen at most.
 constexpr std::size_t kMostTags = 64;
 
-void ContentWriter::add_tag(std::string_view tag) {
+bool ContentWriter::add_tag(std::string_view tag, bool& drop_whitespace) {
+  if (const bool* drop = seen_tags_.find(tag)) {
+    drop_whitespace = *drop;
+    return true;
+  }
+  if (!takesComponentsMember(tag)) return fail(WriterFallback::tag_name);
+  drop_whitespace = allowsNoText(tag);
+  seen_tags_.remember(tag, drop_whitespace);
   for (std::string_view known : tags)
-    if ((known.data() == tag.data() && known.size() == tag.size()) || known == tag) return;
+    if (known == tag) return true;
   tags.push_back(tag);
+  return tags.size() <= kMostTags || fail(WriterFallback::tag_name);
 }
 
 std::string_view ContentWriter::attribute_name(std::string_view property) {
-  for (const auto& [name, attribute] : attribute_names_)
-    if (name == property) return attribute;
-  attribute_names_.emplace_back(property, propertyToAttributeName(property));
-  return attribute_names_.back().second;
+  if (const std::string_view* known = seen_attributes_.find(property)) return *known;
+  std::string_view found;
+  for (const auto& [name, attribute] : attribute_names_) {
+    if (name == property) {
+      found = attribute;
+      break;
+    }
+  }
+  if (found.data() == nullptr) {
+    // Its own string, so that the views stay when the list grows.
+    attribute_names_.emplace_back(property, arena_.copy(propertyToAttributeName(property)));
+    found = attribute_names_.back().second;
+  }
+  seen_attributes_.remember(property, found);
+  return found;
 }
 
 bool ContentWriter::write_attributes(const hast::Node& element) {
@@ -220,14 +266,12 @@ bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
 bool ContentWriter::open_element(const hast::Node& element) {
   const bool jsx = element.kind == hast::Kind::MdxJsxElement;
   const std::string_view tag = jsx ? std::string_view(*element.name) : element.tag_name;
-  if (!takesComponentsMember(tag)) return fail(WriterFallback::tag_name);
-  add_tag(tag);
-  if (tags.size() > kMostTags) return fail(WriterFallback::tag_name);
+  bool drop = false;
+  if (!add_tag(tag, drop)) return false;
   // The converter counts the element's level as it pushes it.
   const std::size_t depth = stack_.size() + 1;
   if (depth > max_depth_) max_depth_ = depth;
 
-  const bool drop = allowsNoText(tag);
   const hast::List<hast::Node*>& children = element.children;
   bool any = false;
   for (const hast::Node* child : children) {
@@ -444,16 +488,27 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
     if (fallback != nullptr) *fallback = WriterFallback::authored;
     return std::nullopt;
   }
-  TextWriter& content = writer.text();
+  // The tags' entries are written after the content, in the same buffer,
+  // and the code is put together from the pieces in one string.
+  TextWriter& written_text = writer.text();
+  const std::size_t content_size = written_text.size();
+  for (std::size_t i = 0; i < writer.tags.size(); ++i) {
+    if (i > 0) written_text += frame.between_tags;
+    written_text += writer.tags[i];
+    written_text += frame.key_value;
+    ecmascript::append_quoted(written_text, writer.tags[i]);
+  }
+  const std::string_view content = written_text.view().substr(0, content_size);
+  const std::string_view entries = written_text.view().substr(content_size);
   std::size_t size = content.size() + frame.tail.size();
   if (writer.tags.empty()) {
     size += frame.head_without_tags.size();
   } else {
-    size += frame.before_imports.size() + frame.head.size() + frame.after_tags.size();
+    size += frame.before_imports.size() + frame.head.size() + entries.size() + frame.after_tags.size();
     for (const std::string& line : writer.imports) size += line.size() + frame.after_import.size();
-    for (std::string_view tag : writer.tags) size += 2 * tag.size() + frame.key_value.size() + frame.between_tags.size() + 2;
   }
-  TextWriter code(size);
+  std::string code;
+  code.reserve(size);
   if (writer.tags.empty()) {
     code += frame.head_without_tags;
   } else {
@@ -463,22 +518,17 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
       code += frame.after_import;
     }
     code += frame.head;
-    for (std::size_t i = 0; i < writer.tags.size(); ++i) {
-      if (i > 0) code += frame.between_tags;
-      code += writer.tags[i];
-      code += frame.key_value;
-      ecmascript::append_quoted(code, writer.tags[i]);
-    }
+    code += entries;
     code += frame.after_tags;
   }
   const std::size_t content_at = code.size();
-  code += content.view();
+  code += content;
   code += frame.tail;
 
   WrittenCode out;
   out.mappings = std::move(writer.mappings);
   for (Mapping& mapping : out.mappings) mapping.generated += content_at;
-  out.code = validUtf8(code.take(), out.mappings);
+  out.code = validUtf8(std::move(code), out.mappings);
   return out;
 }
 
