@@ -18,9 +18,32 @@ bool is_heading(const hast::Node& node) {
          node.tag_name[1] <= '6';
 }
 
+// A heading's text, gathered piece by piece: most headings have one piece,
+// which is kept as a view.
+class HeadingPieces {
+ public:
+  HeadingPieces& operator+=(std::string_view piece) {
+    if (piece.empty()) return *this;
+    if (pieces_ == 1) joined_.assign(first_);
+    if (pieces_ == 0) {
+      first_ = piece;
+    } else {
+      joined_ += piece;
+    }
+    ++pieces_;
+    return *this;
+  }
+  std::string_view text() const { return pieces_ <= 1 ? first_ : std::string_view(joined_); }
+
+ private:
+  std::string_view first_;
+  std::string joined_;
+  int pieces_ = 0;
+};
+
 // Anchors one heading and returns its id. `mark` is the anchor's text.
 std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& slugger, hast::Node* mark) {
-  std::string text;
+  HeadingPieces text;
   std::string custom_id;
   std::optional<std::size_t> id_expression;
   for (std::size_t i = 0; i < heading.children.size(); ++i) {
@@ -53,7 +76,7 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   }
   if (id_expression) heading.children.erase(*id_expression);
 
-  std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text)) : std::move(custom_id);
+  std::string id = custom_id.empty() ? slugger.slug(trim_trailing_white_space(text.text())) : std::move(custom_id);
   // One copy serves both: the href is '#' and the id.
   char* href = static_cast<char*>(arena.allocate(id.size() + 1, 1));
   href[0] = '#';

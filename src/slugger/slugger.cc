@@ -23,23 +23,24 @@ bool stripped(char32_t c) {
 
 std::string Slugger::slug(std::string_view text) {
   std::string base = unicode::to_lower(text);
-  auto [entry, first] = occurrences_.try_emplace(base, 0);
+  auto [entry, first] = occurrences_.try_emplace(std::move(base), 0);
   // The first heading of its text, the common case: no numbered variant.
   if (first) return slugify(entry->first);
   // The count of `base` stays where it is while the map grows.
   std::uint32_t& count = entry->second;
   // The rewrite goes character by character and keeps '-' and digits, so a
   // numbered key's slug is the base's slug with the same suffix.
-  const std::string base_slug = slugify(base);
-  std::string key = base;
+  const std::string_view base_text = entry->first;
+  const std::string base_slug = slugify(base_text);
+  std::string key(base_text);
   while (true) {
     ++count;
-    key.resize(base.size());
+    key.resize(base_text.size());
     key += '-';
     key += std::to_string(count);
     if (occurrences_.try_emplace(key, 0).second) {
       std::string out = base_slug;
-      out.append(key, base.size());
+      out.append(key, base_text.size());
       return out;
     }
   }
