@@ -385,6 +385,12 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
       const mdast::Node* child = top.next_child;
       top.next_child = child->next;
       --top.remaining;
+      // Texts, the most common nodes, are leaves: made right here, as their
+      // rule makes them, without a frame of their own.
+      if (child->type == mdast::NodeType::Text) {
+        results.push_back(hast::make_text(state.arena, state.keep(child->value), child->position));
+        continue;
+      }
       open(child, top.node);
       continue;
     }
