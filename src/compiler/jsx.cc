@@ -168,16 +168,13 @@ class Converter {
   std::size_t longest_code_ = 0;
   bool byte_1_ = false;
 
-  static bool holds_byte_1(std::string_view text) {
-    return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
-  }
   Node* attribute_value(std::string_view value) {
-    if (!byte_1_ && holds_byte_1(value)) byte_1_ = true;
+    if (!byte_1_ && holdsByte1(value)) byte_1_ = true;
     return string_value(value);
   }
   void note_code(std::string_view code) {
     if (code.size() > longest_code_) longest_code_ = code.size();
-    if (!byte_1_ && (holds_byte_1(code) || code.find("&#") != std::string_view::npos)) byte_1_ = true;
+    if (!byte_1_ && codeMayHoldByte1(code)) byte_1_ = true;
   }
 };
 
@@ -389,6 +386,16 @@ ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& posit
   return {span_offset(position->start.offset), span_offset(position->end.offset)};
 }
 
+bool holdsByte1(std::string_view text) { return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr; }
+
+bool codeMayHoldByte1(std::string_view code) {
+  return holdsByte1(code) || code.find("&#") != std::string_view::npos;
+}
+
+std::size_t jsxDepthBound(std::size_t deepest_level, std::size_t longest_code) {
+  return deepest_level + 1 + longest_code / 2 + 4;
+}
+
 bool allowsNoText(std::string_view name) {
   return name == "table" || name == "thead" || name == "tbody" || name == "tfoot" || name == "tr";
 }
@@ -425,9 +432,7 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
   if (content != nullptr) module->list.push_back(program.arena, b.expression_statement(content));
   program.path = std::move(path);
   program.module = module;
-  // Each level of the tree is one JSX element at most, and the code parsed
-  // from the page nests at most half its length; the page frame adds a few.
-  program.jsx_depth_bound = converter.max_depth() + 1 + converter.longest_code() / 2 + 4;
+  program.jsx_depth_bound = jsxDepthBound(converter.max_depth(), converter.longest_code());
   program.raw_text_without_byte_1 = !converter.may_hold_byte_1();
   return program;
 }

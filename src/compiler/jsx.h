@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,6 +21,18 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
 
 // Span of a hast position: offsets plus one, or the empty span.
 ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position);
+
+// Whether a text holds byte 1, which the printer moves out of raw JSX text
+// and attribute strings; and whether parsed code may give such a string
+// (the byte itself, or a numeric character reference that decodes to it).
+bool holdsByte1(std::string_view text);
+bool codeMayHoldByte1(std::string_view code);
+
+// A bound on how deep the JSX made of a tree nests: each level of the tree
+// is one JSX element at most, and the code parsed from the page nests at
+// most half its length; the page frame adds a few. `deepest_level` counts
+// the root as 1.
+std::size_t jsxDepthBound(std::size_t deepest_level, std::size_t longest_code);
 
 // Elements of the table model, in which HTML allows no text: white space
 // inside them is not content (React rejects it as a child of a row), so

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "compiler/embedded_code.h"
@@ -20,9 +19,6 @@ namespace {
 
 using ecmascript::Mapping;
 
-bool holds_byte_1(std::string_view text) {
-  return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr;
-}
 
 // Names made from Markdown are the same literal each time: a name whose
 // text was seen at that address is known without comparing it.
@@ -91,7 +87,7 @@ class ContentWriter {
   // character reference in it may decode to byte 1.
   bool note_code(std::string_view code) {
     if (code.size() > longest_code_) longest_code_ = code.size();
-    if (holds_byte_1(code) || code.find("&#") != std::string_view::npos) return fail(WriterFallback::marker_byte);
+    if (codeMayHoldByte1(code)) return fail(WriterFallback::marker_byte);
     return true;
   }
   // Puts a tag in the components object and says in `drop_whitespace`
@@ -224,7 +220,7 @@ bool ContentWriter::write_attributes(const hast::Node& element) {
     out_ += attribute_name(property.name);
     if (value.kind == hast::PropertyValue::Kind::Boolean) continue;
     const std::string_view string = value.joined(arena_);
-    if (holds_byte_1(string)) return fail(WriterFallback::marker_byte);
+    if (holdsByte1(string)) return fail(WriterFallback::marker_byte);
     out_ += '=';
     ecmascript::append_jsx_attribute_string(out_, string);
   }
@@ -245,7 +241,7 @@ bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
       case A::ValueKind::None:
         break;
       case A::ValueKind::String:
-        if (holds_byte_1(attribute.value)) return fail(WriterFallback::marker_byte);
+        if (holdsByte1(attribute.value)) return fail(WriterFallback::marker_byte);
         out_ += '=';
         ecmascript::append_jsx_attribute_string(out_, attribute.value);
         break;
@@ -396,10 +392,9 @@ bool ContentWriter::write(const hast::Node& root) {
     }
   }
   // Deep JSX the printer prints in pieces, and mappings come out of the
-  // pieces in their own way: such pages take the general path. (The
-  // converter's bound on the depth: its deepest level, one for the
-  // statement, half the longest embedded code and a few for the frame.)
-  if (max_depth_ + 5 + longest_code_ / 2 >= jsxPieceDepth(mapped_)) return fail(WriterFallback::deep);
+  // pieces in their own way: such pages take the general path, by the
+  // bound the converter hands the printer.
+  if (jsxDepthBound(max_depth_, longest_code_) >= jsxPieceDepth(mapped_)) return fail(WriterFallback::deep);
   return true;
 }
 
