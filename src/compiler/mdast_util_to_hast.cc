@@ -232,7 +232,7 @@ std::string_view code_text(ConversionState& state, std::string_view value) {
 }
 
 std::string_view inline_code_text(ConversionState& state, std::string_view value) {
-  if (find_first_of_bytes<'\r', '\n'>(value, 0) == value.size()) return state.keep(value);
+  if (!holds_any_of<'\r', '\n'>(value)) return state.keep(value);
   return state.copy(replace_line_endings(value));
 }
 
@@ -248,7 +248,7 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
   using T = mdast::NodeType;
   using R = ConversionResult;
   memory::Arena& arena = state.arena;
-  const auto position = position_of(node);
+  const std::optional<hast::Position>& position = node->position;
   switch (node->type) {
     case T::Root: {
       hast::Node* root = hast::make_root(arena, {}, position);

@@ -28,11 +28,6 @@ constexpr bool is_special(char c) {
   return ((c == Special) || ...);
 }
 
-// Whether one of the bytes `Special...` is among the eight of `word`.
-template <char... Special>
-constexpr bool word_has(std::uint64_t word) {
-  return (byte_scan_detail::bytes_equal(word, static_cast<unsigned char>(Special)) | ...) != 0;
-}
 
 // Appends `value` with each of the bytes `Special...` replaced by its
 // character reference. The text is copied in the same pass that looks for

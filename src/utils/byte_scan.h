@@ -83,6 +83,38 @@ std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
   return size;
 }
 
+// Whether one of `Bytes` is among the eight bytes of `word` (read from the
+// text in memory order).
+template <char... Bytes>
+constexpr bool word_has(std::uint64_t word) {
+  return (byte_scan_detail::bytes_equal(word, static_cast<unsigned char>(Bytes)) | ...) != 0;
+}
+
+// Whether `text` holds one of `Bytes`: for a short text, without a loop,
+// from its first and last word (which overlap when the text is shorter than
+// two).
+template <char... Bytes>
+bool holds_any_of(std::string_view text) {
+  const char* const at = text.data();
+  const std::size_t size = text.size();
+  if (size >= 16) return find_first_of_bytes<Bytes...>(text, 0) < size;
+  if (size >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, at, 8);
+    std::memcpy(&tail, at + size - 8, 8);
+    return word_has<Bytes...>(head) || word_has<Bytes...>(tail);
+  }
+  if (size >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, at, 4);
+    std::memcpy(&tail, at + size - 4, 4);
+    return word_has<Bytes...>(std::uint64_t{head} | std::uint64_t{tail} << 32);
+  }
+  for (std::size_t i = 0; i < size; ++i)
+    if (((at[i] == Bytes) || ...)) return true;
+  return false;
+}
+
 // A table of the bytes a scan stops at, for `find_byte_in_table`: ASCII
 // letters, digits, space and the bytes of non-ASCII characters must not be
 // among them, so that a run of such plain bytes is passed over whole.

@@ -31,5 +31,25 @@ TEST(FindFirstOfBytes, FindsTheFirstMatchAtOrAfterTheStartForEveryLengthAndPlace
   }
 }
 
+// Short texts are judged from two overlapping words: a byte looked for
+// anywhere in texts of every length, and texts without one.
+TEST(HoldsAnyOf, FindsAByteWhereverItStands) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string plain(size, 'x');
+    EXPECT_FALSE((holds_any_of<'\r', '\n'>(plain))) << "size " << size;
+    for (std::size_t place = 0; place < size; ++place) {
+      for (char byte : {'\r', '\n'}) {
+        std::string text = plain;
+        text[place] = byte;
+        EXPECT_TRUE((holds_any_of<'\r', '\n'>(text))) << "size " << size << ", place " << place;
+      }
+      // a byte next to the ones looked for is none of them
+      std::string near = plain;
+      near[place] = '\x0B';
+      EXPECT_FALSE((holds_any_of<'\r', '\n'>(near))) << "size " << size << ", place " << place;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavelle
