@@ -14,13 +14,17 @@ bool is_external(const hast::PropertyValue& href) {
 
 }  // namespace
 
+hast::PropertyValue* mark_external_link(memory::Arena& arena, hast::Node& a, hast::PropertyValue* href) {
+  if (href == nullptr || !is_external(*href)) return href;
+  a.add_property(arena, "target", hast::PropertyValue::of_string("_blank"));
+  a.add_property(arena, "rel", hast::PropertyValue::of_string("noopener noreferrer"));
+  // The list may have moved as it grew.
+  return a.property("href");
+}
+
 void mark_external_link(memory::Arena& arena, hast::Node& node) {
   if (!hast::is_element(node, "a")) return;
-  const hast::PropertyValue* href = node.property("href");
-  if (href != nullptr && is_external(*href)) {
-    node.add_property(arena, "target", hast::PropertyValue::of_string("_blank"));
-    node.add_property(arena, "rel", hast::PropertyValue::of_string("noopener noreferrer"));
-  }
+  mark_external_link(arena, node, node.property("href"));
 }
 
 void external_links(hast::Tree& tree) {

@@ -11,5 +11,8 @@ void external_links(hast::Tree& tree);
 // The same for one node: an `a` element whose `href` is such an address
 // gets the two properties. Passes that walk the tree anyway call this.
 void mark_external_link(memory::Arena& arena, hast::Node& node);
+// The same for an `a` element whose `href` the caller has looked up (null
+// when it has none); returns the `href` again, which may have moved.
+hast::PropertyValue* mark_external_link(memory::Arena& arena, hast::Node& a, hast::PropertyValue* href);
 
 }  // namespace tavelle

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "external_links/external_links.h"
+#include "memory/spare_vector.h"
 #include "unicode/unicode.h"
 
 namespace tavelle {
@@ -17,6 +18,8 @@ constexpr std::array<std::string_view, 2> kMarkdownExtensions = {".md", ".mdx"};
 constexpr std::array<std::string_view, 6> kImageExtensions = {".png", ".jpg", ".jpeg", ".gif", ".svg", ".webp"};
 
 bool has_keep_prefix(std::string_view url) {
+  // (the fragments of the page's own headings are the most common links)
+  if (url.starts_with('#')) return true;
   for (std::string_view prefix : LINK_KEEP_PREFIXES)
     if (url.starts_with(prefix)) return true;
   return false;
@@ -203,16 +206,28 @@ class LinkNormalizer {
       hast::Node* node;
       bool normalize;
     };
-    std::vector<Pending> pending;
+    std::vector<Pending> pending = memory::take_spare<Pending>();  // the last page's, on this thread
+    memory::KeepSpare<Pending> keep(pending);
     pending.reserve(64);
     pending.push_back({&tree, true});
     while (!pending.empty()) {
       const Pending next = pending.back();
       pending.pop_back();
       hast::Node& node = *next.node;
-      // The link is marked by its address as written, before it is rewritten.
-      if (mark_external_ && node.kind == hast::Kind::Element && node.tag_name == "a") mark_external_link(arena_, node);
-      const bool normalize = next.normalize && visit(node);
+      bool normalize = false;
+      if (node.kind == hast::Kind::Element && node.tag_name == "a") {
+        // The link is marked by its address as written, before it is
+        // rewritten; both look at the one `href`.
+        hast::PropertyValue* href = node.property("href");
+        if (mark_external_) href = mark_external_link(arena_, node, href);
+        if (next.normalize) {
+          if (references_ != nullptr) record_id(node);
+          visit_link(node, href);
+          normalize = true;
+        }
+      } else {
+        normalize = next.normalize && visit(node);
+      }
       if (!normalize && !mark_external_) continue;
       if (!node.has_children_list()) continue;
       const hast::List<hast::Node*>& children = node.children;
@@ -234,7 +249,7 @@ class LinkNormalizer {
       case hast::Kind::Root: return true;
       case hast::Kind::Element:
         if (node.tag_name == "a") {
-          visit_link(node);
+          visit_link(node, node.property("href"));
           return true;
         }
         if (node.tag_name == "img") return visit_image(node);
@@ -265,8 +280,7 @@ class LinkNormalizer {
     return route;
   }
 
-  void visit_link(hast::Node& a) {
-    hast::PropertyValue* href = a.property("href");
+  void visit_link(hast::Node& a, hast::PropertyValue* href) {
     if (href == nullptr || href->kind != hast::PropertyValue::Kind::String) return;
     if (references_ != nullptr) references_->links.push_back({std::string(href->string), start_of(a)});
     std::string route = normalize(href->string, a);
