@@ -198,8 +198,10 @@ std::string to_html(const hast::Node& tree) {
   // room for half as much again makes growing rare. It is written in the
   // thread's spare buffer, and the result holds just the html.
   TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0, true);
-  // The roots and elements whose children are being written, innermost
-  // last, each with the children still to write.
+  // The roots and elements whose children are being written, outermost
+  // first, each with the children still to write; the innermost is kept in
+  // `node`, `next` and `end` instead. The tree itself is the one child of
+  // none.
   struct Open {
     const hast::Node* node;
     hast::Node* const* next;
@@ -207,38 +209,44 @@ std::string to_html(const hast::Node& tree) {
   };
   std::vector<Open> open = memory::take_spare<Open>();  // the last page's, on this thread
   open.reserve(64);
-  // Writes a node, or the start of one whose children come next.
-  auto write = [&](const hast::Node& node) {
-    switch (node.kind) {
-      case hast::Kind::Root:
-        if (!node.children.empty()) open.push_back({&node, node.children.begin(), node.children.end()});
-        break;
+  hast::Node* const top[] = {const_cast<hast::Node*>(&tree)};
+  const hast::Node* node = nullptr;
+  hast::Node* const* next = top;
+  hast::Node* const* end = top + 1;
+  while (true) {
+    if (next == end) {
+      if (node != nullptr && node->kind == hast::Kind::Element) append_end_tag(out, *node);
+      if (open.empty()) break;
+      node = open.back().node;
+      next = open.back().next;
+      end = open.back().end;
+      open.pop_back();
+      continue;
+    }
+    const hast::Node& child = **next++;
+    switch (child.kind) {
+      case hast::Kind::Text: append_text(out, child.value); break;
       case hast::Kind::Element:
-        if (node.tag_name == "style" || node.tag_name == "script") break;
-        append_start_tag(out, node);
-        if (!node.children.empty()) {
-          open.push_back({&node, node.children.begin(), node.children.end()});
-        } else {
-          append_end_tag(out, node);
+        if (child.tag_name == "style" || child.tag_name == "script") break;
+        append_start_tag(out, child);
+        if (child.children.empty()) {
+          append_end_tag(out, child);
+          break;
         }
+        [[fallthrough]];
+      case hast::Kind::Root:
+        if (child.children.empty()) break;
+        open.push_back({node, next, end});
+        node = &child;
+        next = child.children.begin();
+        end = child.children.end();
         break;
-      case hast::Kind::Text: append_text(out, node.value); break;
       case hast::Kind::Doctype:
       case hast::Kind::Comment:
       case hast::Kind::MdxJsxElement:
       case hast::Kind::MdxjsEsm:
       case hast::Kind::MdxExpression: break;
     }
-  };
-  write(tree);
-  while (!open.empty()) {
-    Open& top = open.back();
-    if (top.next == top.end) {
-      if (top.node->kind == hast::Kind::Element) append_end_tag(out, *top.node);
-      open.pop_back();
-      continue;
-    }
-    write(**top.next++);
   }
   memory::keep_spare(open);
   return out.take();
