@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "compiler/embedded_code.h"
@@ -67,8 +68,16 @@ class ContentWriter {
     const hast::Node* node;
     std::uint32_t next;     // the next child
     std::uint32_t end;      // the child after the last one written
-    std::uint32_t source;   // the span start the element's text maps to
+    std::uint32_t source;   // the span start the element's text maps to (when mapped)
+    std::uint32_t tag;      // its entry in `tag_texts_`, or kNoTag (the root, an image)
     bool drop_whitespace;   // white-space texts are not children here
+  };
+  static constexpr std::uint32_t kNoTag = UINT32_MAX;
+  // What is written for an element of a tag, whole.
+  struct TagText {
+    std::string_view open;   // `<_components.tag`
+    std::string_view close;  // `</_components.tag>`
+    bool drop_whitespace;    // white-space texts are not its children
   };
 
   bool fail(WriterFallback why) {
@@ -90,14 +99,18 @@ class ContentWriter {
     if (codeMayHoldByte1(code)) return fail(WriterFallback::marker_byte);
     return true;
   }
-  // Puts a tag in the components object and says in `drop_whitespace`
-  // whether white-space texts are left out below it; false for a tag that
+  // Puts a tag in the components object and gives its entry in
+  // `tag_texts_` (for an image, `jsx`, only the first); false for a tag that
   // the writer leaves to the general path.
-  bool add_tag(std::string_view tag, bool& drop_whitespace);
+  bool add_tag(std::string_view tag, bool jsx, std::uint32_t& entry);
   std::string_view attribute_name(std::string_view property);
 
   // As the printer records a node with a span: its text maps to the node,
-  // the text after it to what it stands in again.
+  // the text after it to what it stands in again. The span start is only
+  // looked at when mapping.
+  std::uint32_t span_of(const hast::Node& node) const {
+    return mapped_ ? positionToSpan(node.position).start : 0;
+  }
   void enter(std::uint32_t span_start) {
     if (!mapped_ || span_start == 0) return;
     saved_.push_back(source_);
@@ -120,15 +133,14 @@ class ContentWriter {
   std::vector<Frame> stack_ = memory::take_spare<Frame>();  // the last page's, on this thread
   // Property names and their attribute names, for the few a page uses.
   std::vector<std::pair<std::string_view, std::string_view>> attribute_names_;
-  SeenNames<bool> seen_tags_;  // and whether they drop white-space texts
+  std::vector<TagText> tag_texts_;  // beside `tags`
+  SeenNames<std::uint32_t> seen_tags_;  // their entries
   SeenNames<std::string_view> seen_attributes_;
   memory::Arena arena_;  // attribute values joined from lists, parsed imports
   std::vector<ecmascript::Node*> import_items_;
   std::size_t max_depth_ = 0;
   std::size_t longest_code_ = 0;
 };
-
-std::uint32_t span_start(const hast::Node& node) { return positionToSpan(node.position).start; }
 
 bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace, bool at_root) {
   switch (child.kind) {
@@ -180,18 +192,36 @@ bool ContentWriter::add_import(const hast::Node& esm) {
 // made from Markdown uses a few dozen at most.
 constexpr std::size_t kMostTags = 64;
 
-bool ContentWriter::add_tag(std::string_view tag, bool& drop_whitespace) {
-  if (const bool* drop = seen_tags_.find(tag)) {
-    drop_whitespace = *drop;
+bool ContentWriter::add_tag(std::string_view tag, bool jsx, std::uint32_t& entry) {
+  if (const std::uint32_t* known = seen_tags_.find(tag)) {
+    entry = *known;
     return true;
   }
   if (!takesComponentsMember(tag)) return fail(WriterFallback::tag_name);
-  drop_whitespace = allowsNoText(tag);
-  seen_tags_.remember(tag, drop_whitespace);
-  for (std::string_view known : tags)
-    if (known == tag) return true;
-  tags.push_back(tag);
-  return tags.size() <= kMostTags || fail(WriterFallback::tag_name);
+  std::uint32_t found = 0;
+  while (found < tags.size() && tags[found] != tag) ++found;
+  if (found == tags.size()) {
+    if (tags.size() == kMostTags) return fail(WriterFallback::tag_name);
+    // One piece each for the opening and the closing name.
+    const std::string_view prefix = kComponentsMemberPrefix;
+    char* open = static_cast<char*>(arena_.allocate(1 + prefix.size() + tag.size(), 1));
+    open[0] = '<';
+    std::memcpy(open + 1, prefix.data(), prefix.size());
+    std::memcpy(open + 1 + prefix.size(), tag.data(), tag.size());
+    char* close = static_cast<char*>(arena_.allocate(3 + prefix.size() + tag.size(), 1));
+    close[0] = '<';
+    close[1] = '/';
+    std::memcpy(close + 2, open + 1, prefix.size() + tag.size());
+    close[2 + prefix.size() + tag.size()] = '>';
+    tags.push_back(tag);
+    tag_texts_.push_back({{open, 1 + prefix.size() + tag.size()}, {close, 3 + prefix.size() + tag.size()},
+                          allowsNoText(tag)});
+  }
+  entry = found;
+  // An image's name is written as it is: its entry serves the components
+  // object only, and is not remembered for the element of the same tag.
+  if (!jsx) seen_tags_.remember(tag, found);
+  return true;
 }
 
 std::string_view ContentWriter::attribute_name(std::string_view property) {
@@ -262,12 +292,14 @@ bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
 bool ContentWriter::open_element(const hast::Node& element) {
   const bool jsx = element.kind == hast::Kind::MdxJsxElement;
   const std::string_view tag = jsx ? std::string_view(*element.name) : element.tag_name;
-  bool drop = false;
-  if (!add_tag(tag, drop)) return false;
+  std::uint32_t entry = 0;
+  if (!add_tag(tag, jsx, entry)) return false;
+  const TagText& text = tag_texts_[entry];
   // The converter counts the element's level as it pushes it.
   const std::size_t depth = stack_.size() + 1;
   if (depth > max_depth_) max_depth_ = depth;
 
+  const bool drop = text.drop_whitespace;
   const hast::List<hast::Node*>& children = element.children;
   bool any = false;
   for (const hast::Node* child : children) {
@@ -277,38 +309,40 @@ bool ContentWriter::open_element(const hast::Node& element) {
     }
     if (fallback != WriterFallback::none) return false;
   }
-  const std::uint32_t span = span_start(element);
+  const std::uint32_t span = span_of(element);
   enter(span);
-  out_ += '<';
-  if (!jsx) out_ += kComponentsMemberPrefix;
-  out_ += tag;
-  if (!(jsx ? write_jsx_attributes(element) : write_attributes(element))) return false;
+  if (jsx) {
+    out_ += '<';
+    out_ += tag;
+    if (!write_jsx_attributes(element)) return false;
+  } else {
+    out_ += text.open;
+    if (!write_attributes(element)) return false;
+  }
   if (!any) {
     out_ += " />";
     leave(span);
     return true;
   }
   out_ += '>';
-  stack_.push_back({&element, 0, static_cast<std::uint32_t>(children.size()), span, drop});
+  stack_.push_back({&element, 0, static_cast<std::uint32_t>(children.size()), span, jsx ? kNoTag : entry, drop});
   return true;
 }
 
 void ContentWriter::close_element(const Frame& frame) {
-  const hast::Node& element = *frame.node;
-  out_ += "</";
-  if (element.kind == hast::Kind::MdxJsxElement) {
-    out_ += *element.name;
+  if (frame.tag == kNoTag) {
+    out_ += "</";
+    out_ += *frame.node->name;
+    out_ += '>';
   } else {
-    out_ += kComponentsMemberPrefix;
-    out_ += element.tag_name;
+    out_ += tag_texts_[frame.tag].close;
   }
-  out_ += '>';
   leave(frame.source);
 }
 
 // `{"text"}`: the string literal maps to the text as its container does.
 void ContentWriter::text_child(const hast::Node& text) {
-  const std::uint32_t span = span_start(text);
+  const std::uint32_t span = span_of(text);
   enter(span);
   out_ += '{';
   ecmascript::append_quoted(out_, text.value);
@@ -318,7 +352,7 @@ void ContentWriter::text_child(const hast::Node& text) {
 
 // `{}`: an empty expression container.
 void ContentWriter::comment_child(const hast::Node& comment) {
-  const std::uint32_t span = span_start(comment);
+  const std::uint32_t span = span_of(comment);
   enter(span);
   out_ += "{}";
   leave(span);
@@ -356,10 +390,10 @@ bool ContentWriter::write(const hast::Node& root) {
   if (count == 1 && children[first]->has_children_list()) {
     if (!open_element(*children[first])) return false;
   } else {
-    fragment = span_start(root);
+    fragment = span_of(root);
     enter(fragment);
     out_ += "<>";
-    stack_.push_back({&root, first, end, 0, false});
+    stack_.push_back({&root, first, end, 0, kNoTag, false});
   }
   while (!stack_.empty()) {
     Frame& frame = stack_.back();
