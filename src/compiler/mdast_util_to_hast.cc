@@ -378,6 +378,13 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
     if (node->type == mdast::NodeType::List) state.open_lists.push_back(list_is_loose(node));
     stack.push_back({node, parent, node->first_child, children_to_convert(node, parent), results.size()});
   };
+  auto add_result = [&](const ConversionResult& converted) {
+    if (converted.kind == ConversionResult::Kind::Node) {
+      results.push_back(converted.single);
+    } else if (converted.kind == ConversionResult::Kind::Fragment) {
+      results.insert(results.end(), converted.nodes.begin(), converted.nodes.end());
+    }
+  };
   open(tree, nullptr);
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -391,6 +398,13 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
         results.push_back(hast::make_text(state.arena, state.keep(child->value), child->position));
         continue;
       }
+      // So are code, breaks, images and the like, whose rule is run at once
+      // (a list, even an empty one, is opened for its looseness).
+      if (child->type != mdast::NodeType::List &&
+          (child->first_child == nullptr || children_to_convert(child, top.node) == 0)) {
+        add_result(convert_node(state, child, top.node, {}));
+        continue;
+      }
       open(child, top.node);
       continue;
     }
@@ -402,11 +416,7 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
     const ConversionResult converted = convert_node(state, done.node, done.parent, children);
     if (done.node->type == mdast::NodeType::List) state.open_lists.pop_back();
     results.resize(done.base);
-    if (converted.kind == ConversionResult::Kind::Node) {
-      results.push_back(converted.single);
-    } else if (converted.kind == ConversionResult::Kind::Fragment) {
-      results.insert(results.end(), converted.nodes.begin(), converted.nodes.end());
-    }
+    add_result(converted);
   }
   memory::keep_spare(stack);
   return results;
