@@ -37,6 +37,8 @@ bool is_one_of(std::string_view value, const std::array<std::string_view, N>& li
 // are not components.
 std::vector<std::string_view> components(std::string_view path) {
   std::vector<std::string_view> out;
+  // at most one component per slash and one after the last
+  out.reserve(static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1);
   std::size_t i = 0;
   if (path.starts_with('/')) {
     out.push_back("/");

@@ -32,6 +32,28 @@ TEST(CollectCodeLanguages, TopLevelLanguagesOnceInFirstUseOrder) {
   EXPECT_EQ(collectCodeLanguages(tree), (Strings{"ts", "js", "TS"}));
 }
 
+// Past the first sixteen languages a page names, repeats of early and late
+// ones are still found.
+TEST(CollectCodeLanguages, ManyLanguagesOnceEach) {
+  MdastBuilder b;
+  std::vector<mdast::Node*> blocks;
+  std::vector<std::string> expected;
+  auto name = [](int i) {
+    std::string lang(1, 'l');
+    lang += std::to_string(i);
+    return lang;
+  };
+  for (int i = 0; i < 40; ++i) {
+    expected.push_back(name(i));
+    blocks.push_back(b.code(name(i)));
+    blocks.push_back(b.code(name(i / 2)));
+    blocks.push_back(b.code("l0"));
+  }
+  mdast::Node* tree = b.root({});
+  for (mdast::Node* block : blocks) mdast::append_child(tree, block);
+  EXPECT_EQ(collectCodeLanguages(tree), expected);
+}
+
 TEST(CollectCodeLanguages, EmptyWithoutLanguages) {
   MdastBuilder b;
   EXPECT_TRUE(collectCodeLanguages(b.doc.root).empty());
