@@ -76,11 +76,15 @@ TocOutput plugin_toc(const mdast::Node* tree) {
   std::size_t heading_index = 0;
   for (const mdast::Node* child : mdast::children(tree)) {
     if (child->type != mdast::NodeType::Heading) continue;
-    HeadingText heading = headingText(child);
-    if (child->depth == 1) output.title = heading.text;
-    if (child->depth >= 2 && child->depth <= 4) {
-      output.toc.push_back(TocItem{std::move(heading.text), {}, child->depth});
-      output.headings.push_back(heading_index);
+    // Deeper headings are counted, but their text goes nowhere.
+    if (child->depth >= 1 && child->depth <= 4) {
+      HeadingText heading = headingText(child);
+      if (child->depth == 1) {
+        output.title = std::move(heading.text);
+      } else {
+        output.toc.push_back(TocItem{std::move(heading.text), {}, child->depth});
+        output.headings.push_back(heading_index);
+      }
     }
     ++heading_index;
   }
