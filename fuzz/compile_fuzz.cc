@@ -1,6 +1,8 @@
 // The whole compile of one page. The first byte chooses the mode (bit 0:
-// MDX) and development output (bit 1); the rest is the page. The generated
-// code must parse as a module, and the frontmatter must be JSON.
+// MDX), development output (bit 1) and a source map (bit 2); the rest is the
+// page. The generated code must parse as a module, and the frontmatter must
+// be JSON. Pages whose code is written straight from their HTML tree must
+// get the same result through the general script path.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +19,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const bool mdx = (data[0] & 1) != 0;
   const bool development = (data[0] & 2) != 0;
+  const bool source_map = (data[0] & 4) != 0;
   std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  CompileOutcome outcome =
-      compileDocument({std::string(page), mdx ? "docs/page.mdx" : "docs/page.md", development, "docs"});
+  CompileOptions options{std::string(page), mdx ? "docs/page.mdx" : "docs/page.md", development, "docs",
+                         source_map};
+  StageTimings timings;
+  CompileOutcome outcome = compileDocument(options, &timings);
+  if (timings.code_paths[0] != 0) {
+    options.general_script_path = true;
+    const CompileOutcome general = compileDocument(options);
+    bool same = outcome.result.has_value() == general.result.has_value() &&
+                outcome.diagnostics.size() == general.diagnostics.size();
+    for (std::size_t i = 0; same && i < outcome.diagnostics.size(); ++i)
+      same = outcome.diagnostics[i].reason == general.diagnostics[i].reason;
+    if (same && outcome.result) {
+      const CompileResult& a = *outcome.result;
+      const CompileResult& b = *general.result;
+      same = a.code == b.code && a.exports == b.exports && a.map.has_value() == b.map.has_value() &&
+             (!a.map || (a.map->mappings == b.map->mappings && a.map->names == b.map->names));
+    }
+    if (!same) fuzz::fail("the code written from the HTML tree differs from the general path's", page);
+  }
   if (!outcome.result) return 0;  // an unreadable frontmatter block: a reported failure
   const CompileResult* result = &*outcome.result;
 
