@@ -116,33 +116,30 @@ void append_text(TextWriter& out, std::string_view value) { append_escaped<'&', 
 
 void append_attribute_value(TextWriter& out, std::string_view value) { append_escaped<'&', '"'>(out, value); }
 
+// Copies `size` bytes, at least one word and at most two, as the first and
+// the last word (which overlap when there are fewer than two words).
+template <typename Word>
+inline void copy_first_and_last_word(char* to, const char* from, std::size_t size) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies a name to `to`: names are short, and a short one is copied in one
-// or two (possibly overlapping) moves instead of a library call.
+// or two moves instead of a library call.
 inline void copy_name(char* to, std::string_view name) {
   const char* from = name.data();
   const std::size_t size = name.size();
-  if (size >= 8) {
-    if (size > 16) {
-      std::memcpy(to, from, size);
-      return;
-    }
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    copy_first_and_last_word<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    copy_first_and_last_word<std::uint32_t>(to, from, size);
   } else if (size >= 2) {
-    std::uint16_t head, tail;
-    std::memcpy(&head, from, 2);
-    std::memcpy(&tail, from + size - 2, 2);
-    std::memcpy(to, &head, 2);
-    std::memcpy(to + size - 2, &tail, 2);
+    copy_first_and_last_word<std::uint16_t>(to, from, size);
   } else if (size == 1) {
     *to = *from;
   }

@@ -181,6 +181,17 @@ TEST(ToHtml, EscapesEveryByteWhereverItStands) {
   EXPECT_EQ(to_html(*el("b", t(all), t(all))), "<b>" + escaped(all + all, false) + "</b>");
 }
 
+// Tag and attribute names are copied in word moves by their length: every
+// length from one byte to past two words.
+TEST(ToHtml, NamesOfEveryLength) {
+  for (std::size_t size = 1; size <= 20; ++size) {
+    std::string name;
+    for (std::size_t i = 0; i < size; ++i) name += static_cast<char>('a' + i);
+    const hast::Node* node = with(el(testing::kept(name)), testing::kept(name), PropertyValue::of_string("v"));
+    EXPECT_EQ(to_html(*node), "<" + name + " " + name + "=\"v\"></" + name + ">") << size;
+  }
+}
+
 TEST(ToHtml, DeepTreesNeedNoDeepStack) {
   testing::run_on_small_stack([] {
     hast::Node* tree = t("x");
