@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/compile.h"
+#include "support/fixtures.h"
+#include "support/json_reader.h"
 
 namespace tavelle {
 namespace {
 
 // The result of one page through the given script path, with which path its
-// code took.
+// code took: none when the writer was not tried at all (forced general path,
+// or no frame to write into), `WriterFallback::none` when it wrote the code.
 struct Compiled {
   CompileOutcome outcome;
-  WriterFallback path = WriterFallback::none;
+  std::optional<WriterFallback> path;
 };
 
 Compiled compile(const std::string& page, const std::string& filepath, bool development, bool source_map,
@@ -22,7 +26,7 @@ Compiled compile(const std::string& page, const std::string& filepath, bool deve
   CompileOptions options{page, filepath, development, "docs", source_map};
   options.general_script_path = general;
   StageTimings timings;
-  Compiled compiled{compileDocument(options, &timings)};
+  Compiled compiled{compileDocument(options, &timings), std::nullopt};
   for (std::size_t i = 0; i < kWriterFallbacks; ++i)
     if (timings.code_paths[i] != 0) compiled.path = static_cast<WriterFallback>(i);
   return compiled;
@@ -33,7 +37,7 @@ Compiled compile(const std::string& page, const std::string& filepath, bool deve
 void expect_same_both_ways(const std::string& page, const std::string& filepath, WriterFallback expected) {
   for (const bool development : {false, true}) {
     for (const bool source_map : {false, true}) {
-      SCOPED_TRACE(testing::Message() << filepath << (development ? " dev" : " prod")
+      SCOPED_TRACE(::testing::Message() << filepath << (development ? " dev" : " prod")
                                       << (source_map ? " map" : "") << ": " << page.substr(0, 80));
       const Compiled direct = compile(page, filepath, development, source_map, false);
       const Compiled general = compile(page, filepath, development, source_map, true);
@@ -153,6 +157,50 @@ TEST(JsxWriter, AFrameOnlyFromCodeOfTheExpectedForm) {
   EXPECT_FALSE(pageFrameOf(a, a));
   EXPECT_FALSE(pageFrameOf(a, b + "// more\n"));
   EXPECT_FALSE(pageFrameOf("", ""));
+}
+
+
+// Every page of every fixture file, as Markdown and as MDX, gets the same
+// result through the writer as through the general path: one run with the
+// source map in production, one in development without it.
+TEST(FixtureJsxWriter, EveryFixturePageGivesTheGeneralPathsResult) {
+  const char* files[] = {"commonmark.jsonl",    "gfm-spec.jsonl",          "gfm-ext.jsonl",
+                         "gfm-regression.jsonl", "site.jsonl",              "pages-mdxdocs.jsonl",
+                         "pages-vue.jsonl",      "random-commonmark.jsonl", "random-gfm.jsonl",
+                         "random-mdx.jsonl"};
+  std::size_t written = 0, differing = 0;
+  for (const char* file : files) {
+    for (const std::string& record : testing::fixture_records(file)) {
+      const std::optional<json::Value> value = json::parse(record);
+      ASSERT_TRUE(value && value->find("source")) << file;
+      const std::string& page = value->find("source")->text;
+      for (const bool mdx : {false, true}) {
+        for (const bool development : {false, true}) {
+          const Compiled direct = compile(page, mdx ? "a.mdx" : "a.md", development, !development, false);
+          if (direct.path != WriterFallback::none) continue;
+          ++written;
+          const Compiled general = compile(page, mdx ? "a.mdx" : "a.md", development, !development, true);
+          const CompileOutcome& a = direct.outcome;
+          const CompileOutcome& b = general.outcome;
+          bool same = a.result.has_value() == b.result.has_value() && a.diagnostics.size() == b.diagnostics.size();
+          for (std::size_t i = 0; same && i < a.diagnostics.size(); ++i)
+            same = a.diagnostics[i].reason == b.diagnostics[i].reason;
+          if (same && a.result) {
+            same = a.result->code == b.result->code && a.result->exports == b.result->exports &&
+                   a.result->map.has_value() == b.result->map.has_value() &&
+                   (!a.result->map || (a.result->map->mappings == b.result->map->mappings &&
+                                       a.result->map->names == b.result->map->names));
+          }
+          if (!same && ++differing <= 5)
+            ADD_FAILURE() << file << (mdx ? " as MDX" : " as Markdown") << (development ? ", development" : "")
+                          << ": " << page.substr(0, 200);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+  // Most pages are plain Markdown: the writer must have taken them.
+  EXPECT_GT(written, 40000u);
 }
 
 }  // namespace
