@@ -134,7 +134,8 @@ class ContainerPass {
   // Gathers a paragraph's children from `from` on into the content; says
   // whether a closing marker ended the container inside it.
   bool collect_paragraph(const hast::Node& paragraph, std::size_t from, bool opening_remainder) {
-    std::vector<hast::Node*> parts;
+    std::vector<hast::Node*>& parts = parts_;
+    parts.clear();
     bool closed = false;
     for (std::size_t c = from; c < paragraph.children.size(); ++c) {
       hast::Node* child = paragraph.children[c];
@@ -209,6 +210,8 @@ class ContainerPass {
   std::string type_;
   std::string title_;
   std::vector<hast::Node*> content_;
+  // The children a paragraph gives, kept from paragraph to paragraph.
+  std::vector<hast::Node*> parts_;
   std::vector<Replacement> replacements_;
 };
 
