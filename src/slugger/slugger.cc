@@ -21,26 +21,38 @@ bool stripped(char32_t c) {
 
 }  // namespace
 
+std::pair<Slugger::Entry*, bool> Slugger::add(std::string&& key) {
+  for (Entry& entry : first_)
+    if (entry.key == key) return {&entry, false};
+  if (first_.size() < first_.capacity()) {
+    first_.push_back(Entry{std::move(key), 0});
+    return {&first_.back(), true};
+  }
+  auto [found, made] = occurrences_.try_emplace(key);
+  if (made) found->second.key = std::move(key);
+  return {&found->second, made};
+}
+
 std::string Slugger::slug(std::string_view text) {
-  std::string base = unicode::to_lower(text);
-  auto [entry, first] = occurrences_.try_emplace(std::move(base), 0);
+  auto [entry, first] = add(unicode::to_lower(text));
   // The first heading of its text, the common case: no numbered variant.
-  if (first) return slugify(entry->first);
-  // The count of `base` stays where it is while the map grows.
-  std::uint32_t& count = entry->second;
+  if (first) return slugify(entry->key);
+  // The entry of `base` stays where it is while more are added.
+  const std::string_view base_text = entry->key;
+  std::uint32_t& count = entry->count;
   // The rewrite goes character by character and keeps '-' and digits, so a
   // numbered key's slug is the base's slug with the same suffix.
-  const std::string_view base_text = entry->first;
   const std::string base_slug = slugify(base_text);
-  std::string key(base_text);
   while (true) {
     ++count;
-    key.resize(base_text.size());
+    std::string key(base_text);
     key += '-';
     key += std::to_string(count);
-    if (occurrences_.try_emplace(key, 0).second) {
+    const std::size_t suffix = base_text.size();
+    auto [numbered, made] = add(std::move(key));
+    if (made) {
       std::string out = base_slug;
-      out.append(key, base_text.size());
+      out.append(numbered->key, suffix);
       return out;
     }
   }

@@ -39,6 +39,29 @@ TEST(Slugger, NumberedVariantThatIsTakenIsSkipped) {
   EXPECT_EQ(slugger.slug("a"), "a-3");
 }
 
+// A page of many headings: numbered variants and repeats are found past
+// the first few keys as among them.
+TEST(Slugger, ManyHeadings) {
+  Slugger slugger;
+  slugger.reserve(20);
+  auto numbered = [](std::string base, int n) {
+    if (n > 0) {
+      base += '-';
+      base += std::to_string(n);
+    }
+    return base;
+  };
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(slugger.slug("Same"), numbered("same", i)) << i;
+    std::string other = "Other ";
+    other += std::to_string(i);
+    EXPECT_EQ(slugger.slug(other), "other-" + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(slugger.slug("same-5"), "same-5-1");
+  EXPECT_EQ(slugger.slug("Other 3"), "other-3-1");
+  EXPECT_EQ(slugger.slug("same"), "same-40");
+}
+
 TEST(Slugify, CharacterRewrite) {
   struct Case {
     std::string text, id;
