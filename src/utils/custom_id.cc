@@ -7,6 +7,13 @@ namespace tavelle {
 std::string_view trim_trailing_white_space(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    // ASCII white space is these six; only other characters need the tables
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (last != ' ' && (last < '\t' || last > '\r')) break;
+      --end;
+      continue;
+    }
     unicode::Decoded d = unicode::decode_before(text, end);
     if (!unicode::is_white_space(d.code_point)) break;
     end -= d.length;

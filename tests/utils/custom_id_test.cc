@@ -40,6 +40,14 @@ TEST(TrimTrailingWhiteSpace, KeepsLeadingSpaceAndNonSpaceCharacters) {
   EXPECT_EQ(trim_trailing_white_space("a\u200b"), "a\u200b");
   // A truncated sequence at the end is not white space and stays.
   EXPECT_EQ(trim_trailing_white_space("a \xe3\x80"), "a \xe3\x80");
+  // Of the ASCII bytes, tab, line feed, vertical tab, form feed, carriage
+  // return and space are white space, and no other; beyond ASCII as well.
+  for (int byte = 0; byte < 0x80; ++byte) {
+    const bool white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+    const std::string text = std::string("a") + static_cast<char>(byte);
+    EXPECT_EQ(trim_trailing_white_space(text), white ? "a" : text) << byte;
+  }
+  EXPECT_EQ(trim_trailing_white_space("a\u0085\u00a0 \u3000\t"), "a");
 }
 
 }  // namespace
