@@ -264,7 +264,7 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   result.toc = std::move(toc.toc);
   plugin_container(tree);
   // External links are marked in the normalization's walk.
-  NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references, true);
+  NormalizedLinks links = normalizeLinks(tree, options.root, filepath, references, true, &location);
   result.links = std::move(links.links);
   for (Diagnostic& warning : links.warnings) diagnostics.push_back(std::move(warning));
   clock.lap(&StageTimings::hast_passes);

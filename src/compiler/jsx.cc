@@ -44,7 +44,7 @@ Node* buildJsxElement(Builder& b, Node* name, ecmascript::NodeList attributes, e
   opening->a = name;
   opening->list = attributes;
   if (children.empty()) opening->flags |= ecmascript::kSelfClosing;
-  Node* element = b.node(NodeKind::JSXElement, positionToSpan(node.position));
+  Node* element = b.node(NodeKind::JSXElement, sourceSpan(node.span));
   if (authored) element->flags |= ecmascript::kAuthoredJsx;
   element->a = opening;
   element->b = children.empty() ? nullptr : closing;
@@ -60,7 +60,7 @@ Node* closing_element(Builder& b, Node* name) {
 }
 
 Node* buildJsxFragment(Builder& b, ecmascript::NodeList children, const hast::Node& node) {
-  Node* fragment = b.node(NodeKind::JSXFragment, positionToSpan(node.position));
+  Node* fragment = b.node(NodeKind::JSXFragment, sourceSpan(node.span));
   fragment->a = b.node(NodeKind::JSXOpeningFragment);
   fragment->b = b.node(NodeKind::JSXClosingFragment);
   fragment->list = children;
@@ -192,9 +192,9 @@ Node* Converter::string_value(std::string_view value) {
 // `{"text"}`. The separators between blocks, line feeds without a place,
 // all share one container.
 Node* Converter::text_child(const hast::Node& text) {
-  const bool separator = text.value == "\n" && !text.position;
+  const bool separator = text.value == "\n" && !text.span;
   if (separator && separator_ != nullptr) return separator_;
-  const ecmascript::SourceSpan span = positionToSpan(text.position);
+  const ecmascript::SourceSpan span = sourceSpan(text.span);
   Node* literal = string_value(text.value);
   literal->span = span;
   Node* container = expression_container(b_, literal, span);
@@ -254,7 +254,7 @@ std::variant<Node*, Diagnostic> Converter::convert(const hast::Node& tree) {
 }
 
 std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
-  const ecmascript::SourceSpan span = positionToSpan(node.position);
+  const ecmascript::SourceSpan span = sourceSpan(node.span);
   switch (node.kind) {
     case hast::Kind::Comment:
       results_.push_back(expression_container(b_, nullptr, span));
@@ -264,7 +264,7 @@ std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
       return std::nullopt;
     case hast::Kind::MdxjsEsm: {
       note_code(node.value);
-      auto items = parseEsmToItems(arena_, node.value, node.offset_map, location_);
+      auto items = parseEsmToItems(arena_, node.value, node.mdx->offset_map, location_);
       if (auto* failure = std::get_if<Diagnostic>(&items)) return std::move(*failure);
       auto& list = std::get<std::vector<Node*>>(items);
       esmItems.insert(esmItems.end(), list.begin(), list.end());
@@ -272,7 +272,7 @@ std::optional<Diagnostic> Converter::convert_leaf(const hast::Node& node) {
     }
     case hast::Kind::MdxExpression: {
       note_code(node.value);
-      auto parsed = parseExpressionToTree(arena_, node.value, ExpressionKind::expression, node.offset_map, location_);
+      auto parsed = parseExpressionToTree(arena_, node.value, ExpressionKind::expression, node.mdx->offset_map, location_);
       if (auto* failure = std::get_if<Diagnostic>(&parsed)) return std::move(*failure);
       results_.push_back(expression_container(b_, std::get<Node*>(parsed), span));
       return std::nullopt;
@@ -305,11 +305,11 @@ std::optional<Diagnostic> Converter::finish(const Frame& frame) {
       break;
     }
     case hast::Kind::MdxJsxElement: {
-      ecmascript::NodeList list = child_list(node.name ? std::string_view(*node.name) : std::string_view(), children, count);
+      ecmascript::NodeList list = child_list(node.mdx->name ? std::string_view(*node.mdx->name) : std::string_view(), children, count);
       auto attributes = jsx_attributes(node);
       if (auto* failure = std::get_if<Diagnostic>(&attributes)) return std::move(*failure);
-      if (node.name) {
-        Node* name = element_name(*node.name);
+      if (node.mdx->name) {
+        Node* name = element_name(*node.mdx->name);
         Node* closing = list.empty() ? nullptr : closing_element(b_, name);
         outcome = buildJsxElement(b_, name, std::get<ecmascript::NodeList>(attributes), list, closing, node, true);
       } else {
@@ -351,7 +351,7 @@ ecmascript::NodeList Converter::element_attributes(const hast::Node& node) {
 std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const hast::Node& node) {
   using A = hast::JsxAttribute;
   ecmascript::NodeList attributes;
-  for (const A& source : node.attributes) {
+  for (const A& source : node.mdx->attributes) {
     Node* attribute;
     if (source.kind == A::Kind::ExpressionAttribute) {
       note_code(source.value);
@@ -373,7 +373,7 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
         attribute->b = expression_container(b_, std::get<Node*>(parsed), {});
       }
     }
-    attribute->span = positionToSpan(source.position);
+    attribute->span = sourceSpan(source.span);
     attributes.push_back(arena_, attribute);
   }
   return attributes;
@@ -381,9 +381,9 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
 
 }  // namespace
 
-ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position) {
-  if (!position) return {};
-  return {span_offset(position->start.offset), span_offset(position->end.offset)};
+ecmascript::SourceSpan sourceSpan(hast::Span span) {
+  if (!span) return {};
+  return {span_offset(span.start), span_offset(span.end)};
 }
 
 bool holdsByte1(std::string_view text) { return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr; }
@@ -420,13 +420,13 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
   Builder b(program.arena);
   Node* content = std::get<Node*>(outcome);
   if (content != nullptr && content->kind == NodeKind::JSXExpressionContainer) {
-    Node* fragment = b.node(NodeKind::JSXFragment, positionToSpan(tree.position));
+    Node* fragment = b.node(NodeKind::JSXFragment, sourceSpan(tree.span));
     fragment->a = b.node(NodeKind::JSXOpeningFragment);
     fragment->b = b.node(NodeKind::JSXClosingFragment);
     fragment->list.push_back(program.arena, content);
     content = fragment;
   }
-  Node* module = b.node(NodeKind::Program, positionToSpan(tree.position));
+  Node* module = b.node(NodeKind::Program, sourceSpan(tree.span));
   module->op = 1;
   module->list = make_list(program.arena, converter.esmItems.data(), converter.esmItems.size());
   if (content != nullptr) module->list.push_back(program.arena, b.expression_statement(content));

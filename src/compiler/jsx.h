@@ -19,8 +19,8 @@ namespace tavelle {
 std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, std::optional<std::string> path,
                                                       const LocationIndex* location);
 
-// Span of a hast position: offsets plus one, or the empty span.
-ecmascript::SourceSpan positionToSpan(const std::optional<hast::Position>& position);
+// The script span of a page span: offsets plus one, or the empty span.
+ecmascript::SourceSpan sourceSpan(hast::Span span);
 
 // Whether a text holds byte 1, which the printer moves out of raw JSX text
 // and attribute strings; and whether parsed code may give such a string

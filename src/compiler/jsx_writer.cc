@@ -109,7 +109,7 @@ class ContentWriter {
   // the text after it to what it stands in again. The span start is only
   // looked at when mapping.
   std::uint32_t span_of(const hast::Node& node) const {
-    return mapped_ ? positionToSpan(node.position).start : 0;
+    return mapped_ ? sourceSpan(node.span).start : 0;
   }
   void enter(std::uint32_t span_start) {
     if (!mapped_ || span_start == 0) return;
@@ -153,12 +153,12 @@ bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace, bool at_
       return false;
     case hast::Kind::MdxJsxElement:
       // The link pass's images: a plain name, attributes without a place.
-      if (child.name && takesComponentsMember(*child.name)) return true;
+      if (child.mdx->name && takesComponentsMember(*child.mdx->name)) return true;
       break;
     case hast::Kind::MdxjsEsm:
       // The link pass's imports stand in the root, without a place (they
       // were added when the root was looked at).
-      if (at_root && !child.position) return false;
+      if (at_root && !child.span) return false;
       break;
     case hast::Kind::Root:
       fail(WriterFallback::not_root);
@@ -175,7 +175,7 @@ bool ContentWriter::kept(const hast::Node& child, bool drop_whitespace, bool at_
 // author's.
 bool ContentWriter::add_import(const hast::Node& esm) {
   if (!note_code(esm.value)) return false;
-  auto items = parseEsmToItems(arena_, esm.value, esm.offset_map, nullptr);
+  auto items = parseEsmToItems(arena_, esm.value, esm.mdx->offset_map, nullptr);
   auto* parsed = std::get_if<std::vector<ecmascript::Node*>>(&items);
   if (parsed == nullptr) return fail(WriterFallback::authored);
   for (ecmascript::Node* item : *parsed) {
@@ -261,8 +261,8 @@ bool ContentWriter::write_attributes(const hast::Node& element) {
 // imported names, none with a place in the page.
 bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
   using A = hast::JsxAttribute;
-  for (const A& attribute : element.attributes) {
-    if (attribute.kind != A::Kind::Attribute || attribute.position || !attribute.offset_map.empty() ||
+  for (const A& attribute : element.mdx->attributes) {
+    if (attribute.kind != A::Kind::Attribute || attribute.span || !attribute.offset_map.empty() ||
         !isIdentifierName(attribute.name))
       return fail(WriterFallback::authored);
     out_ += ' ';
@@ -291,7 +291,7 @@ bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
 // has no children.
 bool ContentWriter::open_element(const hast::Node& element) {
   const bool jsx = element.kind == hast::Kind::MdxJsxElement;
-  const std::string_view tag = jsx ? std::string_view(*element.name) : element.tag_name;
+  const std::string_view tag = jsx ? std::string_view(*element.mdx->name) : element.tag_name;
   std::uint32_t entry = 0;
   if (!add_tag(tag, jsx, entry)) return false;
   const TagText& text = tag_texts_[entry];
@@ -332,7 +332,7 @@ bool ContentWriter::open_element(const hast::Node& element) {
 void ContentWriter::close_element(const Frame& frame) {
   if (frame.tag == kNoTag) {
     out_ += "</";
-    out_ += *frame.node->name;
+    out_ += *frame.node->mdx->name;
     out_ += '>';
   } else {
     out_ += tag_texts_[frame.tag].close;

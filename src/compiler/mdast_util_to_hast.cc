@@ -137,7 +137,7 @@ hast::List<hast::JsxAttribute> copy_attributes(ConversionState& state,
     copy.name = state.keep(a.name);
     copy.value = state.keep(a.value);
     copy.offset_map = copy_offset_map(state.arena, a.offset_map);
-    copy.position = a.position;
+    copy.span = hast::Span::of(a.position);
     out.push_back(state.arena, copy);
   }
   return out;
@@ -194,12 +194,12 @@ ConversionResult convert_paragraph(ConversionState& state, const mdast::Node* no
   }
   if (!children.empty() && only_mdx_or_whitespace && any_mdx)
     return ConversionResult::fragment(hast::List<hast::Node*>::copy_of(state.arena, children));
-  return ConversionResult::node(hast::make_element(state.arena, "p", children, position_of(node)));
+  return ConversionResult::node(hast::make_element(state.arena, "p", children, span_of(node)));
 }
 
 hast::Node* link_element(ConversionState& state, std::string_view url, std::optional<std::string_view> title,
                          Children children, const mdast::Node* node) {
-  hast::Node* a = hast::make_element(state.arena, "a", children, position_of(node));
+  hast::Node* a = hast::make_element(state.arena, "a", children, span_of(node));
   a->properties.reserve(state.arena, title ? 2 : 1);
   a->add_property(state.arena, "href", PropertyValue::of_string(state.url(url)));
   if (title) a->add_property(state.arena, "title", PropertyValue::of_string(state.keep(*title)));
@@ -208,7 +208,7 @@ hast::Node* link_element(ConversionState& state, std::string_view url, std::opti
 
 hast::Node* image_element(ConversionState& state, std::string_view url, std::string_view alt,
                           std::optional<std::string_view> title, const mdast::Node* node) {
-  hast::Node* img = hast::make_element(state.arena, "img", {}, position_of(node));
+  hast::Node* img = hast::make_element(state.arena, "img", {}, span_of(node));
   img->properties.reserve(state.arena, title ? 3 : 2);
   img->add_property(state.arena, "src", PropertyValue::of_string(state.url(url)));
   img->add_property(state.arena, "alt", PropertyValue::of_string(state.keep(alt)));
@@ -248,36 +248,36 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
   using T = mdast::NodeType;
   using R = ConversionResult;
   memory::Arena& arena = state.arena;
-  const std::optional<hast::Position>& position = node->position;
+  const hast::Span span = span_of(node);
   switch (node->type) {
     case T::Root: {
-      hast::Node* root = hast::make_root(arena, {}, position);
+      hast::Node* root = hast::make_root(arena, {}, span);
       root->children = state.wrap(children, false);
       return R::node(root);
     }
     case T::Blockquote: {
-      hast::Node* quote = hast::make_element(arena, "blockquote", {}, position);
+      hast::Node* quote = hast::make_element(arena, "blockquote", {}, span);
       quote->children = state.wrap(children, true);
       return R::node(quote);
     }
-    case T::Heading: return R::node(hast::make_element(arena, heading_tag(state, node->depth), children, position));
+    case T::Heading: return R::node(hast::make_element(arena, heading_tag(state, node->depth), children, span));
     case T::Paragraph: return convert_paragraph(state, node, children);
-    case T::ThematicBreak: return R::node(hast::make_element(arena, "hr", {}, position));
+    case T::ThematicBreak: return R::node(hast::make_element(arena, "hr", {}, span));
     case T::Break: {
-      hast::Node* const nodes[] = {hast::make_element(arena, "br", {}, position), state.separator()};
+      hast::Node* const nodes[] = {hast::make_element(arena, "br", {}, span), state.separator()};
       return R::fragment(hast::List<hast::Node*>::copy_of(arena, nodes));
     }
-    case T::Text: return R::node(hast::make_text(arena, state.keep(node->value), position));
-    case T::Emphasis: return R::node(hast::make_element(arena, "em", children, position));
-    case T::Strong: return R::node(hast::make_element(arena, "strong", children, position));
-    case T::Delete: return R::node(hast::make_element(arena, "del", children, position));
+    case T::Text: return R::node(hast::make_text(arena, state.keep(node->value), span));
+    case T::Emphasis: return R::node(hast::make_element(arena, "em", children, span));
+    case T::Strong: return R::node(hast::make_element(arena, "strong", children, span));
+    case T::Delete: return R::node(hast::make_element(arena, "del", children, span));
     case T::InlineCode: {
       hast::Node* const text[] = {hast::make_text(arena, inline_code_text(state, node->value))};
-      return R::node(hast::make_element(arena, "code", text, position));
+      return R::node(hast::make_element(arena, "code", text, span));
     }
     case T::Code: {
       hast::Node* const text[] = {hast::make_text(arena, code_text(state, node->value))};
-      hast::Node* code = hast::make_element(arena, "code", text, position);
+      hast::Node* code = hast::make_element(arena, "code", text, span);
       if (node->lang()) {
         const std::string_view lang = *node->lang();
         char* joined = static_cast<char*>(arena.allocate(9 + lang.size(), 1));
@@ -288,7 +288,7 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
       }
       if (node->meta()) code->add_property(arena, "meta", PropertyValue::of_space_separated(arena, {state.keep(*node->meta())}));
       hast::Node* const pre_children[] = {code};
-      return R::node(hast::make_element(arena, "pre", pre_children, position));
+      return R::node(hast::make_element(arena, "pre", pre_children, span));
     }
     case T::Link: return R::node(link_element(state, node->url(), node->title(), children, node));
     case T::LinkReference: {
@@ -304,17 +304,17 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
     case T::MdxJsxTextElement: {
       std::optional<std::string_view> name;
       if (node->name()) name = state.keep(*node->name());
-      hast::Node* element = hast::make_mdx_jsx_element(arena, name, {}, children, position);
-      element->attributes = copy_attributes(state, node->attributes());
+      hast::Node* element = hast::make_mdx_jsx_element(arena, name, {}, children, span);
+      element->mdx->attributes = copy_attributes(state, node->attributes());
       return R::node(element);
     }
     case T::MdxFlowExpression:
     case T::MdxTextExpression:
       return R::node(hast::make_mdx_expression(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map()),
-                                               position));
+                                               span));
     case T::MdxjsEsm:
       return R::node(
-          hast::make_mdxjs_esm(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map()), position));
+          hast::make_mdxjs_esm(arena, state.keep(node->value), copy_offset_map(arena, node->offset_map()), span));
     case T::List: return convert_list(state, node, children);
     case T::ListItem: return convert_list_item(state, node, parent, children);
     case T::Table: return convert_table(state, node, children);
@@ -395,7 +395,7 @@ std::vector<hast::Node*> convert_tree(ConversionState& state, const mdast::Node*
       // Texts, the most common nodes, are leaves: made right here, as their
       // rule makes them, without a frame of their own.
       if (child->type == mdast::NodeType::Text) {
-        results.push_back(hast::make_text(state.arena, state.keep(child->value), child->position));
+        results.push_back(hast::make_text(state.arena, state.keep(child->value), span_of(child)));
         continue;
       }
       // So are code, breaks, images and the like, whose rule is run at once
@@ -495,7 +495,7 @@ hast::Tree mdast_util_to_hast(const mdast::Node* tree, std::string_view page) {
   if (converted.size() == 1 && converted.front()->kind == hast::Kind::Root) {
     out.root = converted.front();
   } else {
-    out.root = hast::make_root(out.arena, converted, position_of(tree));
+    out.root = hast::make_root(out.arena, converted, span_of(tree));
   }
   memory::keep_spare(converted);
   if (!state.footnoteCalls.empty()) {

@@ -66,7 +66,7 @@ ConversionResult convert_footnote_reference(ConversionState& state, const mdast:
   a->add_property(arena, "ariaDescribedBy", PropertyValue::of_string("footnote-label"));
   a->children.push_back(arena, hast::make_text(arena, state.copy(std::to_string(index + 1))));
   hast::Node* const sup_children[] = {a};
-  return ConversionResult::node(hast::make_element(arena, "sup", sup_children, position_of(reference)));
+  return ConversionResult::node(hast::make_element(arena, "sup", sup_children, span_of(reference)));
 }
 
 hast::Node* footnote_section(ConversionState& state) {
@@ -88,7 +88,7 @@ hast::Node* footnote_section(ConversionState& state) {
         // separator.
         std::string text(paragraph.back()->value);
         text += ' ';
-        paragraph.back() = hast::make_text(arena, state.copy(text), paragraph.back()->position);
+        paragraph.back() = hast::make_text(arena, state.copy(text), paragraph.back()->span);
       } else {
         paragraph.push_back(arena, hast::make_text(arena, " "));
       }

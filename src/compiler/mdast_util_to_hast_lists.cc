@@ -20,7 +20,7 @@ bool list_is_loose(const mdast::Node* list) {
 
 ConversionResult convert_list(ConversionState& state, const mdast::Node* list, Children children) {
   memory::Arena& arena = state.arena;
-  hast::Node* element = hast::make_element(arena, list->ordered ? "ol" : "ul", {}, position_of(list));
+  hast::Node* element = hast::make_element(arena, list->ordered ? "ol" : "ul", {}, span_of(list));
   if (list->ordered && list->start() && *list->start() != 1)
     element->add_property(arena, "start", PropertyValue::of_string(state.copy(std::to_string(*list->start()))));
   for (const mdast::Node* child : mdast::children(list)) {
@@ -63,7 +63,7 @@ ConversionResult convert_list_item(ConversionState& state, const mdast::Node* it
   memory::Arena& arena = state.arena;
   const bool in_list = parent != nullptr && parent->type == mdast::NodeType::List && !state.open_lists.empty();
   const bool loose = in_list ? state.open_lists.back() : item->spread;
-  hast::Node* li = hast::make_element(arena, "li", {}, position_of(item));
+  hast::Node* li = hast::make_element(arena, "li", {}, span_of(item));
 
   hast::List<hast::Node*> task_children;
   if (item->checked != mdast::Checked::Absent) {
@@ -104,20 +104,20 @@ ConversionResult convert_table(ConversionState& state, const mdast::Node* table,
 
   hast::Node* sections[2];
   std::size_t section_count = 0;
-  hast::Node* head = hast::make_element(arena, "thead", {}, rows.front()->position);
+  hast::Node* head = hast::make_element(arena, "thead", {}, rows.front()->span);
   head->children = state.wrap(rows.first(1), true);
   sections[section_count++] = head;
 
   if (rows.size() > 1) {
-    std::optional<hast::Position> body_position;
-    const auto& first = rows[1]->position;
-    const auto& last = rows.back()->position;
-    if (first && last) body_position = hast::Position{first->start, last->end};
-    hast::Node* body = hast::make_element(arena, "tbody", {}, body_position);
+    hast::Span body_span;
+    const hast::Span first = rows[1]->span;
+    const hast::Span last = rows.back()->span;
+    if (first && last) body_span = {first.start, last.end};
+    hast::Node* body = hast::make_element(arena, "tbody", {}, body_span);
     body->children = state.wrap(rows.subspan(1), true);
     sections[section_count++] = body;
   }
-  hast::Node* element = hast::make_element(arena, "table", {}, position_of(table));
+  hast::Node* element = hast::make_element(arena, "table", {}, span_of(table));
   element->children = state.wrap(Children(sections, section_count), true);
   return ConversionResult::node(element);
 }
@@ -148,7 +148,7 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
   for (const mdast::Node* child = row->first_child; child != nullptr && index < columns; child = child->next, ++index)
     if (child->type != mdast::NodeType::TableCell) unreachable("expected tale cell in table row");
 
-  hast::Node* tr = hast::make_element(arena, "tr", {}, position_of(row));
+  hast::Node* tr = hast::make_element(arena, "tr", {}, span_of(row));
   hast::List<hast::Node*>& out = tr->children;
   out.reserve(arena, columns * 2 + 1);
   out.push_back(arena, state.separator());
@@ -173,7 +173,7 @@ ConversionResult convert_row(ConversionState& state, const mdast::Node* row, con
 }
 
 ConversionResult convert_cell(ConversionState& state, const mdast::Node* cell, Children children) {
-  return ConversionResult::node(hast::make_element(state.arena, "td", children, position_of(cell)));
+  return ConversionResult::node(hast::make_element(state.arena, "td", children, span_of(cell)));
 }
 
 }  // namespace tavelle::to_hast

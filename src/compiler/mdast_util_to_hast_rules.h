@@ -107,9 +107,10 @@ struct ConversionResult {
   static ConversionResult nothing() { return {}; }
 };
 
-inline std::optional<hast::Position> position_of(const mdast::Node* node) {
-  if (node == nullptr) return std::nullopt;
-  return node->position;
+// The page span of a Markdown node, for the HTML nodes made from it.
+inline hast::Span span_of(const mdast::Node* node) {
+  if (node == nullptr) return {};
+  return hast::Span::of(node->position);
 }
 
 inline std::string concat(std::initializer_list<std::string_view> parts) {

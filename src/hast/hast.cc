@@ -87,39 +87,42 @@ const PropertyValue* Node::property(std::string_view key) const {
   return nullptr;
 }
 
-Node* make_comment(memory::Arena& arena, std::string_view value, const std::optional<Position>& position) {
-  Node* n = detail::make(arena, Kind::Comment, position);
+Node* make_comment(memory::Arena& arena, std::string_view value, Span span) {
+  Node* n = detail::make(arena, Kind::Comment, span);
   n->value = value;
   return n;
 }
 
-Node* make_doctype(memory::Arena& arena, const std::optional<Position>& position) {
-  return detail::make(arena, Kind::Doctype, position);
+Node* make_doctype(memory::Arena& arena, Span span) {
+  return detail::make(arena, Kind::Doctype, span);
 }
 
 Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
                            std::span<const JsxAttribute> attributes, std::span<Node* const> children,
-                           const std::optional<Position>& position) {
-  Node* n = detail::make(arena, Kind::MdxJsxElement, position);
-  n->name = name;
-  n->attributes = List<JsxAttribute>::copy_of(arena, attributes);
+                           Span span) {
+  Node* n = detail::make(arena, Kind::MdxJsxElement, span);
+  n->mdx = arena.make_blank<MdxFields>();
+  n->mdx->name = name;
+  n->mdx->attributes = List<JsxAttribute>::copy_of(arena, attributes);
   n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 
 Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
-                     const std::optional<Position>& position) {
-  Node* n = detail::make(arena, Kind::MdxjsEsm, position);
+                     Span span) {
+  Node* n = detail::make(arena, Kind::MdxjsEsm, span);
   n->value = value;
-  n->offset_map = offset_map;
+  n->mdx = arena.make_blank<MdxFields>();
+  n->mdx->offset_map = offset_map;
   return n;
 }
 
 Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map,
-                          const std::optional<Position>& position) {
-  Node* n = detail::make(arena, Kind::MdxExpression, position);
+                          Span span) {
+  Node* n = detail::make(arena, Kind::MdxExpression, span);
   n->value = value;
-  n->offset_map = offset_map;
+  n->mdx = arena.make_blank<MdxFields>();
+  n->mdx->offset_map = offset_map;
   return n;
 }
 

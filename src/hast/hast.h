@@ -41,6 +41,28 @@ using OffsetMap = std::span<const OffsetPair>;
 template <typename T>
 using List = memory::ArenaList<T>;
 
+// The bytes of the page a node stands for, as offsets: [start, end). None
+// for what the page does not hold (nodes the passes make). Lines and columns
+// come from the page's `LocationIndex` where a message needs them. Offsets
+// past what 32 bits hold are kept as the largest one that fits.
+struct Span {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::uint32_t start = kNone;
+  std::uint32_t end = kNone;
+
+  explicit operator bool() const { return start != kNone; }
+
+  static Span of(std::size_t start, std::size_t end) { return {fit(start), fit(end)}; }
+  static Span of(const std::optional<Position>& position) {
+    return position ? of(position->start.offset, position->end.offset) : Span{};
+  }
+
+ private:
+  static std::uint32_t fit(std::size_t offset) {
+    return offset < kNone ? static_cast<std::uint32_t>(offset) : kNone - 1;
+  }
+};
+
 struct PropertyValue {
   enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
   Kind kind = Kind::String;
@@ -81,7 +103,7 @@ struct JsxAttribute {
   std::string_view name;   // Attribute only
   std::string_view value;  // literal string, or the source text between the braces
   OffsetMap offset_map;
-  std::optional<Position> position;  // where the attribute stands in the page
+  Span span;  // where the attribute stands in the page
 };
 
 enum class Kind : std::uint8_t {
@@ -95,16 +117,22 @@ enum class Kind : std::uint8_t {
   MdxExpression = 7,
 };
 
+// What only the MDX kinds carry, kept beside the node so that the many
+// elements and texts of a page do not pay for it.
+struct MdxFields {
+  std::optional<std::string_view> name;  // mdxJsxElement; absent is a fragment
+  List<JsxAttribute> attributes;         // mdxJsxElement
+  OffsetMap offset_map;                  // mdxjsEsm, mdxExpression
+};
+
 struct Node {
   Kind kind = Kind::Root;
-  std::string_view tag_name;              // element
-  List<Property> properties;              // element
-  List<Node*> children;                   // root, element, mdxJsxElement
-  std::string_view value;                 // comment, text, mdxjsEsm, mdxExpression
-  std::optional<std::string_view> name;   // mdxJsxElement; absent is a fragment
-  List<JsxAttribute> attributes;          // mdxJsxElement
-  OffsetMap offset_map;                   // mdxjsEsm, mdxExpression
-  std::optional<Position> position;
+  Span span;
+  std::string_view tag_name;  // element
+  List<Property> properties;  // element
+  List<Node*> children;       // root, element, mdxJsxElement
+  std::string_view value;     // comment, text, mdxjsEsm, mdxExpression
+  MdxFields* mdx = nullptr;   // mdxJsxElement, mdxjsEsm, mdxExpression: always set
 
   // Whether the node is of a kind that has children (root, element,
   // mdxJsxElement), even when it has none.
@@ -122,6 +150,7 @@ struct Node {
 };
 
 static_assert(std::is_trivially_destructible_v<Node>);
+static_assert(sizeof(Node) <= 88, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
 // not views of the page, and the root. A root made elsewhere may be adopted;
@@ -136,10 +165,10 @@ struct Tree {
 
 namespace detail {
 
-inline Node* make(memory::Arena& arena, Kind kind, const std::optional<Position>& position) {
+inline Node* make(memory::Arena& arena, Kind kind, Span span) {
   Node* n = arena.make_blank<Node>();
   n->kind = kind;
-  n->position = position;
+  n->span = span;
   return n;
 }
 
@@ -149,36 +178,36 @@ inline Node* make(memory::Arena& arena, Kind kind, const std::optional<Position>
 // as the tree: a literal, the page, or a copy in the arena. The children are
 // copied into a list of their own. The most made kinds are made inline.
 inline Node* make_root(memory::Arena& arena, std::span<Node* const> children = {},
-                       const std::optional<Position>& position = std::nullopt) {
-  Node* n = detail::make(arena, Kind::Root, position);
+                       Span span = {}) {
+  Node* n = detail::make(arena, Kind::Root, span);
   n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 inline Node* make_element(memory::Arena& arena, std::string_view tag_name, std::span<Node* const> children = {},
-                          const std::optional<Position>& position = std::nullopt) {
-  Node* n = detail::make(arena, Kind::Element, position);
+                          Span span = {}) {
+  Node* n = detail::make(arena, Kind::Element, span);
   n->tag_name = tag_name;
   n->children = List<Node*>::copy_of(arena, children);
   return n;
 }
 inline Node* make_text(memory::Arena& arena, std::string_view value,
-                       const std::optional<Position>& position = std::nullopt) {
-  Node* n = detail::make(arena, Kind::Text, position);
+                       Span span = {}) {
+  Node* n = detail::make(arena, Kind::Text, span);
   n->value = value;
   return n;
 }
 Node* make_comment(memory::Arena& arena, std::string_view value,
-                   const std::optional<Position>& position = std::nullopt);
-Node* make_doctype(memory::Arena& arena, const std::optional<Position>& position = std::nullopt);
+                   Span span = {});
+Node* make_doctype(memory::Arena& arena, Span span = {});
 Node* make_mdx_jsx_element(memory::Arena& arena, std::optional<std::string_view> name,
                            std::span<const JsxAttribute> attributes = {}, std::span<Node* const> children = {},
-                           const std::optional<Position>& position = std::nullopt);
+                           Span span = {});
 Node* make_mdxjs_esm(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
-                     const std::optional<Position>& position = std::nullopt);
+                     Span span = {});
 Node* make_mdx_expression(memory::Arena& arena, std::string_view value, OffsetMap offset_map = {},
-                          const std::optional<Position>& position = std::nullopt);
+                          Span span = {});
 
-// The text of a separator: a text node holding one line feed, no position.
+// The text of a separator: a text node holding one line feed, no span.
 Node* make_separator(memory::Arena& arena);
 bool is_element(const Node& node, std::string_view tag_name);
 

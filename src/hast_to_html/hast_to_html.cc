@@ -194,7 +194,7 @@ std::string to_html(const hast::Node& tree) {
   // The html of a page is about as long as the page, which the root spans:
   // room for half as much again makes growing rare. It is written in the
   // thread's spare buffer, and the result holds just the html.
-  TextWriter out(tree.position ? tree.position->end.offset + tree.position->end.offset / 2 : 0, true);
+  TextWriter out(tree.span ? tree.span.end + std::size_t{tree.span.end} / 2 : 0, true);
   // The roots and elements whose children are being written, outermost
   // first, each with the children still to write; the innermost is kept in
   // `node`, `next` and `end` instead. The tree itself is the one child of

@@ -193,12 +193,13 @@ std::string javascript_string(std::string_view text) {
 class LinkNormalizer {
  public:
   LinkNormalizer(memory::Arena& arena, std::string_view root, std::string_view filepath, PageReferences* references,
-                 bool mark_external)
+                 bool mark_external, const LocationIndex* location)
       : arena_(arena),
         root_(root),
         relative_(relative_components(root, filepath)),
         references_(references),
-        mark_external_(mark_external) {}
+        mark_external_(mark_external),
+        location_(location) {}
 
   // Pre-order, with an explicit stack. Without external links to mark, the
   // subtrees that are not normalized are not walked at all; with them, they
@@ -257,7 +258,7 @@ class LinkNormalizer {
         if (node.tag_name == "img") return visit_image(node);
         return true;
       case hast::Kind::MdxJsxElement:
-        if (node.name == "img") visit_jsx_image(node);
+        if (node.mdx->name == "img") visit_jsx_image(node);
         return false;
       default: return false;
     }
@@ -272,11 +273,8 @@ class LinkNormalizer {
       diagnostic.severity = Severity::warning;
       diagnostic.source = DiagnosticSource::link;
       diagnostic.reason = std::move(*warning);
-      if (node.position) {
-        const hast::Position& place = *node.position;
-        diagnostic.start = place.start;
-        diagnostic.end = place.end;
-      }
+      diagnostic.start = start_of(node);
+      if (diagnostic.start) diagnostic.end = location_->point(node.span.end);
       warnings.push_back(std::move(diagnostic));
     }
     return route;
@@ -309,12 +307,12 @@ class LinkNormalizer {
       if (alt->kind == hast::PropertyValue::Kind::String) alt_attribute.value = alt->string;
     }
     const hast::JsxAttribute attributes[] = {src_attribute, alt_attribute};
-    img = *hast::make_mdx_jsx_element(arena_, "img", attributes, img.children, img.position);
+    img = *hast::make_mdx_jsx_element(arena_, "img", attributes, img.children, img.span);
     return false;
   }
 
   void visit_jsx_image(hast::Node& img) {
-    for (hast::JsxAttribute& attribute : img.attributes) {
+    for (hast::JsxAttribute& attribute : img.mdx->attributes) {
       if (attribute.kind != hast::JsxAttribute::Kind::Attribute || attribute.name != "src") continue;
       if (attribute.value_kind == hast::JsxAttribute::ValueKind::String && !is_kept_image(attribute.value)) {
         attribute.value = arena_.copy(add_import(attribute.value, img));
@@ -342,9 +340,10 @@ class LinkNormalizer {
     return local_name;
   }
 
-  static std::optional<hast::Point> start_of(const hast::Node& node) {
-    if (!node.position) return std::nullopt;
-    return node.position->start;
+  // Where a node starts in the page; none for nodes the page does not hold.
+  std::optional<hast::Point> start_of(const hast::Node& node) const {
+    if (!node.span || location_ == nullptr) return std::nullopt;
+    return location_->point(node.span.start);
   }
 
   void record_id(const hast::Node& node) {
@@ -353,7 +352,7 @@ class LinkNormalizer {
       if (id != nullptr && id->kind == hast::PropertyValue::Kind::String)
         references_->ids.push_back(std::string(id->string));
     } else if (node.kind == hast::Kind::MdxJsxElement) {
-      for (const hast::JsxAttribute& attribute : node.attributes) {
+      for (const hast::JsxAttribute& attribute : node.mdx->attributes) {
         if (attribute.kind == hast::JsxAttribute::Kind::Attribute && attribute.name == "id") {
           if (attribute.value_kind == hast::JsxAttribute::ValueKind::String)
             references_->ids.push_back(std::string(attribute.value));
@@ -369,6 +368,7 @@ class LinkNormalizer {
   std::optional<std::vector<std::string_view>> relative_;
   PageReferences* references_;
   bool mark_external_;
+  const LocationIndex* location_;
 };
 
 }  // namespace
@@ -380,10 +380,10 @@ std::string normalizeLink(std::string_view url, std::string_view root, std::stri
 }
 
 NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
-                               PageReferences* references, bool mark_external) {
+                               PageReferences* references, bool mark_external, const LocationIndex* location) {
   if (tree.root == nullptr) return {};
   memory::Arena& arena = tree.arena;
-  LinkNormalizer normalizer(arena, root, filepath, references, mark_external);
+  LinkNormalizer normalizer(arena, root, filepath, references, mark_external, location);
   normalizer.walk(*tree.root);
   if (tree.root->kind == hast::Kind::Root && !normalizer.imports.empty()) {
     // Each import goes to the front in turn, so the last one ends up first.

@@ -7,6 +7,7 @@
 
 #include "hast/hast.h"
 #include "utils/diagnostic.h"
+#include "utils/location_index.h"
 
 namespace tavelle {
 
@@ -29,14 +30,17 @@ struct PageReferences {
 // `references`, it also records the links' and images' places and the ids
 // of the elements it walks. With `mark_external`, the same walk also does
 // what `external_links` does, over the whole tree (JSX elements included),
-// as if that pass had run just before.
+// as if that pass had run just before. Places (of warnings and references)
+// are found in `location`, the line index of the page; without it there are
+// none.
 struct NormalizedLinks {
   std::vector<std::string> links;
   // One per link that climbs above the root, placed at the link.
   std::vector<Diagnostic> warnings;
 };
 NormalizedLinks normalizeLinks(hast::Tree& tree, std::string_view root, std::string_view filepath,
-                               PageReferences* references = nullptr, bool mark_external = false);
+                               PageReferences* references = nullptr, bool mark_external = false,
+                               const LocationIndex* location = nullptr);
 
 // The route for one link target of the page `filepath` under the
 // documentation directory `root`: relative paths are resolved against the

@@ -154,20 +154,19 @@ TEST(MdastUtilToHast, CopiesPositionsAndOffsetMaps) {
 
   const hast::Tree tree = mdast_util_to_hast(b.doc.root);
   const hast::Node& root = *tree.root;
-  ASSERT_TRUE(root.position);
-  EXPECT_EQ(root.position->end.line, 3u);
-  EXPECT_EQ(root.position->end.column, 7u);
-  EXPECT_EQ(root.position->end.offset, 30u);
+  ASSERT_TRUE(root.span);
+  EXPECT_EQ(root.span.start, 0u);
+  EXPECT_EQ(root.span.end, 30u);
   const hast::Node& p = *root.children[0];
-  ASSERT_TRUE(p.position && p.children[0]->position);
-  EXPECT_EQ(p.children[0]->position->start.offset, 1u);
-  EXPECT_EQ(p.children[0]->position->end.column, 4u);
-  EXPECT_FALSE(root.children[1]->position) << "separators have no position";
+  ASSERT_TRUE(p.span && p.children[0]->span);
+  EXPECT_EQ(p.children[0]->span.start, 1u);
+  EXPECT_EQ(p.children[0]->span.end, 3u);
+  EXPECT_FALSE(root.children[1]->span) << "separators have no position";
   const hast::Node& pre = *root.children[2];
-  ASSERT_TRUE(pre.position && pre.children[0]->position);
-  EXPECT_EQ(pre.children[0]->position->end.offset, 12u);
-  EXPECT_FALSE(pre.children[0]->children[0]->position);
-  const hast::OffsetMap map = root.children[4]->offset_map;
+  ASSERT_TRUE(pre.span && pre.children[0]->span);
+  EXPECT_EQ(pre.children[0]->span.end, 12u);
+  EXPECT_FALSE(pre.children[0]->children[0]->span);
+  const hast::OffsetMap map = root.children[4]->mdx->offset_map;
   EXPECT_EQ(std::vector<hast::OffsetPair>(map.begin(), map.end()), (std::vector<hast::OffsetPair>{{0, 14}, {1, 20}}));
   EXPECT_NE(map.data(), pairs) << "the map is the tree's own";
 }
@@ -311,10 +310,10 @@ TEST(MdastUtilToHast, TableBodySpansItsRows) {
   const hast::Node& thead = *tree.root->children[0]->children[1];
   const hast::Node& tbody = *tree.root->children[0]->children[3];
   ASSERT_EQ(tbody.tag_name, "tbody");
-  ASSERT_TRUE(thead.position && tbody.position);
-  EXPECT_EQ(thead.position->end.offset, 5u);
-  EXPECT_EQ(tbody.position->start.offset, 10u);
-  EXPECT_EQ(tbody.position->end.offset, 21u);
+  ASSERT_TRUE(thead.span && tbody.span);
+  EXPECT_EQ(thead.span.end, 5u);
+  EXPECT_EQ(tbody.span.start, 10u);
+  EXPECT_EQ(tbody.span.end, 21u);
 }
 
 // A dropped cell is never converted: a footnote reference in it is not counted.

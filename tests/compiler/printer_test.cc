@@ -19,7 +19,7 @@ TEST(PrintProgram, TextIsUtf8AndCommentsAreGone) {
 }
 
 TEST(PrintProgram, AuthoredAndMarkdownElementsPrintAlike) {
-  hast::Node* tree = root(jsx("div", {}, {}, hast::Position{{1, 1, 0}, {1, 8, 7}}), el("div"));
+  hast::Node* tree = root(jsx("div", {}, {}, hast::Span{0, 7}), el("div"));
   auto converted = hastToProgram(*tree, std::nullopt, nullptr);
   ScriptProgram& program = std::get<ScriptProgram>(converted);
   EXPECT_EQ(printProgram(program), "<><div /><div /></>;\n");

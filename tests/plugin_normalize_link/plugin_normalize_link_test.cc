@@ -173,8 +173,8 @@ TEST(NormalizeLinks, LocalImagesBecomeImports) {
             "p(<img src={image_0} alt=\"A\">,img{src=\"/abs.png\" alt=\"\"},img{src=\"https://x.org/b.png\"},"
             "img{src=\"#c\"},<img src={image_1} alt>,<img src={image_2} alt=\"\">,<img src={image_3} alt>,img{src=true}),"
             "<img {...p} src={image_4}>,<img src=\"/kept.jpg\">)");
-  EXPECT_TRUE(root.root->children[6]->attributes[1].offset_map.empty());
-  EXPECT_FALSE(root.root->children[0]->position);
+  EXPECT_TRUE(root.root->children[6]->mdx->attributes[1].offset_map.empty());
+  EXPECT_FALSE(root.root->children[0]->span);
 }
 
 // The module path goes into the import as a string literal that reads back
@@ -200,9 +200,12 @@ TEST(NormalizeLinks, ImportPathsAreEscapedStringLiterals) {
 
 TEST(NormalizeLinks, WarnsAtTheLinkThatClimbsAboveTheRoot) {
   hast::Node* far = element("a", {prop("href", "../../x.md")});
-  far->position = hast::Position{{3, 5, 20}, {3, 17, 32}};
+  // Lines of 10 and 4 bytes: offset 20 is line 3, column 5.
+  const std::string source = "0123456789\n0123\n" + std::string(40, 'x');
+  const LocationIndex page(source);
+  far->span = hast::Span{20, 32};
   hast::Tree root(testing::root(element("a", {prop("href", "./y.md")}), far));
-  NormalizedLinks out = normalizeLinks(root, "docs", "docs/start.md");
+  NormalizedLinks out = normalizeLinks(root, "docs", "docs/start.md", nullptr, false, &page);
   EXPECT_EQ(out.links, (std::vector<std::string>{"/y", "/../x"}));
   ASSERT_EQ(out.warnings.size(), 1u);
   const Diagnostic& warning = out.warnings[0];

@@ -32,8 +32,8 @@ inline hast::Node* nl() { return hast::make_separator(test_arena()); }
 inline hast::Node* expr(std::string_view value) { return hast::make_mdx_expression(test_arena(), kept(value)); }
 
 inline hast::Node* element(std::string_view tag, std::span<hast::Node* const> children = {},
-                           std::optional<hast::Position> position = std::nullopt) {
-  return hast::make_element(test_arena(), kept(tag), children, position);
+                           hast::Span span = {}) {
+  return hast::make_element(test_arena(), kept(tag), children, span);
 }
 
 template <typename... N>
@@ -53,9 +53,9 @@ hast::Node* root(N... children) {
 
 inline hast::Node* jsx(std::optional<std::string_view> name, std::span<const hast::JsxAttribute> attributes = {},
                        std::span<hast::Node* const> children = {},
-                       std::optional<hast::Position> position = std::nullopt) {
+                       hast::Span span = {}) {
   if (name) name = kept(*name);
-  return hast::make_mdx_jsx_element(test_arena(), name, attributes, children, position);
+  return hast::make_mdx_jsx_element(test_arena(), name, attributes, children, span);
 }
 
 // Property values whose texts are copied to the test arena.

@@ -76,8 +76,8 @@ inline std::string dump(const hast::Node& node) {
     case hast::Kind::Comment: return std::string("comment:") + dump_quoted(node.value);
     case hast::Kind::Text: return dump_quoted(node.value);
     case hast::Kind::MdxJsxElement: {
-      std::string out = std::string("<") + std::string(node.name.value_or(""));
-      for (const hast::JsxAttribute& a : node.attributes) {
+      std::string out = std::string("<") + std::string(node.mdx->name.value_or(""));
+      for (const hast::JsxAttribute& a : node.mdx->attributes) {
         out += " ";
         if (a.kind == hast::JsxAttribute::Kind::ExpressionAttribute) {
           out += "{";

@@ -33,16 +33,12 @@ class Page {
     if (at == std::string::npos) return {};
     return offsets({{0, at}});
   }
-  std::optional<hast::Position> position_of(std::string_view text, std::size_t from = 0) const {
+  hast::Span position_of(std::string_view text, std::size_t from = 0) const {
     std::size_t at = source.find(text, from);
-    if (at == std::string::npos) return std::nullopt;
+    if (at == std::string::npos) return {};
     return span(at, at + text.size());
   }
-  hast::Position span(std::size_t start, std::size_t end) const {
-    auto a = index.point(start);
-    auto b = index.point(end);
-    return {{a->line, a->column, start}, {b->line, b->column, end}};
-  }
+  hast::Span span(std::size_t start, std::size_t end) const { return hast::Span::of(start, end); }
   hast::Node* esm(std::string_view text) const {
     return hast::make_mdxjs_esm(test_arena(), kept(text), map_of(text), position_of(text));
   }
@@ -53,7 +49,7 @@ class Page {
     braced += '}';
     std::size_t at = source.find(braced);
     hast::OffsetMap map;
-    std::optional<hast::Position> position;
+    hast::Span position;
     if (at != std::string::npos) {
       map = offsets({{0, at + 1}});
       position = span(at, at + braced.size());
