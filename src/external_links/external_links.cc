@@ -16,6 +16,7 @@ bool is_external(const hast::PropertyValue& href) {
 
 hast::PropertyValue* mark_external_link(memory::Arena& arena, hast::Node& a, hast::PropertyValue* href) {
   if (href == nullptr || !is_external(*href)) return href;
+  a.properties.reserve(arena, a.properties.size() + 2);
   a.add_property(arena, "target", hast::PropertyValue::of_string("_blank"));
   a.add_property(arena, "rel", hast::PropertyValue::of_string("noopener noreferrer"));
   // The list may have moved as it grew.

@@ -143,8 +143,11 @@ struct Node {
   // First property named `name` of an element, or null.
   PropertyValue* property(std::string_view name);
   const PropertyValue* property(std::string_view name) const;
-  // Appends a property at the end of the list.
+  // Appends a property at the end of the list. Most elements that have
+  // properties have one (a heading's id, a code block's language): the first
+  // gets a list of its own size, not room for four.
   void add_property(memory::Arena& arena, std::string_view name, PropertyValue value) {
+    if (properties.empty()) properties.reserve(arena, 1);
     properties.push_back(arena, Property{name, value});
   }
 };
