@@ -128,11 +128,17 @@ struct MdxFields {
 struct Node {
   Kind kind = Kind::Root;
   Span span;
-  std::string_view tag_name;  // element
+  // No kind has both a tag name and a value, so the two share their place:
+  // read the one the node's kind has.
+  union {
+    std::string_view tag_name;  // element
+    std::string_view value;     // comment, text, mdxjsEsm, mdxExpression
+  };
   List<Property> properties;  // element
   List<Node*> children;       // root, element, mdxJsxElement
-  std::string_view value;     // comment, text, mdxjsEsm, mdxExpression
   MdxFields* mdx = nullptr;   // mdxJsxElement, mdxjsEsm, mdxExpression: always set
+
+  constexpr Node() : tag_name() {}
 
   // Whether the node is of a kind that has children (root, element,
   // mdxJsxElement), even when it has none.
@@ -153,7 +159,7 @@ struct Node {
 };
 
 static_assert(std::is_trivially_destructible_v<Node>);
-static_assert(sizeof(Node) <= 88, "a page makes one node per element and text: keep them small");
+static_assert(sizeof(Node) <= 72, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
 // not views of the page, and the root. A root made elsewhere may be adopted;
