@@ -517,42 +517,45 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
     if (fallback != nullptr) *fallback = WriterFallback::authored;
     return std::nullopt;
   }
-  // The tags' entries are written after the content, in the same buffer,
-  // and the code is put together from the pieces in one string.
-  TextWriter& written_text = writer.text();
-  const std::size_t content_size = written_text.size();
-  for (std::size_t i = 0; i < writer.tags.size(); ++i) {
-    if (i > 0) written_text += frame.between_tags;
-    written_text += writer.tags[i];
-    written_text += frame.key_value;
-    ecmascript::append_quoted(written_text, writer.tags[i]);
-  }
-  const std::string_view content = written_text.view().substr(0, content_size);
-  const std::string_view entries = written_text.view().substr(content_size);
-  std::size_t size = content.size() + frame.tail.size();
+  // What comes before the content: the imports the link pass added and the
+  // components object with the tags' entries.
+  TextWriter head;
   if (writer.tags.empty()) {
-    size += frame.head_without_tags.size();
+    head += frame.head_without_tags;
   } else {
-    size += frame.before_imports.size() + frame.head.size() + entries.size() + frame.after_tags.size();
-    for (const std::string& line : writer.imports) size += line.size() + frame.after_import.size();
-  }
-  std::string code;
-  code.reserve(size);
-  if (writer.tags.empty()) {
-    code += frame.head_without_tags;
-  } else {
-    code += frame.before_imports;
+    head += frame.before_imports;
     for (const std::string& line : writer.imports) {
-      code += line;
-      code += frame.after_import;
+      head += line;
+      head += frame.after_import;
     }
-    code += frame.head;
-    code += entries;
-    code += frame.after_tags;
+    head += frame.head;
+    for (std::size_t i = 0; i < writer.tags.size(); ++i) {
+      if (i > 0) head += frame.between_tags;
+      head += writer.tags[i];
+      head += frame.key_value;
+      ecmascript::append_quoted(head, writer.tags[i]);
+    }
+    head += frame.after_tags;
   }
-  const std::size_t content_at = code.size();
-  code += content;
-  code += frame.tail;
+  const std::size_t content_at = head.size();
+  TextWriter& content = writer.text();
+  std::string code;
+  if (content.reuses_spare()) {
+    // The content is in the thread's spare buffer: the code is copied out
+    // of it at its exact size.
+    code.reserve(head.size() + content.size() + frame.tail.size());
+    code += head.view();
+    code += content.view();
+    code += frame.tail;
+  } else {
+    // Content too large for the spare has a buffer of its own: the code is
+    // made in it, the content moved up once in place, so that a large
+    // page's code is not held twice.
+    code = content.take();
+    code.insert(0, head.view());
+    code += frame.tail;
+    if (code.capacity() > code.size() + code.size() / 4) code.shrink_to_fit();
+  }
 
   WrittenCode out;
   out.mappings = std::move(writer.mappings);

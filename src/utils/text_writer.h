@@ -47,6 +47,9 @@ class TextWriter {
   static void release_spare() { std::string().swap(spare()); }
 
   std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+  // Whether the text is written in the thread's spare buffer (take() then
+  // copies it out).
+  bool reuses_spare() const { return reused_; }
   // The text written so far, valid until the next append.
   std::string_view view() const { return {text_.data(), size()}; }
 

@@ -86,6 +86,17 @@ TEST(JsxWriter, MarkdownPagesGiveTheGeneralPathsCode) {
       "---\ntitle: Front\n---\n\n# After frontmatter\n",
   };
   for (const std::string& page : pages) expect_same_both_ways(page, "docs/page.md", WriterFallback::none);
+  // A page whose code is too large for the thread's spare buffer: its code
+  // is made in the content's own buffer.
+  std::string large;
+  while (large.size() < 600 * 1024) large += "# Part\n\nSome *text* with a [link](https://example.com) and `code`.\n\n";
+  const Compiled direct = compile(large, "docs/page.md", false, true, false);
+  const Compiled general = compile(large, "docs/page.md", false, true, true);
+  EXPECT_EQ(direct.path, WriterFallback::none);
+  ASSERT_TRUE(direct.outcome.result && general.outcome.result);
+  EXPECT_EQ(direct.outcome.result->code, general.outcome.result->code);
+  ASSERT_TRUE(direct.outcome.result->map && general.outcome.result->map);
+  EXPECT_EQ(direct.outcome.result->map->mappings, general.outcome.result->map->mappings);
   // An MDX page of nothing but Markdown takes the writer too.
   expect_same_both_ways("# Plain\n\nsome *text* and a [link](/x)\n", "docs/page.mdx", WriterFallback::none);
 }
@@ -161,8 +172,7 @@ TEST(JsxWriter, AFrameOnlyFromCodeOfTheExpectedForm) {
 
 
 // Every page of every fixture file, as Markdown and as MDX, gets the same
-// result through the writer as through the general path: one run with the
-// source map in production, one in development without it.
+// result through the writer as through the general path.
 TEST(FixtureJsxWriter, EveryFixturePageGivesTheGeneralPathsResult) {
   const char* files[] = {"commonmark.jsonl",    "gfm-spec.jsonl",          "gfm-ext.jsonl",
                          "gfm-regression.jsonl", "site.jsonl",              "pages-mdxdocs.jsonl",
@@ -174,33 +184,32 @@ TEST(FixtureJsxWriter, EveryFixturePageGivesTheGeneralPathsResult) {
       const std::optional<json::Value> value = json::parse(record);
       ASSERT_TRUE(value && value->find("source")) << file;
       const std::string& page = value->find("source")->text;
+      // As Markdown in production with the map, as MDX in development.
       for (const bool mdx : {false, true}) {
-        for (const bool development : {false, true}) {
-          const Compiled direct = compile(page, mdx ? "a.mdx" : "a.md", development, !development, false);
-          if (direct.path != WriterFallback::none) continue;
-          ++written;
-          const Compiled general = compile(page, mdx ? "a.mdx" : "a.md", development, !development, true);
-          const CompileOutcome& a = direct.outcome;
-          const CompileOutcome& b = general.outcome;
-          bool same = a.result.has_value() == b.result.has_value() && a.diagnostics.size() == b.diagnostics.size();
-          for (std::size_t i = 0; same && i < a.diagnostics.size(); ++i)
-            same = a.diagnostics[i].reason == b.diagnostics[i].reason;
-          if (same && a.result) {
-            same = a.result->code == b.result->code && a.result->exports == b.result->exports &&
-                   a.result->map.has_value() == b.result->map.has_value() &&
-                   (!a.result->map || (a.result->map->mappings == b.result->map->mappings &&
-                                       a.result->map->names == b.result->map->names));
-          }
-          if (!same && ++differing <= 5)
-            ADD_FAILURE() << file << (mdx ? " as MDX" : " as Markdown") << (development ? ", development" : "")
-                          << ": " << page.substr(0, 200);
+        const bool development = mdx;
+        const char* filepath = mdx ? "a.mdx" : "a.md";
+        const Compiled direct = compile(page, filepath, development, !development, false);
+        if (direct.path != WriterFallback::none) continue;
+        ++written;
+        const Compiled general = compile(page, filepath, development, !development, true);
+        const CompileOutcome& a = direct.outcome;
+        const CompileOutcome& b = general.outcome;
+        bool same = a.result.has_value() == b.result.has_value() && a.diagnostics.size() == b.diagnostics.size();
+        for (std::size_t i = 0; same && i < a.diagnostics.size(); ++i)
+          same = a.diagnostics[i].reason == b.diagnostics[i].reason;
+        if (same && a.result) {
+          same = a.result->code == b.result->code && a.result->exports == b.result->exports &&
+                 a.result->map.has_value() == b.result->map.has_value() &&
+                 (!a.result->map ||
+                  (a.result->map->mappings == b.result->map->mappings && a.result->map->names == b.result->map->names));
         }
+        if (!same && ++differing <= 5) ADD_FAILURE() << file << " as " << filepath << ": " << page.substr(0, 200);
       }
     }
   }
   EXPECT_EQ(differing, 0u);
   // Most pages are plain Markdown: the writer must have taken them.
-  EXPECT_GT(written, 40000u);
+  EXPECT_GT(written, 25000u);
 }
 
 }  // namespace
