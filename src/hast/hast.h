@@ -67,8 +67,13 @@ struct PropertyValue {
   enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
   Kind kind = Kind::String;
   bool boolean = false;
-  std::string_view string;
-  std::span<const std::string_view> list;
+  // A value is a string or a list, never both: read the one its kind has.
+  union {
+    std::string_view string;                 // String
+    std::span<const std::string_view> list;  // CommaSeparated, SpaceSeparated
+  };
+
+  constexpr PropertyValue() : string() {}
 
   static PropertyValue of_boolean(bool value);
   static PropertyValue of_string(std::string_view value);
@@ -159,6 +164,7 @@ struct Node {
 };
 
 static_assert(std::is_trivially_destructible_v<Node>);
+static_assert(sizeof(Property) <= 40, "elements carry properties by the thousand on a big page");
 static_assert(sizeof(Node) <= 72, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
