@@ -139,11 +139,15 @@ struct Node {
     std::string_view tag_name;  // element
     std::string_view value;     // comment, text, mdxjsEsm, mdxExpression
   };
-  List<Property> properties;  // element
-  List<Node*> children;       // root, element, mdxJsxElement
-  MdxFields* mdx = nullptr;   // mdxJsxElement, mdxjsEsm, mdxExpression: always set
+  List<Node*> children;  // root, element, mdxJsxElement
+  // Only elements have properties and only the MDX kinds their fields: one
+  // place serves both.
+  union {
+    List<Property> properties;  // element
+    MdxFields* mdx;             // mdxJsxElement, mdxjsEsm, mdxExpression: always set
+  };
 
-  constexpr Node() : tag_name() {}
+  constexpr Node() : tag_name(), properties() {}
 
   // Whether the node is of a kind that has children (root, element,
   // mdxJsxElement), even when it has none.
@@ -165,7 +169,7 @@ struct Node {
 
 static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(sizeof(Property) <= 40, "elements carry properties by the thousand on a big page");
-static_assert(sizeof(Node) <= 72, "a page makes one node per element and text: keep them small");
+static_assert(sizeof(Node) <= 64, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
 // not views of the page, and the root. A root made elsewhere may be adopted;
