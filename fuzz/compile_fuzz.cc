@@ -13,6 +13,7 @@
 #include "compiler/compile.h"
 #include "ecmascript/parser.h"
 #include "support/json_reader.h"
+#include "support/same_script_result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavelle;
@@ -29,17 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (timings.code_paths[0] != 0) {
     options.general_script_path = true;
     const CompileOutcome general = compileDocument(options);
-    bool same = outcome.result.has_value() == general.result.has_value() &&
-                outcome.diagnostics.size() == general.diagnostics.size();
-    for (std::size_t i = 0; same && i < outcome.diagnostics.size(); ++i)
-      same = outcome.diagnostics[i].reason == general.diagnostics[i].reason;
-    if (same && outcome.result) {
-      const CompileResult& a = *outcome.result;
-      const CompileResult& b = *general.result;
-      same = a.code == b.code && a.exports == b.exports && a.map.has_value() == b.map.has_value() &&
-             (!a.map || (a.map->mappings == b.map->mappings && a.map->names == b.map->names));
-    }
-    if (!same) fuzz::fail("the code written from the HTML tree differs from the general path's", page);
+    if (!testing::same_script_result(outcome, general))
+      fuzz::fail("the code written from the HTML tree differs from the general path's", page);
   }
   if (!outcome.result) return 0;  // an unreadable frontmatter block: a reported failure
   const CompileResult* result = &*outcome.result;

@@ -59,9 +59,9 @@ enum class WriterFallback {
   tag_name,     // a tag name that does not take `_components.` as is, or too many tags
   deep,         // nested so deep that the printer would print it in pieces
   marker_byte,  // an attribute string holding byte 1, which the printer moves
-  not_root,     // the tree is no root
+  not_root,     // the tree is no root (the last value)
 };
-inline constexpr std::size_t kWriterFallbacks = 6;  // the values of WriterFallback
+inline constexpr std::size_t kWriterFallbacks = static_cast<std::size_t>(WriterFallback::not_root) + 1;
 
 // The page's code with the frame around the content, and with `mapped` its
 // mappings (as printProgram gives them). Nothing, with the reason in

@@ -9,6 +9,7 @@
 #include "compiler/compile.h"
 #include "support/fixtures.h"
 #include "support/json_reader.h"
+#include "support/same_script_result.h"
 
 namespace tavelle {
 namespace {
@@ -192,18 +193,8 @@ TEST(FixtureJsxWriter, EveryFixturePageGivesTheGeneralPathsResult) {
         if (direct.path != WriterFallback::none) continue;
         ++written;
         const Compiled general = compile(page, filepath, development, !development, true);
-        const CompileOutcome& a = direct.outcome;
-        const CompileOutcome& b = general.outcome;
-        bool same = a.result.has_value() == b.result.has_value() && a.diagnostics.size() == b.diagnostics.size();
-        for (std::size_t i = 0; same && i < a.diagnostics.size(); ++i)
-          same = a.diagnostics[i].reason == b.diagnostics[i].reason;
-        if (same && a.result) {
-          same = a.result->code == b.result->code && a.result->exports == b.result->exports &&
-                 a.result->map.has_value() == b.result->map.has_value() &&
-                 (!a.result->map ||
-                  (a.result->map->mappings == b.result->map->mappings && a.result->map->names == b.result->map->names));
-        }
-        if (!same && ++differing <= 5) ADD_FAILURE() << file << " as " << filepath << ": " << page.substr(0, 200);
+        if (!testing::same_script_result(direct.outcome, general.outcome) && ++differing <= 5)
+          ADD_FAILURE() << file << " as " << filepath << ": " << page.substr(0, 200);
       }
     }
   }
