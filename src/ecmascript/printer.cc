@@ -303,7 +303,10 @@ void append_quoted(TextWriter& out, std::string_view value) {
   out += '"';
 }
 
-// Text for JSX: characters that JSX would read as syntax become entities.
+namespace {
+
+// Text for JSX: characters that JSX would read as syntax become entities
+// (inside an attribute string quoted with `quote`, only what would end it).
 void append_jsx_text(TextWriter& out, std::string_view value, char quote) {
   std::size_t run = 0;
   for (std::size_t i = find_first_of_bytes<'&', '<', '>', '{', '}', '"'>(value, 0); i < value.size();
@@ -324,6 +327,8 @@ void append_jsx_text(TextWriter& out, std::string_view value, char quote) {
   }
   out.append(value, run, value.size() - run);
 }
+
+}  // namespace
 
 // A built attribute string: most values (addresses, ids, class names) need
 // neither an entity nor the other quote and are written as they are; the

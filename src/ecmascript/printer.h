@@ -54,9 +54,6 @@ std::optional<std::string> print(const Node* node, std::vector<Mapping>* mapping
 // the printer, so both write the same bytes:
 // a string literal of `value`, quoted and escaped;
 void append_quoted(TextWriter& out, std::string_view value);
-// JSX text of `value` (entities for what JSX reads as syntax; inside an
-// attribute string quoted with `quote`, only what would end it);
-void append_jsx_text(TextWriter& out, std::string_view value, char quote);
 // a JSX attribute string of `value`, quotes included.
 void append_jsx_attribute_string(TextWriter& out, std::string_view value);
 
