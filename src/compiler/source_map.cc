@@ -5,31 +5,12 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "memory/spare_vector.h"
+#include "utils/byte_scan.h"
+
 namespace tavelle {
 
 namespace {
-
-// UTF-16 code units of the UTF-8 text [from, to): one per byte that begins a
-// character, two for a character beyond the Basic Multilingual Plane. A byte
-// that is no UTF-8 counts one, as the U+FFFD that replaces it.
-std::size_t utf16_units(std::string_view text, std::size_t from, std::size_t to) {
-  std::size_t units = 0;
-  std::size_t i = from;
-  while (i < to) {
-    if (i + 8 <= to) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        units += 8;
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char c = static_cast<unsigned char>(text[i++]);
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 && c <= 0xF4 ? 2 : 1;
-  }
-  return units;
-}
 
 constexpr std::uint32_t kNowhere = UINT32_MAX;
 
@@ -38,33 +19,91 @@ struct PagePlace {
   std::uint32_t column = 0;       // UTF-16 code units from the line start
 };
 
-// The page places of the mappings, by one walk over the page in offset
-// order.
+// The UTF-16 code units a byte of UTF-8 counts beyond one: a continuation
+// byte none (-1), the lead byte of a character beyond the Basic
+// Multilingual Plane two (+1), any other byte one (0; a byte that is no
+// UTF-8 counts as the U+FFFD that replaces it). ASCII bytes count one, so
+// a column is the bytes since the line start plus this over the line's
+// bytes that are not ASCII.
+int extra_units(unsigned char c) { return (c & 0xC0) == 0x80 ? -1 : c >= 0xF0 && c <= 0xF4 ? 1 : 0; }
+
+// The places of page offsets asked for in rising order, by one walk over the
+// page that only stops at its bytes that are not ASCII.
+class PageWalk {
+ public:
+  PageWalk(std::string_view page, const std::vector<std::size_t>& line_ends)
+      : page_(page), line_ends_(line_ends), special_(find_non_ascii_or<>(page, 0)) {}
+
+  // The place of `offset`, at most one past the page and not before the
+  // last one asked for.
+  PagePlace place(std::size_t offset) {
+    if (line_ < line_ends_.size() && line_ends_[line_] <= offset) {
+      do start_ = line_ends_[line_++];
+      while (line_ < line_ends_.size() && line_ends_[line_] <= offset);
+      extra_ = 0;
+      if (special_ < start_) special_ = find_non_ascii_or<>(page_, start_);
+    }
+    while (special_ < offset) {
+      extra_ += extra_units(static_cast<unsigned char>(page_[special_]));
+      ++special_;
+      if (special_ < page_.size() && static_cast<unsigned char>(page_[special_]) < 0x80)
+        special_ = find_non_ascii_or<>(page_, special_);
+    }
+    const std::size_t column = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset - start_) + extra_);
+    if (line_ >= kNowhere || column > UINT32_MAX) return {};
+    return {static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column)};
+  }
+
+ private:
+  std::string_view page_;
+  const std::vector<std::size_t>& line_ends_;
+  std::size_t line_ = 0, start_ = 0;  // the line of the last offset, and where it starts
+  std::ptrdiff_t extra_ = 0;          // extra_units over the line up to the last offset
+  std::size_t special_;               // the first byte that is not ASCII from the last offset on
+};
+
+// The page places of the mappings. The printer records mappings in code
+// order, which is nearly page order: mostly each maps a little further into
+// the page, or (after a node) back to the start of the node around it, an
+// offset mapped before. The first are found by walking on through the page,
+// the second among the places found so far; what is neither (rare) waits
+// for a second walk over those offsets alone, in page order.
 std::vector<PagePlace> page_places(const std::vector<ecmascript::Mapping>& mappings, std::string_view page,
                                    const LocationIndex& location) {
-  std::vector<PagePlace> places(mappings.size());
+  std::vector<PagePlace> places = memory::take_spare<PagePlace>();
+  places.resize(mappings.size());
+  struct Found {
+    std::uint32_t offset;
+    PagePlace place;
+  };
+  // The offsets walked to, rising, with their places.
+  std::vector<Found> found = memory::take_spare<Found>();
+  memory::KeepSpare<Found> keep_found(found);
   // (page offset, mapping) in one number each, to sort.
-  std::vector<std::uint64_t> order;
-  order.reserve(mappings.size());
+  std::vector<std::uint64_t> later;
+  PageWalk walk(page, location.entries());
   for (std::size_t i = 0; i < mappings.size() && i <= UINT32_MAX; ++i) {
     const std::uint32_t source = mappings[i].source;
-    if (source != 0 && source - 1 <= page.size()) order.push_back(std::uint64_t{source - 1} << 32 | i);
-  }
-  // Not in page order: after each node the code maps back to the start of
-  // the one around it.
-  std::sort(order.begin(), order.end());
-  const std::vector<std::size_t>& line_ends = location.entries();
-  std::size_t line = 0, at = 0, column = 0;
-  for (const std::uint64_t entry : order) {
-    const std::size_t offset = entry >> 32;
-    while (line < line_ends.size() && line_ends[line] <= offset) {
-      at = line_ends[line++];
-      column = 0;
+    if (source == 0 || source - 1 > page.size()) continue;
+    const std::uint32_t offset = source - 1;
+    if (found.empty() || offset >= found.back().offset) {
+      const PagePlace place = walk.place(offset);
+      if (found.empty() || offset > found.back().offset) found.push_back({offset, place});
+      places[i] = place;
+      continue;
     }
-    column += utf16_units(page, at, offset);
-    at = offset;
-    if (line >= kNowhere || column > UINT32_MAX) continue;
-    places[entry & 0xFFFFFFFFu] = {static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)};
+    auto it = std::lower_bound(found.begin(), found.end(), offset,
+                               [](const Found& f, std::uint32_t o) { return f.offset < o; });
+    if (it->offset == offset) {
+      places[i] = it->place;
+    } else {
+      later.push_back(std::uint64_t{offset} << 32 | i);
+    }
+  }
+  if (!later.empty()) {
+    std::sort(later.begin(), later.end());
+    PageWalk again(page, location.entries());
+    for (const std::uint64_t entry : later) places[entry & 0xFFFFFFFFu] = again.place(entry >> 32);
   }
   return places;
 }
@@ -158,7 +197,8 @@ void appendVlq(std::string& out, long long value) {
 SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Mapping>& mappings,
                          std::string_view page, const LocationIndex& location) {
   SourceMap map;
-  const std::vector<PagePlace> places = page_places(mappings, page, location);
+  std::vector<PagePlace> places = page_places(mappings, page, location);
+  memory::KeepSpare<PagePlace> keep_places(places);
   std::unordered_map<std::string_view, long long> name_index;
   map.mappings.reserve(mappings.size() * 6);
   SegmentWriter writer(map.mappings);
@@ -168,42 +208,43 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
   // owes it a segment at its start.
   const PagePlace* current = nullptr;
   bool carry = false;
-  std::size_t at = 0, column = 0;
+  // The walk over the code: its position, where its line starts, extra_units
+  // over the line up to the position, and the first byte from the position
+  // on that is not ASCII or may end a line (the walk stops only there).
+  std::size_t at = 0, line_start = 0;
+  std::ptrdiff_t extra = 0;
+  std::size_t special = find_non_ascii_or<'\n', '\r'>(code, 0);
+  auto column_at = [&](std::size_t offset) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset - line_start) + extra);
+  };
   // Settles the owed segment before one at `next_column` (at the start, the
   // new segment takes its place).
   auto settle = [&](std::size_t next_column) {
     if (carry && next_column > 0) writer.mapped(0, *current, -1);
     carry = false;
   };
-  // Walks the code up to byte `target`, counting columns and starting lines.
+  // Walks the code up to byte `target` (or past it, to the end of a line
+  // ending that holds it), starting lines on the way.
   auto advance = [&](std::size_t target) {
-    std::size_t i = at, units = column;
-    while (i < target) {
-      // Eight printable ASCII bytes at a time: no line ends there.
-      if (i + 8 <= target) {
-        std::uint64_t word;
-        std::memcpy(&word, code.data() + i, 8);
-        if (((word | (word - 0x2020202020202020ull)) & 0x8080808080808080ull) == 0) {
-          units += 8;
-          i += 8;
-          continue;
-        }
-      }
-      const unsigned char c = static_cast<unsigned char>(code[i]);
-      const std::size_t ending = c == '\n' || c == '\r' || c == 0xE2 ? line_terminator(code, i) : 0;
+    if (target <= at) return;
+    while (special < target) {
+      const unsigned char c = static_cast<unsigned char>(code[special]);
+      const std::size_t ending = c == '\n' || c == '\r' || c == 0xE2 ? line_terminator(code, special) : 0;
       if (ending == 0) {
-        if ((c & 0xC0) != 0x80) units += c >= 0xF0 && c <= 0xF4 ? 2 : 1;
-        ++i;
+        extra += extra_units(c);
+        ++special;
+        if (special < code.size() && static_cast<unsigned char>(code[special]) < 0x80)
+          special = find_non_ascii_or<'\n', '\r'>(code, special);
         continue;
       }
-      settle(units);
-      i += ending;
+      settle(column_at(special));
       writer.next_line();
-      units = 0;
       carry = current != nullptr;
+      line_start = special + ending;
+      extra = 0;
+      special = find_non_ascii_or<'\n', '\r'>(code, line_start);
     }
-    at = i;
-    column = units;
+    at = std::max(target, line_start);
   };
 
   for (std::size_t m = 0; m < mappings.size(); ++m) {
@@ -211,6 +252,7 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
     advance(std::min(mapping.generated, code.size()));
     if (places[m].line == kNowhere) {
       if (current != nullptr) {
+        const std::size_t column = column_at(at);
         settle(column);
         if (writer.line_has_segment()) writer.unmapped(column);
       }
@@ -223,12 +265,13 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
       if (added) map.names.emplace_back(mapping.name);
       name = it->second;
     }
+    const std::size_t column = column_at(at);
     settle(column);
     current = &places[m];
     writer.mapped(column, *current, name);
   }
   advance(code.size());
-  settle(column);
+  settle(column_at(at));
   return map;
 }
 

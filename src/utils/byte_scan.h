@@ -83,6 +83,45 @@ std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
   return size;
 }
 
+// The offset of the first byte at or after `from` that is not ASCII or is
+// one of `Bytes`, or the text's size when there is none: for walks that
+// count characters and stop only where a byte is not one of its own.
+template <char... Bytes>
+std::size_t find_non_ascii_or(std::string_view text, std::size_t from) {
+  using namespace byte_scan_detail;
+  const std::size_t size = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const auto marks = [](const char* at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // the high bit of a byte marks it as not ASCII
+    const __m128i marked = (block | ... | _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)));
+    return static_cast<unsigned>(_mm_movemask_epi8(marked));
+  };
+  for (; i + 16 <= size; i += 16) {
+    const unsigned found = marks(text.data() + i);
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  if (i < size && size >= 16) {
+    const unsigned found = marks(text.data() + size - 16) >> (i - (size - 16));
+    return found != 0 ? i + static_cast<std::size_t>(std::countr_zero(found)) : size;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      const std::uint64_t found = (word & kHighs) | (0 | ... | bytes_equal(word, static_cast<unsigned char>(Bytes)));
+      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+    }
+  }
+  for (; i < size; ++i) {
+    const char ch = text[i];
+    if (static_cast<unsigned char>(ch) >= 0x80 || ((ch == Bytes) || ...)) return i;
+  }
+  return size;
+}
+
 // Whether one of `Bytes` is among the eight bytes of `word` (read from the
 // text in memory order).
 template <char... Bytes>

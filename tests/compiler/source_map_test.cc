@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -292,6 +293,113 @@ TEST(SourceMap, PageLineEndingsOfEveryKindCountAsLines) {
                          {"<_components.p>{\"b\"}", 0, 3, 0, ""},
                          {"<_components.p>{\"c\"}", 0, 5, 0, ""},
                          {"<_components.p>{\"d\"}", 0, 7, 0, ""}});
+}
+
+// The line (from 0) and UTF-16 column of byte `offset`, counted one byte
+// at a time; `ecmascript`: U+2028 and U+2029 end lines too.
+CodePlace naive_place(std::string_view text, std::size_t offset, bool ecmascript) {
+  CodePlace place;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < offset;) {
+    std::size_t ending = 0;
+    if (text[i] == '\n') ending = 1;
+    if (text[i] == '\r') ending = i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    if (ecmascript && text.substr(i, 2) == "\xE2\x80" && i + 2 < text.size() &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+      ending = 3;
+    if (ending == 0) {
+      ++i;
+      continue;
+    }
+    i += ending;
+    start = i;
+    ++place.line;
+  }
+  place.column = utf16_length(text.substr(start, offset - start));
+  return place;
+}
+
+// Pages and code of every mix of plain text, characters of two, three and
+// four bytes and line endings of every kind, in runs of every length (so
+// that they fall on either side of the walks' 16-byte blocks), with
+// mappings that go on into the page, back to a place mapped before, back
+// to one never mapped, and to no place: every mapping's code place finds a
+// segment for its own page place, as counted byte by byte.
+TEST(SourceMap, SegmentsLandWhereTheirMappingsPointInMixedText) {
+  const std::vector<std::string_view> page_pieces = {"a", "abcdefghijklmnopq", "\xC3\xA9", "\xE2\x82\xAC",
+                                                     "\xF0\x9F\x98\x80", "\n", "\r\n", "\r", "\xE2\x80\xA8"};
+  const std::vector<std::string_view> code_pieces = {"x", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "\xC3\xA9",
+                                                     "\xE2\x80\xA6", "\xF0\x9F\x98\x80", "\n", "\r\n", "\r",
+                                                     "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  std::mt19937 random(15);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    // The text and the offsets where its characters begin.
+    auto make = [&](const std::vector<std::string_view>& pieces, std::string& text, std::vector<std::size_t>& starts) {
+      const std::size_t count = 1 + pick(60);
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string_view piece = pieces[pick(pieces.size())];
+        // (a "\r" and a "\n" after it are one line ending, with no
+        // character starting between them)
+        while (!text.empty() && text.back() == '\r' && piece.front() == '\n') piece = pieces[pick(pieces.size())];
+        starts.push_back(text.size());
+        text += piece;
+      }
+      starts.push_back(text.size());
+    };
+    std::string page, code;
+    std::vector<std::size_t> page_starts, code_starts;
+    make(page_pieces, page, page_starts);
+    make(code_pieces, code, code_starts);
+    std::vector<ecmascript::Mapping> mappings;
+    std::vector<std::uint32_t> mapped_before;
+    std::uint32_t last = 0;
+    for (std::size_t at : code_starts) {
+      if (pick(3) == 0) continue;
+      std::uint32_t source = 0;
+      switch (pick(4)) {
+        case 0:  // on into the page
+          source = static_cast<std::uint32_t>(page_starts[std::min(page_starts.size() - 1,
+                                                                   pick(page_starts.size()))]) + 1;
+          if (source < last) source = last;
+          break;
+        case 1:  // back to a place mapped before
+          if (!mapped_before.empty()) source = mapped_before[pick(mapped_before.size())];
+          break;
+        case 2:  // anywhere in the page, often where nothing mapped before
+          source = static_cast<std::uint32_t>(page_starts[pick(page_starts.size())]) + 1;
+          break;
+        default:  // to no place
+          break;
+      }
+      if (!mappings.empty() && mappings.back().source == source) continue;
+      if (source != 0) {
+        mapped_before.push_back(source);
+        last = std::max(last, source);
+      }
+      mappings.push_back({at, source, {}});
+    }
+    const LocationIndex location(page);
+    const SourceMap map = buildSourceMap(code, mappings, page, location);
+    const std::vector<std::vector<Segment>> lines = decode(map.mappings);
+    for (const ecmascript::Mapping& mapping : mappings) {
+      // A mapping at the very end of the code holds for no text.
+      if (mapping.generated == code.size()) continue;
+      const CodePlace code_place = naive_place(code, mapping.generated, true);
+      const std::optional<Segment> segment = lookup(lines, code_place);
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", code byte " << mapping.generated << ", page byte "
+                                      << mapping.source - 1);
+      if (mapping.source == 0) {
+        EXPECT_TRUE(!segment || !segment->mapped);
+        continue;
+      }
+      ASSERT_TRUE(segment && segment->mapped);
+      EXPECT_EQ(segment->column, code_place.column);
+      const CodePlace page_place = naive_place(page, mapping.source - 1, false);
+      EXPECT_EQ(segment->line, page_place.line);
+      EXPECT_EQ(segment->page_column, page_place.column);
+    }
+  }
 }
 
 TEST(SourceMap, VlqNumbers) {
