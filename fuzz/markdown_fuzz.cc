@@ -24,10 +24,9 @@ void check_positions(const mdast::Node* root, std::size_t size) {
   while (!stack.empty()) {
     const mdast::Node* node = stack.back();
     stack.pop_back();
-    if (node->position) {
-      fuzz::check(node->position->start.offset <= node->position->end.offset &&
-                      node->position->end.offset <= size,
-                  "a node's position is not inside the page");
+    if (node->span) {
+      fuzz::check(node->span.start <= node->span.end && node->span.end <= size,
+                  "a node's span is not inside the page");
     }
     for (const mdast::Node* child = node->first_child; child != nullptr; child = child->next) {
       fuzz::check(child->parent == node, "a child's parent is not the node it hangs under");

@@ -137,7 +137,7 @@ hast::List<hast::JsxAttribute> copy_attributes(ConversionState& state,
     copy.name = state.keep(a.name);
     copy.value = state.keep(a.value);
     copy.offset_map = copy_offset_map(state.arena, a.offset_map);
-    copy.span = hast::Span::of(a.position);
+    copy.span = a.span;
     out.push_back(state.arena, copy);
   }
   return out;

@@ -109,8 +109,7 @@ struct ConversionResult {
 
 // The page span of a Markdown node, for the HTML nodes made from it.
 inline hast::Span span_of(const mdast::Node* node) {
-  if (node == nullptr) return {};
-  return hast::Span::of(node->position);
+  return node != nullptr ? node->span : hast::Span{};
 }
 
 inline std::string concat(std::initializer_list<std::string_view> parts) {

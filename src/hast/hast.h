@@ -34,34 +34,13 @@ namespace tavelle::hast {
 using tavelle::OffsetPair;
 using tavelle::Point;
 using tavelle::Position;
+using tavelle::Span;
 
 // The offset map of an embedded value, in the tree's arena.
 using OffsetMap = std::span<const OffsetPair>;
 
 template <typename T>
 using List = memory::ArenaList<T>;
-
-// The bytes of the page a node stands for, as offsets: [start, end). None
-// for what the page does not hold (nodes the passes make). Lines and columns
-// come from the page's `LocationIndex` where a message needs them. Offsets
-// past what 32 bits hold are kept as the largest one that fits.
-struct Span {
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-  std::uint32_t start = kNone;
-  std::uint32_t end = kNone;
-
-  explicit operator bool() const { return start != kNone; }
-
-  static Span of(std::size_t start, std::size_t end) { return {fit(start), fit(end)}; }
-  static Span of(const std::optional<Position>& position) {
-    return position ? of(position->start.offset, position->end.offset) : Span{};
-  }
-
- private:
-  static std::uint32_t fit(std::size_t offset) {
-    return offset < kNone ? static_cast<std::uint32_t>(offset) : kNone - 1;
-  }
-};
 
 struct PropertyValue {
   enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };

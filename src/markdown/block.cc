@@ -257,7 +257,7 @@ bool holds_blank_line(std::string_view src, std::size_t from, std::size_t to) {
 }
 
 bool blank_line_between(std::string_view src, const Node* a, const Node* b) {
-  return a->position && b->position && holds_blank_line(src, a->position->end.offset, b->position->start.offset);
+  return a->span && b->span && holds_blank_line(src, a->span.end, b->span.start);
 }
 
 // Footnote definitions and flow JSX do not keep their blank lines from the
@@ -272,7 +272,7 @@ bool passes_blank_lines_up(const Node* node) {
 bool is_spread(std::string_view src, const Node* node) {
   const Node* last = node->last_child;
   if (last == nullptr) return false;
-  if (last->position && node->position && holds_blank_line(src, last->position->end.offset, node->position->end.offset))
+  if (last->span && node->span && holds_blank_line(src, last->span.end, node->span.end))
     return true;
   std::vector<const Node*> inside;
   for (const Node* c = node->first_child; c != nullptr; c = c->next) {
@@ -283,18 +283,16 @@ bool is_spread(std::string_view src, const Node* node) {
     const Node* n = inside.back();
     inside.pop_back();
     if (n->first_child == nullptr) continue;
-    if (n->position && n->first_child->position &&
-        holds_blank_line(src, n->position->start.offset, n->first_child->position->start.offset))
+    if (n->span && n->first_child->span && holds_blank_line(src, n->span.start, n->first_child->span.start))
       return true;
     // a footnote definition whose label ends its line
-    if (n->type == NodeType::FootnoteDefinition && n->position && n->first_child->position) {
-      const std::size_t start = n->position->start.offset;
-      if (src.substr(start, n->first_child->position->start.offset - start).find_first_of("\r\n") !=
+    if (n->type == NodeType::FootnoteDefinition && n->span && n->first_child->span) {
+      const std::size_t start = n->span.start;
+      if (src.substr(start, n->first_child->span.start - start).find_first_of("\r\n") !=
           std::string_view::npos)
         return true;
     }
-    if (n->position && n->last_child->position &&
-        holds_blank_line(src, n->last_child->position->end.offset, n->position->end.offset))
+    if (n->span && n->last_child->span && holds_blank_line(src, n->last_child->span.end, n->span.end))
       return true;
     for (const Node* c = n->first_child; c != nullptr; c = c->next) {
       if (c->next != nullptr && blank_line_between(src, c, c->next)) return true;
@@ -308,8 +306,7 @@ bool is_spread(std::string_view src, const Node* node) {
 
 OpenBlock& BlockParser::push(BlockKind kind, NodeType type, std::size_t start) {
   Node* node = c_.document->make(type);
-  node->position = mdast::Position{};
-  node->position->start.offset = start;
+  node->span = mdast::Span::of(start, 0);
   {
     OpenBlock& top = stack_.back();
     top.trailing_blank = false;
@@ -365,15 +362,15 @@ void BlockParser::close_top() {
       // quote along
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
-      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
-      node->position->end.offset = end;
+      if (last != nullptr && last->span) end = std::max<std::size_t>(end, last->span.end);
+      node->span.end = end;
       break;
     }
     case BlockKind::FootnoteDefinition: {
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       const Node* last = node->last_child;
-      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
-      node->position->end.offset = end;
+      if (last != nullptr && last->span) end = std::max<std::size_t>(end, last->span.end);
+      node->span.end = end;
       break;
     }
     case BlockKind::List: {
@@ -381,18 +378,18 @@ void BlockParser::close_top() {
       // trailing blank lines
       std::size_t end = container_exit_ != npos ? container_exit_ : last_token_end_;
       Node* last = node->last_child;
-      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
-      node->position->end.offset = end;
+      if (last != nullptr && last->span) end = std::max<std::size_t>(end, last->span.end);
+      node->span.end = end;
       // a footnote definition's indentation on a line between the last
       // item's content and the list's end (a line of block quote markers)
       // hides the line ending before it: the item ends with the list, and
       // holds the blank lines before that end
-      if (last != nullptr && last->position) {
+      if (last != nullptr && last->span) {
         const std::size_t line = footnote_indent_line_ < end ? footnote_indent_line_ : footnote_indent_before_;
-        if (line > last->position->end.offset && line < end) {
-          last->position->end.offset = end;
+        if (line > last->span.end && line < end) {
+          last->span.end = end;
           last->spread = last->first_child != nullptr ? is_spread(src_, last)
-                                                      : holds_blank_line(src_, last->position->start.offset, end);
+                                                      : holds_blank_line(src_, last->span.start, end);
         }
       }
       node->spread = is_spread(src_, node);
@@ -402,9 +399,9 @@ void BlockParser::close_top() {
       // up to its last content, or further when its last child goes on; a
       // fenced code that took the line ending before the next item leaves
       // the item ending after that item's marker
-      std::size_t end = std::max(last_content_end_, node->position->start.offset);
+      std::size_t end = std::max<std::size_t>(last_content_end_, node->span.start);
       const Node* last = node->last_child;
-      if (last != nullptr && last->position) end = std::max(end, last->position->end.offset);
+      if (last != nullptr && last->span) end = std::max<std::size_t>(end, last->span.end);
       // (so does an item whose next item's line holds a footnote
       // definition's indentation, which hides the line ending before it;
       // the items of a list right inside a footnote definition that the
@@ -421,15 +418,15 @@ void BlockParser::close_top() {
         const Node* leaf = last;
         while (leaf != nullptr && leaf->last_child != nullptr &&
                (leaf->type == NodeType::FootnoteDefinition ||
-                ((leaf->type == NodeType::List || leaf->type == NodeType::ListItem) && leaf->position &&
-                 leaf->position->end.offset == line_start_)))
+                ((leaf->type == NodeType::List || leaf->type == NodeType::ListItem) && leaf->span &&
+                 leaf->span.end == line_start_)))
           leaf = leaf->last_child;
-        if ((leaf != nullptr && (leaf->type == NodeType::Code || leaf->type == NodeType::Html) && leaf->position &&
-             leaf->position->end.offset == line_start_) ||
+        if ((leaf != nullptr && (leaf->type == NodeType::Code || leaf->type == NodeType::Html) && leaf->span &&
+             leaf->span.end == line_start_) ||
             footnote_indent_line_ == line_start_)
           end = sibling_prefix_end_;
       }
-      node->position->end.offset = end;
+      node->span.end = end;
       node->spread = is_spread(src_, node);
       break;
     }
@@ -450,8 +447,8 @@ void BlockParser::close_top() {
         }
         jsx_unclosed_next_ = node->parent;
         jsx_unclosed_around_ = ended;
-        fail_unclosed(c_, block.jsx_name, node->position->start.offset, block.jsx_tag_end, ended->type,
-                      ended->position ? ended->position->start.offset : 0, at_eof_ ? src_.size() : line_start_);
+        fail_unclosed(c_, block.jsx_name, node->span.start, block.jsx_tag_end, ended->type,
+                      ended->span ? ended->span.start : 0, at_eof_ ? src_.size() : line_start_);
       }
       break;
     case BlockKind::Esm: finish_esm(block, false); break;
@@ -511,9 +508,7 @@ bool BlockParser::try_frontmatter() {
         if (value_end > value_start && src_[value_end - 1] == '\r') --value_end;
       }
       node->value = c_.without_nul(src_.substr(value_start, value_end > value_start ? value_end - value_start : 0));
-      node->position = mdast::Position{};
-      node->position->start.offset = begin;
-      node->position->end.offset = e;
+      node->span = mdast::Span::of(begin, e);
       mdast::append_child(stack_[0].node, node);
       last_token_end_ = e;
       last_content_end_ = e;
@@ -530,7 +525,7 @@ void BlockParser::run() {
   OpenBlock document;
   document.kind = BlockKind::Document;
   document.node = c_.document->make(NodeType::Root);
-  document.node->position = mdast::Position{};
+  document.node->span = mdast::Span::of(0, 0);
   stack_.push_back(std::move(document));
 
   // a byte order mark is no content, but positions still count its bytes
@@ -712,7 +707,7 @@ PrefixMatch BlockParser::parse_item_prefix(std::size_t index) {
 PrefixMatch BlockParser::parse_code_fenced_prefix(std::size_t index) {
   OpenBlock& block = stack_[index];
   if (small_indent(indent_) && peek(first_nonspace_) == block.fence_char && is_fence_close(block, first_nonspace_)) {
-    block.node->position->end.offset = content_end_;
+    block.node->span.end = content_end_;
     close_to(index + 1);
     close_top();
     return PrefixMatch::LineUsed;
@@ -837,7 +832,7 @@ BlockStart BlockParser::open_block_start() {
   }
   if (!indented && k_.thematic_break && scan_thematic_break(first_nonspace_) != npos) {
     add_child_block(line_.container, BlockKind::Paragraph, NodeType::ThematicBreak, first_nonspace_);
-    stack_.back().node->position->end.offset = content_end_;
+    stack_.back().node->span.end = content_end_;
     stack_.pop_back();
     line_.container = stack_.size() - 1;
     return BlockStart::LineUsed;
@@ -983,7 +978,7 @@ BlockStart BlockParser::open_setext_heading(int level) {
     Node* node = para.node;
     node->type = NodeType::Heading;
     node->depth = static_cast<std::uint8_t>(level);
-    node->position->end.offset = content_end_;
+    node->span.end = content_end_;
     pending_.push_back(PendingLeaf{node, std::move(para.lines), true});
     stack_.pop_back();
     line_.container = stack_.size() - 1;
@@ -1076,9 +1071,9 @@ BlockStart BlockParser::open_list_item() {
     // it, and the item ends after this item's marker, holding the blank lines
     Node* previous = cont.node->last_child;
     if (footnote_indent_line_ == line_start_ && previous != nullptr && previous->first_child == nullptr &&
-        previous->position && previous->position->end.offset < line_start_) {
-      previous->position->end.offset = content_start();
-      previous->spread = holds_blank_line(src_, previous->position->start.offset, content_start());
+        previous->span && previous->span.end < line_start_) {
+      previous->span.end = content_start();
+      previous->spread = holds_blank_line(src_, previous->span.start, content_start());
     }
   }
   OpenBlock& list = stack_.back();
@@ -1125,7 +1120,7 @@ void BlockParser::add_text_to_container() {
   // after the quote's first line takes that line
   if (blank_ && line_.quote_prefix_end > 0 && stack_.size() - 1 > line_.container &&
       stack_.back().kind == BlockKind::BlockQuote && !stack_.back().node->has_children() &&
-      single_line_before(stack_.back().node->position->start.offset))
+      single_line_before(stack_.back().node->span.start))
     last_token_end_ = std::max(last_token_end_, content_end_);
   close_to(line_.container + 1);
   OpenBlock& target = stack_.back();
@@ -1225,7 +1220,7 @@ bool BlockParser::take_task_marker(PendingLeaf& leaf) {
   item->checked = (mark == 'x' || mark == 'X') ? mdast::Checked::True : mdast::Checked::False;
   first.start = at + 3;
   first.indent_start = at + 3;
-  para->position->start.offset = at;
+  para->span.start = at;
   return true;
 }
 
@@ -1242,8 +1237,8 @@ void drop_task_check_space(Node* para) {
     mdast::remove_child(head);
     return;
   }
-  head->position->start.offset += 1;
-  para->position->start.offset = head->position->start.offset;
+  head->span.start += 1;
+  para->span.start = head->span.start;
 }
 
 }  // namespace
@@ -1282,8 +1277,8 @@ void BlockParser::finish_document() {
   leaf_reaches_page_end_ = !final_line_ending || empty_line_continues_leaf();
   close_to(1);
   Node* root = stack_[0].node;
-  root->position->start.offset = 0;
-  root->position->end.offset = src_.size();
+  root->span.start = 0;
+  root->span.end = src_.size();
   c_.document->root = root;
   // Inline content, now that every definition is known. The pieces keep
   // their room from leaf to leaf; a text of several pieces is written

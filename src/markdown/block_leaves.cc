@@ -27,8 +27,8 @@ void BlockParser::finish_paragraph(OpenBlock& block) {
   }
   LineList rest = block.lines;
   rest.drop_front(consumed);
-  node->position->start.offset = rest.front().start;
-  node->position->end.offset = rest.back().end;
+  node->span.start = rest.front().start;
+  node->span.end = rest.back().end;
   pending_.push_back(PendingLeaf{node, rest, true});
 }
 
@@ -156,10 +156,9 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
     if (raw_dest.size() >= 2 && raw_dest.front() == '<' && raw_dest.back() == '>') raw_dest = raw_dest.substr(1, raw_dest.size() - 2);
     def->set_url(decoded(raw_dest));
     if (has_title) def->set_title(decoded(raw_title.substr(1, raw_title.size() - 2)));
-    def->position = mdast::Position{};
-    def->position->start.offset = to_page(at);
+    def->span = mdast::Span::of(to_page(at), 0);
     std::size_t end_page = to_page(after == 0 ? 0 : after - 1) + 1;
-    def->position->end.offset = end_page;
+    def->span.end = end_page;
     mdast::insert_before(block.node, def);
     c_.definitions.try_emplace(std::move(key), DefinitionEntry{def->url(), def->title()});
     ++count;
@@ -249,20 +248,20 @@ void BlockParser::finish_code_indented(OpenBlock& block) {
   if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
   node->value = c_.without_nul(value);
-  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  node->span.end = count > 0 ? block.lines[count - 1].end : node->span.start;
 }
 
 void BlockParser::finish_code_fenced(OpenBlock& block) {
   Node* node = block.node;
   std::size_t count = block.lines.size();
-  if (node->position->end.offset == 0) {
+  if (node->span.end == 0) {
     // Unclosed: the block ends with its last line. The value loses its
     // last line ending: the one before an empty last line, or at the end
     // of the page the page's own, which is not in the lines.
     // A new container on the next line leaves it the line ending before.
     std::size_t end = count > 0 ? block.lines.back().end : block.fence_line_end;
     const bool takes_final_line_ending = leaf_reaches_page_end_ && !src_.empty() && is_line_ending(src_.back());
-    node->position->end.offset = leaf_reaches_page_end_ ? src_.size() : closing_for_new_container_ ? line_start_ : end;
+    node->span.end = leaf_reaches_page_end_ ? src_.size() : closing_for_new_container_ ? line_start_ : end;
     // (an empty last line of the page gives it nothing past its line
     // ending: not the prefixes of the containers around)
     if (leaf_reaches_page_end_ && !takes_final_line_ending && count > 0 &&
@@ -270,7 +269,7 @@ void BlockParser::finish_code_fenced(OpenBlock& block) {
         block.lines.back().virtual_spaces == 0) {
       std::size_t line = src_.size();
       while (line > 0 && !is_line_ending(src_[line - 1])) --line;
-      if (line > node->position->start.offset) node->position->end.offset = line;
+      if (line > node->span.start) node->span.end = line;
     }
     if (!takes_final_line_ending && !closing_for_new_container_ && count > 0 &&
         block.lines.back().start == block.lines.back().end && block.lines.back().virtual_spaces == 0)
@@ -294,7 +293,7 @@ void BlockParser::finish_html(OpenBlock& block) {
     ++count;
   }
   node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
-  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  node->span.end = count > 0 ? block.lines[count - 1].end : node->span.start;
 }
 
 // ---------------------------------------------------------------- tables
@@ -397,8 +396,7 @@ bool BlockParser::try_table_start(std::size_t container) {
   if (cells.size() != aligns.size()) return false;
   // The lines before the header stay a paragraph.
   Node* table = c_.document->make(NodeType::Table);
-  table->position = mdast::Position{};
-  table->position->start.offset = header.start;
+  table->span = mdast::Span::of(header.start, 0);
   mdast::Align* align = c_.document->arena.make_array<mdast::Align>(aligns.size());
   std::copy(aligns.begin(), aligns.end(), align);
   table->set_align(std::span<mdast::Align>(align, aligns.size()));
@@ -425,7 +423,7 @@ bool BlockParser::try_table_start(std::size_t container) {
   block.columns = aligns.size();
   stack_.push_back(std::move(block));
   add_table_row(stack_.back(), header.start, header.end);
-  table->position->end.offset = end;
+  table->span.end = end;
   return true;
 }
 
@@ -435,23 +433,19 @@ void BlockParser::add_table_row(OpenBlock& table, std::size_t start, std::size_t
   // a row of a lone pipe is one empty cell
   if (cells.empty()) cells.push_back(TableCellSpan{start, end, start, start});
   Node* row = c_.document->make(NodeType::TableRow);
-  row->position = mdast::Position{};
   std::size_t row_end = end;
-  row->position->start.offset = start;
-  row->position->end.offset = row_end;
+  row->span = mdast::Span::of(start, row_end);
   mdast::append_child(table.node, row);
   for (const TableCellSpan& cell : cells) {
     Node* node = c_.document->make(NodeType::TableCell);
-    node->position = mdast::Position{};
-    node->position->start.offset = cell.start;
-    node->position->end.offset = cell.end;
+    node->span = mdast::Span::of(cell.start, cell.end);
     mdast::append_child(row, node);
     if (cell.content_end > cell.content_start) {
       pending_.push_back(
           PendingLeaf{node, one_segment(Segment{cell.content_start, cell.content_end, 0, cell.content_start}), true});
     }
   }
-  table.node->position->end.offset = row_end;
+  table.node->span.end = row_end;
 }
 
 // ---------------------------------------------------------------- headings
@@ -476,7 +470,7 @@ void BlockParser::add_atx_heading(std::size_t container) {
   }
   std::size_t content_start = after;
   while (content_start < content_end && is_space_or_tab(src_[content_start])) ++content_start;
-  node->position->end.offset = content_end_;
+  node->span.end = content_end_;
   stack_.pop_back();
   if (content_end > content_start) {
     pending_.push_back(PendingLeaf{node, one_segment(Segment{content_start, content_end, 0}), true});

@@ -391,7 +391,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       Node* node = stack_.back().node;
       node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
       node->set_offset_map(make_offset_map(c_, item.start + 1, item.end - 1, to_page));
-      node->position->end.offset = item_end;
+      node->span.end = item_end;
       stack_.pop_back();
       container = stack_.size() - 1;
       continue;
@@ -406,7 +406,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
       OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
                        k > 0 && stack_[k].node->name().has_value(),
-                       k > 0 ? stack_[k].node->position->start.offset : npos, k > 0 ? stack_[k].jsx_tag_end : npos};
+                       k > 0 ? stack_[k].node->span.start : npos, k > 0 ? stack_[k].jsx_tag_end : npos};
       if (!check_closing_tag(c_, shape_of(tag, tag.name), k > 0 ? &open : nullptr, to_page)) continue;
       if (k != container) {
         // the element must close in the container it opened in
@@ -416,7 +416,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       last_token_end_ = item_end;
       OpenBlock& element = stack_.back();
       element.jsx_closed = true;
-      element.node->position->end.offset = item_end;
+      element.node->span.end = item_end;
       close_top();
       container = stack_.size() - 1;
       continue;
@@ -429,7 +429,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     element.jsx_tag_end = item_end;
     if (tag.self_closing) {
       element.jsx_closed = true;
-      element.node->position->end.offset = item_end;
+      element.node->span.end = item_end;
       close_top();
     }
     container = stack_.size() - 1;
@@ -473,15 +473,15 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   std::string_view value = join_lines(c_, src_, block.lines, count);
   Node* node = block.node;
   node->value = value;
-  node->position->end.offset = count > 0 ? block.lines[count - 1].end : node->position->start.offset;
+  node->span.end = count > 0 ? block.lines[count - 1].end : node->span.start;
   // ESM lines have no container prefixes: the value is one run of the page
-  auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->position->start.offset});
+  auto* map = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, node->span.start});
   node->set_offset_map(mdast::OffsetMap(map, 1));
   block.esm_continues = false;
   if (!c_.options->check_esm) return;
   // The check sees the block with the line ending of its last line: a
   // statement that ends the line is then complete and wrong, not cut short.
-  const std::size_t end = node->position->end.offset;
+  const std::size_t end = node->span.end;
   std::size_t ending = 0;
   if (count > 0 && end < src_.size()) {
     ending = src_[end] == '\r' && end + 1 < src_.size() && src_[end + 1] == '\n' ? 2 : is_line_ending(src_[end]) ? 1 : 0;
@@ -492,12 +492,12 @@ void BlockParser::finish_esm(OpenBlock& block, bool at_blank) {
   if (c_.options->work != nullptr) c_.options->work->esm_checked_bytes += checked.size();
   EsmCheckResult result = c_.options->check_esm(checked);
   if (auto* error = std::get_if<EsmError>(&result)) {
-    fail_esm(c_, error->message, node->position->start.offset + error->offset);
+    fail_esm(c_, error->message, node->span.start + error->offset);
   } else if (auto* incomplete = std::get_if<EsmIncomplete>(&result)) {
     if (at_blank && esm_checked_ <= 16 * src_.size() + (std::size_t{1} << 20)) {
       block.esm_continues = true;
     } else {
-      fail_esm(c_, incomplete->message, node->position->start.offset + std::min(incomplete->offset, checked.size()));
+      fail_esm(c_, incomplete->message, node->span.start + std::min(incomplete->offset, checked.size()));
     }
   }
 }

@@ -167,9 +167,7 @@ class InlineParser {
 
   Node* make_node(NodeType type, std::size_t start, std::size_t end) {
     Node* node = c_.document->make(type);
-    node->position = mdast::Position{};
-    node->position->start.offset = start;
-    node->position->end.offset = end;
+    node->span = mdast::Span::of(start, end);
     return node;
   }
   Node* add_text(std::size_t start, std::size_t end, std::string_view value) {
@@ -362,7 +360,7 @@ bool InlineParser::try_escape() {
     } else {
       pos_ += 1;
     }
-    br->position->end.offset = pos_;
+    br->span.end = pos_;
     note_line_end(pos_);
     text_start_ = pos_;
     return true;
@@ -723,11 +721,11 @@ void InlineParser::process_emphasis(int bottom) {
     od.length -= use;
     cd.length -= use;
     open_node->value = open_node->value.substr(0, open_node->value.size() - use);
-    open_node->position->end.offset -= use;
-    std::size_t emph_start = open_node->position->end.offset;
-    std::size_t emph_end = close_node->position->start.offset + use;
+    open_node->span.end -= use;
+    std::size_t emph_start = open_node->span.end;
+    std::size_t emph_end = close_node->span.start + use;
     close_node->value = close_node->value.substr(use);
-    close_node->position->start.offset += use;
+    close_node->span.start += use;
     NodeType type = cd.marker == '~' ? NodeType::Delete : (use == 2 ? NodeType::Strong : NodeType::Emphasis);
     Node* emph = make_node(type, emph_start, emph_end);
     // move everything between the two runs into the new node
@@ -996,16 +994,16 @@ void InlineParser::rewind_to(std::size_t start) {
   while (parent_->last_child != nullptr) {
     Node* last = parent_->last_child;
     if (last->type != NodeType::Text) break;
-    if (last->position->start.offset >= start) {
+    if (last->span.start >= start) {
       if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
       mdast::remove_child(last);
       continue;
     }
-    if (last->position->end.offset > start) {
-      std::size_t cut = last->position->end.offset - start;
+    if (last->span.end > start) {
+      std::size_t cut = last->span.end - start;
       if (last_delim_ >= 0 && delims_[static_cast<std::size_t>(last_delim_)].node == last) remove_delimiter(last_delim_);
       last->value = last->value.substr(0, last->value.size() - cut);
-      last->position->end.offset = start;
+      last->span.end = start;
     }
     break;
   }
@@ -1058,7 +1056,7 @@ bool InlineParser::try_mdx_jsx() {
         mdast::remove_child(child);
         mdast::append_child(element, child);
       }
-      element->position->end.offset = tag.end;
+      element->span.end = tag.end;
       opening.self_closing = true;
       pos_ = tag.end;
       text_start_ = pos_;
@@ -1243,7 +1241,7 @@ void InlineParser::finish() {
           for (Node* n = node; n != last->next; n = n->next) joined_.append(n->value);
           node->value = c_.copy(joined_);
         }
-        node->position->end.offset = last->position->end.offset;
+        node->span.end = last->span.end;
         Node* stop = last->next;
         while (node->next != stop) mdast::remove_child(node->next);
         next = stop;
@@ -1253,15 +1251,15 @@ void InlineParser::finish() {
         node = nullptr;
       }
     }
-    if (node != nullptr && node->position) {
-      std::size_t start = node->position->start.offset;
-      std::size_t end = node->position->end.offset;
-      node->position->start.offset = in_.to_page(start, start_piece);
+    if (node != nullptr && node->span) {
+      std::size_t start = node->span.start;
+      std::size_t end = node->span.end;
+      node->span.start = in_.to_page(start, start_piece);
       std::size_t end_piece = start_piece;
-      node->position->end.offset = end > start ? in_.to_page(end - 1, end_piece) + 1 : node->position->start.offset;
+      node->span.end = end > start ? in_.to_page(end - 1, end_piece) + 1 : node->span.start;
       if ((node->type == NodeType::Text || node->type == NodeType::Break) && !late_ends_.empty() &&
           std::binary_search(late_ends_.begin(), late_ends_.end(), end))
-        node->position->end.offset = in_.line_start(end);
+        node->span.end = in_.line_start(end);
     }
     if (node != nullptr && descend && node->first_child != nullptr) {
       node = node->first_child;

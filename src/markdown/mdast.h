@@ -79,6 +79,7 @@ std::string_view type_name(NodeType type);
 using tavelle::OffsetPair;
 using tavelle::Point;
 using tavelle::Position;
+using tavelle::Span;
 
 // The offset map of an embedded `value`, in the document's arena.
 using OffsetMap = std::span<const OffsetPair>;
@@ -103,7 +104,7 @@ struct JsxAttribute {
   std::string_view name;   // Attribute only
   std::string_view value;  // string value, or the text between the braces
   OffsetMap offset_map;    // ExpressionAttribute and Expression values
-  std::optional<Position> position;
+  Span span;               // where the attribute stands in the page
 };
 
 // The fields only some kinds have. A node of such a kind carries one of
@@ -206,7 +207,10 @@ struct Node {
   // text, inlineCode, code, html, yaml, toml and the MDX expression/ESM kinds
   std::string_view value;
 
-  std::optional<Position> position;
+  // Where the node stands in the page; none for nodes the page does not
+  // hold as written (links made of autolink literals). Lines and columns
+  // come from the page's `LocationIndex` where something needs them.
+  Span span;
 
   bool has_children() const { return first_child != nullptr; }
   std::size_t child_count() const;
@@ -280,8 +284,8 @@ struct Node {
     EmbeddedFields* embedded;
   } fields_{nullptr};
 };
-// Two cache lines: the parser makes, zeroes and walks every node.
-static_assert(sizeof(Node) <= 128);
+// The parser makes, sets and walks every node of a page.
+static_assert(sizeof(Node) <= 80);
 
 // Tree edits.
 void append_child(Node* parent, Node* child);

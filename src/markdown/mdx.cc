@@ -419,13 +419,13 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
   };
   std::vector<Step> path{{root, root->first_child}};
   std::size_t next_tag = 0;
-  auto end_of = [&](const mdast::Node* node) {
-    if (node == root) return node->position->end.offset;
-    std::size_t end = node->position->end.offset;
-    return end > node->position->start.offset ? to_page(end - 1) + 1 : to_page(end);
+  auto end_of = [&](const mdast::Node* node) -> std::size_t {
+    if (node == root) return node->span.end;
+    std::size_t end = node->span.end;
+    return end > node->span.start ? to_page(end - 1) + 1 : to_page(end);
   };
-  auto start_of = [&](const mdast::Node* node) {
-    return node == root ? node->position->start.offset : to_page(node->position->start.offset);
+  auto start_of = [&](const mdast::Node* node) -> std::size_t {
+    return node == root ? node->span.start : to_page(node->span.start);
   };
   while (!path.empty()) {
     mdast::Node* node = path.back().node;
@@ -471,7 +471,7 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
         mdast::append_child(opened, child);
         child = following;
       }
-      opened->position->end.offset = tag.end;
+      opened->span.end = tag.end;
       mdast::remove_child(current);
       continue;
     }
@@ -539,10 +539,8 @@ std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::strin
       }
       attr.value = context.copy(decoded);
     }
-    mdast::Position position;
-    position.start.offset = to_page(a.start);
-    position.end.offset = a.end > a.start ? to_page(a.end - 1) + 1 : position.start.offset;
-    attr.position = position;
+    const std::size_t start = to_page(a.start);
+    attr.span = mdast::Span::of(start, a.end > a.start ? to_page(a.end - 1) + 1 : start);
   }
   return std::span<mdast::JsxAttribute>(out, tag.attributes.size());
 }

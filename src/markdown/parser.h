@@ -92,9 +92,11 @@ struct ParseError {
 using ParseResult = std::variant<mdast::Document, ParseError>;
 
 // Parses `source` into an mdast document. The returned tree holds views of
-// `source`, which must outlive it. Lines and columns come from `location`,
-// the page's line index, when one is given (it must index `source`);
-// otherwise the parser builds its own.
+// `source`, which must outlive it; its nodes' places are spans of page
+// offsets. The lines of the page (and the line and column of an error) come
+// from `location`, the page's line index, when one is given (it must index
+// `source`); otherwise the parser builds its own. Pages of 4 GB or more are
+// refused.
 ParseResult parse(std::string_view source, const ParseOptions& options, const LocationIndex* location = nullptr);
 
 }  // namespace tavelle::markdown

@@ -1,7 +1,7 @@
 #pragma once
 
-// Places in a page: the one point, position and offset-map pair type of
-// every stage (the Markdown tree, the HTML tree, messages), and the line
+// Places in a page: the one span, point, position and offset-map pair type
+// of every stage (the Markdown tree, the HTML tree, messages), and the line
 // index that turns byte offsets into points.
 
 #include <cstddef>
@@ -13,6 +13,26 @@
 #include "memory/spare_vector.h"
 
 namespace tavelle {
+
+// The bytes of the page a node stands for, as offsets: [start, end). None
+// for what the page does not hold (nodes the passes make). Lines and columns
+// come from the page's `LocationIndex` where something needs them. Offsets
+// past what 32 bits hold are kept as the largest one that fits (the
+// Markdown parser refuses pages that large).
+struct Span {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::uint32_t start = kNone;
+  std::uint32_t end = kNone;
+
+  explicit operator bool() const { return start != kNone; }
+
+  static Span of(std::size_t start, std::size_t end) { return {fit(start), fit(end)}; }
+
+ private:
+  static std::uint32_t fit(std::size_t offset) {
+    return offset < kNone ? static_cast<std::uint32_t>(offset) : kNone - 1;
+  }
+};
 
 struct Point {
   std::size_t line = 1;    // 1-based

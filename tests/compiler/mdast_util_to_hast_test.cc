@@ -150,7 +150,6 @@ TEST(MdastUtilToHast, CopiesPositionsAndOffsetMaps) {
   static const mdast::OffsetPair pairs[] = {{0, 14}, {1, 20}};
   expression->set_offset_map(pairs);
   b.positioned(b.root({b.positioned(b.paragraph({text}), 0, 4), code_block, expression}), 0, 30);
-  b.doc.root->position->end = {3, 7, 30};
 
   const hast::Tree tree = mdast_util_to_hast(b.doc.root);
   const hast::Node& root = *tree.root;

@@ -29,29 +29,6 @@ TEST(Hast, ChildrenAndPropertyAccess) {
   EXPECT_FALSE(hast::make_separator(test_arena())->span);
 }
 
-TEST(Hast, SpansOfPositions) {
-  // Offsets too large for the span stay spans: none means only "not in the page".
-  struct Case {
-    std::optional<hast::Position> position;
-    bool present;
-    std::uint32_t start, end;
-  };
-  const std::size_t far = std::size_t{UINT32_MAX} + 5;
-  const Case cases[] = {
-      {std::nullopt, false, hast::Span::kNone, hast::Span::kNone},
-      {hast::Position{{1, 1, 0}, {1, 1, 0}}, true, 0, 0},
-      {hast::Position{{2, 3, 9}, {4, 1, 20}}, true, 9, 20},
-      {hast::Position{{1, 1, 7}, {9, 9, far}}, true, 7, hast::Span::kNone - 1},
-      {hast::Position{{1, 1, far}, {9, 9, far}}, true, hast::Span::kNone - 1, hast::Span::kNone - 1},
-  };
-  for (const Case& c : cases) {
-    const hast::Span span = hast::Span::of(c.position);
-    EXPECT_EQ(static_cast<bool>(span), c.present);
-    EXPECT_EQ(span.start, c.start);
-    EXPECT_EQ(span.end, c.end);
-  }
-}
-
 TEST(Hast, JoinedViewsCopyOnlyWhatTheyJoin) {
   memory::Arena arena;
   const std::string_view item = "only";

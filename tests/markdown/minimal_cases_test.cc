@@ -24,11 +24,11 @@ void outline(const Node* node, std::string& out) {
     out.push_back(close);
   };
   out += tavelle::mdast::type_name(node->type);
-  if (node->position) {
+  if (node->span) {
     out.push_back('@');
-    out.append(std::to_string(node->position->start.offset));
+    out.append(std::to_string(node->span.start));
     out.push_back('-');
-    out.append(std::to_string(node->position->end.offset));
+    out.append(std::to_string(node->span.end));
   }
   switch (node->type) {
     case NodeType::Text:

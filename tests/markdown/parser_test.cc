@@ -1,8 +1,9 @@
 // Behaviour of the parser beyond the conformance runs: construct switches,
-// points, line endings, frontmatter placement, and robustness on hostile and
+// spans, line endings, frontmatter placement, and robustness on hostile and
 // deeply nested input (also on a thread with a small stack).
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <functional>
 #include <string>
@@ -83,18 +84,31 @@ TEST(Constructs, InlineSwitches) {
             R"({"type":"root","position":[0,9],"children":[{"type":"paragraph","position":[0,9],"children":[{"type":"text","value":"~a~ ","position":[0,4]},{"type":"delete","position":[4,9],"children":[{"type":"text","value":"b","position":[6,7]}]}]}]})");
 }
 
-TEST(Points, LinesAndColumnsFollowEveryLineEnding) {
-  for (const char* eol : {"\n", "\r\n", "\r"}) {
-    std::string source = std::string("a") + eol + eol + "# b";
+TEST(Spans, OffsetsFollowEveryLineEnding) {
+  for (const std::string_view eol : {"\n", "\r\n", "\r"}) {
+    std::string source = std::string("a") + std::string(eol) + std::string(eol) + "# b";
     auto result = tavelle::markdown::parse(source, ParseOptions{});
     auto& document = std::get<tavelle::mdast::Document>(result);
     Node* heading = document.root->last_child;
     ASSERT_EQ(heading->type, NodeType::Heading) << eol;
-    EXPECT_EQ(heading->position->start.line, 3u);
-    EXPECT_EQ(heading->position->start.column, 1u);
-    EXPECT_EQ(heading->first_child->position->start.column, 3u);
-    EXPECT_EQ(heading->first_child->position->end.offset, source.size());
+    EXPECT_EQ(heading->span.start, 1 + 2 * eol.size()) << eol;
+    EXPECT_EQ(heading->first_child->span.start, heading->span.start + 2) << eol;
+    EXPECT_EQ(heading->first_child->span.end, source.size()) << eol;
   }
+}
+
+TEST(Spans, PagesTooLargeForThemAreRefused) {
+  // The page is refused before any byte of it is read: a mapping that is
+  // never touched stands in for it.
+  const std::size_t size = std::size_t{UINT32_MAX};
+  void* page = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (page == MAP_FAILED) GTEST_SKIP() << "no room to map the page";
+  auto result = tavelle::markdown::parse(std::string_view(static_cast<const char*>(page), size), ParseOptions{});
+  munmap(page, size);
+  auto* error = std::get_if<tavelle::markdown::ParseError>(&result);
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(error->message.find("4 GB"), std::string::npos) << error->message;
+  EXPECT_EQ(error->point.line, 1u);
 }
 
 TEST(Text, SoftBreaksKeepTheLineEndingAsWritten) {
@@ -319,57 +333,6 @@ TEST(Mdx, ValuesAcrossLinesSkipContainerPrefixesAndMapBackToThePage) {
         EXPECT_EQ(c.source[at], value[o]) << c.source << " at " << o;
       }
     }
-  }
-}
-
-// The points are filled in one walk that looks each line up from the last
-// one; wherever positions go back (definitions before their paragraph, the
-// ends of containers, attributes, line endings of every kind), each must be
-// what the line index says of its offset.
-TEST(Points, EveryPointIsTheLineIndexPoint) {
-  struct Case {
-    const char* source;
-    bool mdx;
-  };
-  const Case cases[] = {
-      {"[a]: /u\n[b]: /v\n\nx [a] *y*\n", false},
-      {"> - a\n>   - b\n>\n>     c\n\n- d\n\n  e\n", false},
-      {"| a | b |\n| - | - |\n| `c` | d |\n\ne[^1]\n\n[^1]: f\n    g\n", false},
-      {"a\r\n\r\n> b\rc\r\n\r# d\r\n", false},
-      {"<A b=\"c\" d={1}>\n  *e* <F g />\n</A>\n\nh {i}\n", true},
-      {"x\ny\n\n\n\n\n\n\n\n\n\n\n\n*a*\nb", false},
-      // the quote ends on the first line, before the code that it holds
-      {"2) > ``` py\n>     ```\n", false},
-  };
-  for (const Case& c : cases) {
-    const std::string_view source(c.source);
-    auto result = tavelle::markdown::parse(source, c.mdx ? mdx_options() : gfm_options());
-    auto& document = std::get<tavelle::mdast::Document>(result);
-    const tavelle::LocationIndex index(source);
-    std::size_t checked = 0;
-    auto expect = [&](const tavelle::mdast::Point& point) {
-      const auto want = index.point(point.offset);
-      ASSERT_TRUE(want) << source << " at " << point.offset;
-      EXPECT_EQ(point.line, want->line) << source << " at " << point.offset;
-      EXPECT_EQ(point.column, want->column) << source << " at " << point.offset;
-      ++checked;
-    };
-    std::vector<const Node*> stack{document.root};
-    while (!stack.empty()) {
-      const Node* node = stack.back();
-      stack.pop_back();
-      if (node->position) {
-        expect(node->position->start);
-        expect(node->position->end);
-      }
-      for (const auto& attribute : node->attributes()) {
-        if (!attribute.position) continue;
-        expect(attribute.position->start);
-        expect(attribute.position->end);
-      }
-      for (const Node* child = node->first_child; child != nullptr; child = child->next) stack.push_back(child);
-    }
-    EXPECT_GT(checked, 8u) << source;
   }
 }
 

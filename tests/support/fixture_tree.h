@@ -68,7 +68,7 @@ class TreeBuilder {
     if (const Value* p = json.find("position"); p && p->kind == Value::Kind::Array && p->items.size() == 2) {
       const auto start = static_cast<std::size_t>(p->items[0].number());
       const auto end = static_cast<std::size_t>(p->items[1].number());
-      node->position = mdast::Position{{1, start + 1, start}, {1, end + 1, end}};
+      node->span = mdast::Span::of(start, end);
     }
     if (const Value* children = json.find("children"))
       for (const Value& child : children->items) mdast::append_child(node, build(child));

@@ -63,9 +63,9 @@ class MdastBuilder {
     n->set_name(copy(name));
     return n;
   }
-  // Gives `n` the position of the bytes from `start` to `end` on line 1.
+  // Gives `n` the span of the bytes from `start` to `end`.
   mdast::Node* positioned(mdast::Node* n, std::size_t start, std::size_t end) {
-    n->position = mdast::Position{{1, start + 1, start}, {1, end + 1, end}};
+    n->span = mdast::Span::of(start, end);
     return n;
   }
 };

@@ -172,12 +172,12 @@ void open_node(const Node* n, std::string& out) {
       break;
     default: break;
   }
-  if (n->position) {
+  if (n->span) {
     key(out, "position");
     out.push_back('[');
-    out += std::to_string(n->position->start.offset);
+    out += std::to_string(n->span.start);
     out.push_back(',');
-    out += std::to_string(n->position->end.offset);
+    out += std::to_string(n->span.end);
     out.push_back(']');
   }
   if (has_children_field(n->type)) {

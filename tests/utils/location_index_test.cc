@@ -8,6 +8,28 @@
 namespace tavelle {
 namespace {
 
+TEST(Span, OffsetsTooLargeStaySpans) {
+  // none means only "not in the page": a span of far offsets keeps the largest
+  struct Case {
+    std::size_t start, end;
+    std::uint32_t want_start, want_end;
+  };
+  const std::size_t far = std::size_t{UINT32_MAX} + 5;
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {9, 20, 9, 20},
+      {7, far, 7, Span::kNone - 1},
+      {far, far, Span::kNone - 1, Span::kNone - 1},
+  };
+  for (const Case& c : cases) {
+    const Span span = Span::of(c.start, c.end);
+    EXPECT_TRUE(span) << c.start;
+    EXPECT_EQ(span.start, c.want_start);
+    EXPECT_EQ(span.end, c.want_end);
+  }
+  EXPECT_FALSE(Span{});
+}
+
 TEST(LocationIndex, CountsEveryKindOfLineEnding) {
   // a \n b \r\n c \r d
   LocationIndex index("a\nb\r\nc\rd");
