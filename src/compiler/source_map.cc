@@ -1,12 +1,15 @@
 #include "compiler/source_map.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "memory/spare_vector.h"
 #include "utils/byte_scan.h"
+#include "utils/text_writer.h"
 
 namespace tavelle {
 
@@ -51,6 +54,10 @@ class PageWalk {
     }
     const std::size_t column = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset - start_) + extra_);
     if (line_ >= kNowhere || column > UINT32_MAX) return {};
+    // (made as one number: two halves stored apart and read back as one
+    // stall the read)
+    if constexpr (std::endian::native == std::endian::little)
+      return std::bit_cast<PagePlace>(std::uint64_t{line_} | std::uint64_t{column} << 32);
     return {static_cast<std::uint32_t>(line_), static_cast<std::uint32_t>(column)};
   }
 
@@ -62,23 +69,32 @@ class PageWalk {
   std::size_t special_;               // the first byte that is not ASCII from the last offset on
 };
 
+// A page offset and its place.
+struct Found {
+  std::uint32_t offset;
+  PagePlace place;
+};
+// The same, for the nodes around the one printed.
+struct Open : Found {};
+
 // The page places of the mappings. The printer records mappings in code
 // order, which is nearly page order: mostly each maps a little further into
 // the page, or (after a node) back to the start of the node around it, an
 // offset mapped before. The first are found by walking on through the page,
-// the second among the places found so far; what is neither (rare) waits
-// for a second walk over those offsets alone, in page order.
+// the second among the places found so far, first among those of the nodes
+// still open; what is neither (rare) waits for a second walk over those
+// offsets alone, in page order.
 std::vector<PagePlace> page_places(const std::vector<ecmascript::Mapping>& mappings, std::string_view page,
                                    const LocationIndex& location) {
   std::vector<PagePlace> places = memory::take_spare<PagePlace>();
   places.resize(mappings.size());
-  struct Found {
-    std::uint32_t offset;
-    PagePlace place;
-  };
-  // The offsets walked to, rising, with their places.
+  // The offsets walked to, rising, with their places; and of those the
+  // ones of the nodes around the last mapping, a chain of rising offsets:
+  // each mapping forward opens one, each back closes the ones after it.
   std::vector<Found> found = memory::take_spare<Found>();
   memory::KeepSpare<Found> keep_found(found);
+  std::vector<Open> open = memory::take_spare<Open>();
+  memory::KeepSpare<Open> keep_open(open);
   // (page offset, mapping) in one number each, to sort.
   std::vector<std::uint64_t> later;
   PageWalk walk(page, location.entries());
@@ -87,18 +103,22 @@ std::vector<PagePlace> page_places(const std::vector<ecmascript::Mapping>& mappi
     if (source == 0 || source - 1 > page.size()) continue;
     const std::uint32_t offset = source - 1;
     if (found.empty() || offset >= found.back().offset) {
-      const PagePlace place = walk.place(offset);
-      if (found.empty() || offset > found.back().offset) found.push_back({offset, place});
-      places[i] = place;
+      if (found.empty() || offset > found.back().offset) found.push_back({offset, walk.place(offset)});
+      if (open.empty() || open.back().offset != offset) open.push_back({found.back()});
+      places[i] = found.back().place;
       continue;
     }
-    auto it = std::lower_bound(found.begin(), found.end(), offset,
-                               [](const Found& f, std::uint32_t o) { return f.offset < o; });
-    if (it->offset == offset) {
-      places[i] = it->place;
-    } else {
-      later.push_back(std::uint64_t{offset} << 32 | i);
+    while (!open.empty() && open.back().offset > offset) open.pop_back();
+    if (open.empty() || open.back().offset != offset) {
+      auto it = std::lower_bound(found.begin(), found.end(), offset,
+                                 [](const Found& f, std::uint32_t o) { return f.offset < o; });
+      if (it->offset != offset) {
+        later.push_back(std::uint64_t{offset} << 32 | i);
+        continue;
+      }
+      open.push_back({*it});
     }
+    places[i] = open.back().place;
   }
   if (!later.empty()) {
     std::sort(later.begin(), later.end());
@@ -111,7 +131,7 @@ std::vector<PagePlace> page_places(const std::vector<ecmascript::Mapping>& mappi
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Writes `value` in Base64 VLQ at `out`; gives the end. At most 14 digits.
-char* write_vlq(char* out, long long value) {
+constexpr char* write_vlq(char* out, long long value) {
   unsigned long long rest = value < 0 ? ((static_cast<unsigned long long>(-(value + 1)) + 1) << 1) | 1
                                       : static_cast<unsigned long long>(value) << 1;
   do {
@@ -123,10 +143,39 @@ char* write_vlq(char* out, long long value) {
   return out;
 }
 
+// The numbers of one or two digits, as most of a map's are (from -511 to
+// 511): both digits and the count, from a table.
+constexpr long long kShortVlq = 511;
+struct ShortVlq {
+  char digits[2];
+  std::uint8_t count;
+};
+constexpr std::array<ShortVlq, 2 * kShortVlq + 1> kShortVlqs = [] {
+  std::array<ShortVlq, 2 * kShortVlq + 1> table{};
+  for (long long value = -kShortVlq; value <= kShortVlq; ++value) {
+    ShortVlq& entry = table[static_cast<std::size_t>(value + kShortVlq)];
+    char digits[14] = {};
+    entry.count = static_cast<std::uint8_t>(write_vlq(digits, value) - digits);
+    entry.digits[0] = digits[0];
+    entry.digits[1] = digits[1];
+  }
+  return table;
+}();
+
+// The same as write_vlq, with room for two digits more than it writes.
+inline char* write_vlq_fast(char* out, long long value) {
+  if (__builtin_expect(value < -kShortVlq || value > kShortVlq, 0)) return write_vlq(out, value);
+  const ShortVlq& entry = kShortVlqs[static_cast<std::size_t>(value + kShortVlq)];
+  std::memcpy(out, entry.digits, 2);
+  return out + entry.count;
+}
+
 // Writes the segments of one code line after another.
 class SegmentWriter {
  public:
-  explicit SegmentWriter(std::string& out) : out_(out) {}
+  explicit SegmentWriter(std::size_t expected_size) : out_(expected_size) {}
+
+  std::string take() { return out_.take(); }
 
   void next_line() {
     out_ += ';';
@@ -137,39 +186,37 @@ class SegmentWriter {
 
   // A segment without a source: the text from `column` on comes from no
   // place of the page.
-  void unmapped(std::size_t column) {
-    char segment[kSegmentSize];
-    out_.append(segment, start(segment, column) - segment);
-  }
+  void unmapped(std::size_t column) { out_.end_at(start(out_.room(kSegmentSize), column)); }
 
   void mapped(std::size_t column, const PagePlace& place, long long name) {
-    char segment[kSegmentSize];
-    char* end = start(segment, column);
+    char* end = start(out_.room(kSegmentSize), column);
     *end++ = 'A';  // the one source, index 0 as before
-    end = write_vlq(end, static_cast<long long>(place.line) - line_);
+    end = write_vlq_fast(end, static_cast<long long>(place.line) - line_);
     line_ = place.line;
-    end = write_vlq(end, static_cast<long long>(place.column) - page_column_);
+    end = write_vlq_fast(end, static_cast<long long>(place.column) - page_column_);
     page_column_ = place.column;
     if (name >= 0) {
-      end = write_vlq(end, name - name_);
+      end = write_vlq_fast(end, name - name_);
       name_ = name;
     }
-    out_.append(segment, end - segment);
+    out_.end_at(end);
   }
 
  private:
-  static constexpr std::size_t kSegmentSize = 1 + 5 * 14;
+  // A comma, five numbers of at most 14 digits, and the two digits more a
+  // short number may write.
+  static constexpr std::size_t kSegmentSize = 1 + 5 * 14 + 2;
 
   char* start(char* segment, std::size_t column) {
     char* end = segment;
     if (line_has_segment_) *end++ = ',';
-    end = write_vlq(end, static_cast<long long>(column) - static_cast<long long>(column_));
+    end = write_vlq_fast(end, static_cast<long long>(column) - static_cast<long long>(column_));
     column_ = column;
     line_has_segment_ = true;
     return end;
   }
 
-  std::string& out_;
+  TextWriter out_;
   bool line_has_segment_ = false;
   std::size_t column_ = 0;  // generated column of the last segment on this line
   long long line_ = 0, page_column_ = 0, name_ = 0;
@@ -200,8 +247,7 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
   std::vector<PagePlace> places = page_places(mappings, page, location);
   memory::KeepSpare<PagePlace> keep_places(places);
   std::unordered_map<std::string_view, long long> name_index;
-  map.mappings.reserve(mappings.size() * 6);
-  SegmentWriter writer(map.mappings);
+  SegmentWriter writer(mappings.size() * 6);
 
   // Where the text at the walk's position comes from (null: no place of the
   // page), and whether the current line began inside that text and still
@@ -272,6 +318,7 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
   }
   advance(code.size());
   settle(column_at(at));
+  map.mappings = writer.take();
   return map;
 }
 
