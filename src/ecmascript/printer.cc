@@ -412,6 +412,18 @@ class Printer {
     add_mapping(*mappings, {out.size(), saved, {}});
   }
 
+  // A string literal printed as an expression is: with mappings, its text
+  // maps to it and what follows to what it stands in again.
+  void quoted_expression(const Node* n) {
+    if (__builtin_expect(mappings == nullptr, 1) || n->span.start == 0) return append_quoted(out, n->str);
+    const std::uint32_t saved = source_;
+    source_ = n->span.start;
+    add_mapping(*mappings, {out.size(), source_, {}});
+    append_quoted(out, n->str);
+    source_ = saved;
+    add_mapping(*mappings, {out.size(), saved, {}});
+  }
+
   void statement_text(const Node* n);
   void expression_text(const Node* n, int level, unsigned flags);
   // Every recursion of the printer passes through statement, expression,
@@ -1504,10 +1516,10 @@ void Printer::jsx_child_text(const Node* c) {
       break;
     case NodeKind::JSXExpressionContainer:
       out += '{';
-      if (c->a->is_string_literal() && mappings == nullptr) {
-        // `{"text"}`, most of a page's JSX children: printed as the
-        // expression printer would, without the way through it.
-        append_quoted(out, c->a->str);
+      if (c->a->is_string_literal()) {
+        // `{"text"}`, most of a page's JSX children: printed and mapped as
+        // the expression printer would, without the way through it.
+        quoted_expression(c->a);
       } else if (c->a->kind != NodeKind::JSXEmptyExpression) {
         expression(c->a, kLowest);
       }
@@ -1584,13 +1596,6 @@ void Printer::jsx_attribute(const Node* attr) {
 }
 
 }  // namespace
-
-void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping) {
-  if (!mappings.empty() && mappings.back().generated == mapping.generated) mappings.pop_back();
-  const bool same = mappings.empty() ? mapping.source == 0 && mapping.name.empty()
-                                     : mappings.back().source == mapping.source && mappings.back().name == mapping.name;
-  if (!same) mappings.push_back(mapping);
-}
 
 std::optional<std::string> print(const Node* node, std::vector<Mapping>* mappings, std::size_t expected_size) {
   Printer p(expected_size);

@@ -34,8 +34,14 @@ struct Mapping {
 
 // Appends a mapping, ascending in `generated`: one at the same output byte
 // as the last replaces it, and one that would not change where the text
-// comes from is left out.
-void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping);
+// comes from is left out. Inline: the printers call it twice for every
+// node they map.
+inline void add_mapping(std::vector<Mapping>& mappings, const Mapping& mapping) {
+  if (!mappings.empty() && mappings.back().generated == mapping.generated) mappings.pop_back();
+  const bool same = mappings.empty() ? mapping.source == 0 && mapping.name.empty()
+                                     : mappings.back().source == mapping.source && mappings.back().name == mapping.name;
+  if (!same) mappings.push_back(mapping);
+}
 
 // Prints a Program, a statement or an expression. Nothing when the tree is
 // nested too deeply for the calling thread's stack (the printer recurses
