@@ -78,7 +78,6 @@ std::string_view type_name(NodeType type);
 // Places in the page, the types every stage shares.
 using tavelle::OffsetPair;
 using tavelle::Point;
-using tavelle::Position;
 using tavelle::Span;
 
 // The offset map of an embedded `value`, in the document's arena.
