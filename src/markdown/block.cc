@@ -87,7 +87,7 @@ void BlockParser::advance_offset(std::size_t count, bool columns) {
 }
 
 void BlockParser::add_line(OpenBlock& leaf, bool strip_leading) {
-  Segment segment{offset_, content_end_, 0, offset_};
+  Segment segment = Segment::of(offset_, content_end_, offset_);
   segment.indent_column = static_cast<std::uint32_t>(column_);
   segment.indent_in_tab = partially_consumed_tab_;
   if (partially_consumed_tab_) {

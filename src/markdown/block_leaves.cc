@@ -53,7 +53,7 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
   buffer.clear();
   line_offsets.clear();
   // continuation lines keep their indentation here: labels and titles hold it
-  auto line_begin = [&](std::size_t index) {
+  auto line_begin = [&](std::size_t index) -> std::size_t {
     const Segment& s = block.lines[index];
     return index == 0 || s.virtual_spaces > 0 || s.indent_start > s.start ? s.start : s.indent_start;
   };
@@ -65,7 +65,7 @@ std::size_t BlockParser::take_definitions(OpenBlock& block, std::size_t& consume
     buffer.push_back('\n');
   }
   line_offsets.push_back(buffer.size());
-  auto to_page = [&](std::size_t at) {
+  auto to_page = [&](std::size_t at) -> std::size_t {
     std::size_t line = static_cast<std::size_t>(std::upper_bound(line_offsets.begin(), line_offsets.end(), at) - line_offsets.begin()) - 1;
     if (line >= block.lines.size()) return block.lines.back().end;
     return line_begin(line) + (at - line_offsets[line]);
@@ -284,12 +284,12 @@ void BlockParser::finish_html(OpenBlock& block) {
   if (leaf_reaches_page_end_ && !ends_at_blank_line(block.html_kind) && count > 0 &&
       block.lines[count - 1].end < src_.size()) {
     // still open at the end of the page: the last line ending belongs to it
-    block.lines.push_back(Segment{src_.size(), src_.size(), 0});
+    block.lines.push_back(Segment::of(src_.size(), src_.size()));
     ++count;
   } else if (closing_for_new_container_ && !ends_at_blank_line(block.html_kind) && count > 0 &&
              block.lines[count - 1].end < line_start_) {
     // still open where a new container starts: so does the line ending before
-    block.lines.push_back(Segment{line_start_, line_start_, 0});
+    block.lines.push_back(Segment::of(line_start_, line_start_));
     ++count;
   }
   node->value = c_.without_nul(join_lines(c_, src_, block.lines, count));
@@ -442,7 +442,7 @@ void BlockParser::add_table_row(OpenBlock& table, std::size_t start, std::size_t
     mdast::append_child(row, node);
     if (cell.content_end > cell.content_start) {
       pending_.push_back(
-          PendingLeaf{node, one_segment(Segment{cell.content_start, cell.content_end, 0, cell.content_start}), true});
+          PendingLeaf{node, one_segment(Segment::of(cell.content_start, cell.content_end, cell.content_start)), true});
     }
   }
   table.node->span.end = row_end;
@@ -473,7 +473,7 @@ void BlockParser::add_atx_heading(std::size_t container) {
   node->span.end = content_end_;
   stack_.pop_back();
   if (content_end > content_start) {
-    pending_.push_back(PendingLeaf{node, one_segment(Segment{content_start, content_end, 0}), true});
+    pending_.push_back(PendingLeaf{node, one_segment(Segment::of(content_start, content_end)), true});
   }
 }
 

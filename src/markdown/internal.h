@@ -26,18 +26,26 @@ namespace tavelle::markdown::detail {
 // One piece of a leaf block's content: the bytes [start, end) of the page,
 // preceded by `virtual_spaces` spaces that stand for the unconsumed part of a
 // tab.
+// (Offsets in 32 bits, as the parser takes no page of 4 GB or more: the
+// parser keeps one segment per line of every leaf until the inline parse.)
 struct Segment {
-  std::size_t start;
-  std::size_t end;
-  std::size_t virtual_spaces;
+  std::uint32_t start;
+  std::uint32_t end;
+  std::uint32_t virtual_spaces;
   // where the line's content began before its indentation was stripped
-  std::size_t indent_start = 0;
+  std::uint32_t indent_start = 0;
   // continues the previous segment on the same line (no line ending between)
   bool joined = false;
   // the container prefix took part of a tab at indent_start
   bool indent_in_tab = false;
   // the column of the line at indent_start (inside that tab then)
   std::uint32_t indent_column = 0;
+
+  // The bytes [start, end) of a line, nothing added in front.
+  static Segment of(std::size_t start, std::size_t end, std::size_t indent_start = 0) {
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), 0,
+            static_cast<std::uint32_t>(indent_start)};
+  }
 };
 
 // Where the inline content of a leaf lives: `text` is either a view of the
