@@ -69,56 +69,48 @@ class PageWalk {
   std::size_t special_;               // the first byte that is not ASCII from the last offset on
 };
 
-// A page offset and its place.
-struct Found {
+// The place of the start of a node around the one printed.
+struct Open {
   std::uint32_t offset;
   PagePlace place;
 };
-// The same, for the nodes around the one printed.
-struct Open : Found {};
 
 // The page places of the mappings. The printer records mappings in code
 // order, which is nearly page order: mostly each maps a little further into
 // the page, or (after a node) back to the start of the node around it, an
 // offset mapped before. The first are found by walking on through the page,
-// the second among the places found so far, first among those of the nodes
-// still open; what is neither (rare) waits for a second walk over those
-// offsets alone, in page order.
+// the second among the places of the nodes still open; what is neither
+// (rare) waits for a second walk over those offsets alone, in page order.
 std::vector<PagePlace> page_places(const std::vector<ecmascript::Mapping>& mappings, std::string_view page,
                                    const LocationIndex& location) {
   std::vector<PagePlace> places = memory::take_spare<PagePlace>();
   places.resize(mappings.size());
-  // The offsets walked to, rising, with their places; and of those the
-  // ones of the nodes around the last mapping, a chain of rising offsets:
-  // each mapping forward opens one, each back closes the ones after it.
-  std::vector<Found> found = memory::take_spare<Found>();
-  memory::KeepSpare<Found> keep_found(found);
+  // The places of the nodes around the last mapping, a chain of rising
+  // offsets: each mapping forward opens one, each back closes the ones
+  // after it.
   std::vector<Open> open = memory::take_spare<Open>();
   memory::KeepSpare<Open> keep_open(open);
   // (page offset, mapping) in one number each, to sort.
   std::vector<std::uint64_t> later;
   PageWalk walk(page, location.entries());
+  std::uint32_t walked = 0;  // the offset the walk is at
   for (std::size_t i = 0; i < mappings.size() && i <= UINT32_MAX; ++i) {
     const std::uint32_t source = mappings[i].source;
     if (source == 0 || source - 1 > page.size()) continue;
     const std::uint32_t offset = source - 1;
-    if (found.empty() || offset >= found.back().offset) {
-      if (found.empty() || offset > found.back().offset) found.push_back({offset, walk.place(offset)});
-      if (open.empty() || open.back().offset != offset) open.push_back({found.back()});
-      places[i] = found.back().place;
+    if (offset >= walked) {
+      const PagePlace place = walk.place(offset);
+      walked = offset;
+      if (open.empty() || open.back().offset != offset) open.push_back({offset, place});
+      places[i] = place;
       continue;
     }
     while (!open.empty() && open.back().offset > offset) open.pop_back();
-    if (open.empty() || open.back().offset != offset) {
-      auto it = std::lower_bound(found.begin(), found.end(), offset,
-                                 [](const Found& f, std::uint32_t o) { return f.offset < o; });
-      if (it->offset != offset) {
-        later.push_back(std::uint64_t{offset} << 32 | i);
-        continue;
-      }
-      open.push_back({*it});
+    if (!open.empty() && open.back().offset == offset) {
+      places[i] = open.back().place;
+    } else {
+      later.push_back(std::uint64_t{offset} << 32 | i);
     }
-    places[i] = open.back().place;
   }
   if (!later.empty()) {
     std::sort(later.begin(), later.end());
