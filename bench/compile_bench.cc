@@ -12,12 +12,13 @@
 //      the same compile without.
 //
 //   compile_bench [--runs N] [--quick] [--parser] [--allocations] [--general]
-//                 [--loop N [--source-maps] [--md | --mdx]]
+//                 [--source-maps] [--loop N [--source-maps] [--md | --mdx]]
 //                 [--parse-loop N [--md | --mdx]] [--cmark-parse-loop N] [FILE.jsonl ...]
 //
 // `--loop N` only compiles every page N times in both modes, for profilers
 // (with `--source-maps`, each with its source map; `--md` or `--mdx`: in
-// that mode only); `--parse-loop N` only
+// that mode only); without `--loop`, `--source-maps` prints only the
+// source map table; `--parse-loop N` only
 // parses every page N times in both modes (`--cmark-parse-loop N`: with
 // cmark-gfm's parser, as many pages; `--md` or `--mdx`: in that mode only,
 // cmark-gfm once per page per round). `--parser` prints only the table
@@ -529,15 +530,16 @@ Calls with_source_maps(Calls calls) {
 }
 
 void source_map_table(const std::vector<Corpus>& corpora, int runs) {
-  std::printf("\n## Source maps: the whole compile with the map against without; ratio = time without / time with\n\n");
+  std::printf("\n## Source maps: the whole compile with the map against without (ratio = time without / time with) "
+              "and against cmark-gfm parse+render (ratio = cmark-gfm time / time with)\n\n");
   std::printf("| corpus | mode | without MB/s (median) | with MB/s (median) | ratio min | ratio median | "
-              "map bytes per code byte |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+              "with vs cmark-gfm min | with vs cmark-gfm median | map bytes per code byte |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (const Corpus& corpus : corpora) {
     for (bool mdx : {true, false}) {
       const Calls plain = calls_for(corpus, mdx);
       const Calls mapped = with_source_maps(plain);
-      std::vector<double> without, with, ratios;
+      std::vector<double> without, with, ratios, against_cmark;
       std::size_t code_bytes = 0, map_bytes = 0;
       QuietStderr quiet;
       for (const tavelle::CompileOptions& call : mapped) {
@@ -549,16 +551,20 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
       }
       time_compile(plain);  // warm-up
       time_compile(mapped);
+      time_cmark(corpus, true);
       for (int r = 0; r < runs; ++r) {
         double a = time_compile(plain);
         double b = time_compile(mapped);
+        double c = time_cmark(corpus, true);
         without.push_back(mb_per_s(corpus, a));
         with.push_back(mb_per_s(corpus, b));
         ratios.push_back(a / b);
+        against_cmark.push_back(c / b);
       }
       Stats r = stats(ratios);
-      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f |\n", corpus.name.c_str(), mdx ? "mdx" : "md",
-                  stats(without).median, stats(with).median, r.min, r.median,
+      Stats k = stats(against_cmark);
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", corpus.name.c_str(),
+                  mdx ? "mdx" : "md", stats(without).median, stats(with).median, r.min, r.median, k.min, k.median,
                   code_bytes > 0 ? static_cast<double>(map_bytes) / static_cast<double>(code_bytes) : 0.0);
     }
   }
@@ -720,6 +726,10 @@ int main(int argc, char** argv) {
     allocation_table(corpora);
     stage_memory_table(corpora);
     parser_allocation_table(corpora);
+    return 0;
+  }
+  if (loop_maps) {
+    source_map_table(corpora, runs);
     return 0;
   }
   if (parser_only) {
