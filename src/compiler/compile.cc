@@ -21,6 +21,7 @@
 #include "compiler/script_utils.h"
 #include "ecmascript/printer.h"
 #include "hast_to_html/hast_to_html.h"
+#include "memory/spare_vector.h"
 #include "plugin_container/plugin_container.h"
 #include "plugin_frontmatter/plugin_frontmatter.h"
 #include "plugin_header_anchor/plugin_header_anchor.h"
@@ -174,8 +175,10 @@ ScriptCode script_stages(const hast::Node& tree, std::optional<std::string> file
   out.exports = exportedNames(program.module);
   clock.lap(&StageTimings::script_passes);
   const bool mapped = map_page && location != nullptr;
+  // Recorded in the storage the last page left on this thread.
   std::vector<ecmascript::Mapping> mappings;
-  if (mapped) mappings.reserve(map_page->size() / 8);
+  if (mapped) mappings = memory::take_spare<ecmascript::Mapping>();
+  memory::KeepSpare<ecmascript::Mapping> keep_mappings(mappings);
   // The code of a page is about twice as long as the page, plus the
   // module's frame.
   const std::size_t expected_size = location != nullptr ? 2 * location->source().size() + 1024 : 0;
@@ -279,7 +282,10 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
     if (timings != nullptr) ++timings->code_paths[static_cast<std::size_t>(fallback)];
     if (written) {
       tree = hast::Tree();
-      if (options.source_map) result.map = buildSourceMap(written->code, written->mappings, value, location);
+      if (options.source_map) {
+        result.map = buildSourceMap(written->code, written->mappings, value, location);
+        memory::keep_spare(written->mappings);
+      }
       result.code = std::move(written->code);
       clock.lap(&StageTimings::print);
       outcome.result = std::move(result);

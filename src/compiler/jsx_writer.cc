@@ -47,10 +47,15 @@ struct SeenNames {
 // object in the order the rewrite pass meets them (document order).
 class ContentWriter {
  public:
-  ContentWriter(bool mapped, std::size_t expected_size) : out_(expected_size, expected_size > 0), mapped_(mapped) {}
+  ContentWriter(bool mapped, std::size_t expected_size) : out_(expected_size, expected_size > 0), mapped_(mapped) {
+    if (mapped) mappings = memory::take_spare<Mapping>();
+  }
   ContentWriter(const ContentWriter&) = delete;
   ContentWriter& operator=(const ContentWriter&) = delete;
-  ~ContentWriter() { memory::keep_spare(stack_); }
+  ~ContentWriter() {
+    memory::keep_spare(stack_);
+    memory::keep_spare(mappings);
+  }
 
   // False, with the reason, when the tree holds what this writer leaves to
   // the general path; the output is then unfinished.

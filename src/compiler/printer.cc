@@ -318,13 +318,15 @@ std::optional<std::string> printProgram(ScriptProgram& program, std::vector<ecma
                                         std::size_t expected_size) {
   if (mappings != nullptr) mappings->clear();
   if (program.module == nullptr) return std::string();
+  // The mappings are recorded in the caller's storage.
+  Printed whole;
+  if (mappings != nullptr) whole.mappings = std::move(*mappings);
   const std::uint32_t piece_depth = jsxPieceDepth(mappings != nullptr);
   // A tree known to be shallow enough and without byte 1 in raw text has
   // nothing to cut or move: the walk is left out.
   std::vector<Piece> pieces;
   if (program.jsx_depth_bound >= piece_depth || !program.raw_text_without_byte_1)
     pieces = cut_deep_jsx(program.module, program.arena, piece_depth);
-  Printed whole;
   std::optional<std::string> text = ecmascript::print(program.module, mappings ? &whole.mappings : nullptr, expected_size);
   if (!text) return std::nullopt;
   whole.text = std::move(*text);
