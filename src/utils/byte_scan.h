@@ -92,12 +92,17 @@ std::size_t find_non_ascii_or(std::string_view text, std::size_t from) {
   const std::size_t size = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
-  const auto marks = [](const char* at) {
+  // (the high bit of a byte marks it as not ASCII)
+  const auto marked = [](const char* at) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    // the high bit of a byte marks it as not ASCII
-    const __m128i marked = (block | ... | _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)));
-    return static_cast<unsigned>(_mm_movemask_epi8(marked));
+    return (block | ... | _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)));
   };
+  const auto marks = [&](const char* at) { return static_cast<unsigned>(_mm_movemask_epi8(marked(at))); };
+  // Long runs 32 bytes at a time.
+  for (; i + 32 <= size; i += 32) {
+    const __m128i low = marked(text.data() + i), high = marked(text.data() + i + 16);
+    if (_mm_movemask_epi8(low | high) != 0) break;
+  }
   for (; i + 16 <= size; i += 16) {
     const unsigned found = marks(text.data() + i);
     if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));

@@ -32,10 +32,11 @@ TEST(FindFirstOfBytes, FindsTheFirstMatchAtOrAfterTheStartForEveryLengthAndPlace
 }
 
 // The same sweep for the scan that also stops at every byte that is not
-// ASCII: bytes on both sides of 0x80, and the byte looked for among them.
+// ASCII (and passes long runs 32 bytes at a time): bytes on both sides of
+// 0x80, and the byte looked for among them.
 TEST(FindNonAsciiOr, FindsTheFirstNonAsciiOrListedByteForEveryLengthAndPlace) {
   for (const char stop : {'\n', '\x80', '\xFF'}) {
-    for (std::size_t size = 0; size <= 40; ++size) {
+    for (std::size_t size = 0; size <= 72; ++size) {
       for (std::size_t place = 0; place <= size; ++place) {
         std::string text(size, '\x7F');
         if (place < size) text[place] = stop;
