@@ -17,10 +17,6 @@ using ecmascript::Builder;
 using ecmascript::Node;
 using ecmascript::NodeKind;
 
-std::uint32_t span_offset(std::size_t offset) {
-  return offset + 1 <= UINT32_MAX ? static_cast<std::uint32_t>(offset + 1) : 0;
-}
-
 ecmascript::NodeList make_list(memory::Arena& arena, Node* const* items, std::size_t count) {
   ecmascript::NodeList list;
   if (count == 0) return list;
@@ -380,11 +376,6 @@ std::variant<ecmascript::NodeList, Diagnostic> Converter::jsx_attributes(const h
 }
 
 }  // namespace
-
-ecmascript::SourceSpan sourceSpan(hast::Span span) {
-  if (!span) return {};
-  return {span_offset(span.start), span_offset(span.end)};
-}
 
 bool holdsByte1(std::string_view text) { return !text.empty() && std::memchr(text.data(), 1, text.size()) != nullptr; }
 

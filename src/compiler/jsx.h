@@ -20,7 +20,12 @@ std::variant<ScriptProgram, Diagnostic> hastToProgram(const hast::Node& tree, st
                                                       const LocationIndex* location);
 
 // The script span of a page span: offsets plus one, or the empty span.
-ecmascript::SourceSpan sourceSpan(hast::Span span);
+// (A set offset is below Span::kNone, so one more fits; an unset end gives
+// 0, as an empty span's.)
+inline ecmascript::SourceSpan sourceSpan(hast::Span span) {
+  if (!span) return {};
+  return {span.start + 1u, span.end + 1u};
+}
 
 // Whether a text holds byte 1, which the printer moves out of raw JSX text
 // and attribute strings; and whether parsed code may give such a string

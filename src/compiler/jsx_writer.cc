@@ -128,6 +128,14 @@ class ContentWriter {
     saved_.pop_back();
     ecmascript::add_mapping(mappings, {out_.size(), source_, {}});
   }
+  // The same for a node printed without children, which changes nothing
+  // for what comes after it.
+  void enter_leaf(std::uint32_t span_start) {
+    if (span_start != 0) ecmascript::add_mapping(mappings, {out_.size(), span_start, {}});
+  }
+  void leave_leaf(std::uint32_t span_start) {
+    if (span_start != 0) ecmascript::add_mapping(mappings, {out_.size(), source_, {}});
+  }
   void text_child(const hast::Node& text);
   void comment_child(const hast::Node& comment);
 
@@ -348,19 +356,19 @@ void ContentWriter::close_element(const Frame& frame) {
 // `{"text"}`: the string literal maps to the text as its container does.
 void ContentWriter::text_child(const hast::Node& text) {
   const std::uint32_t span = span_of(text);
-  enter(span);
+  enter_leaf(span);
   out_ += '{';
   ecmascript::append_quoted(out_, text.value);
   out_ += '}';
-  leave(span);
+  leave_leaf(span);
 }
 
 // `{}`: an empty expression container.
 void ContentWriter::comment_child(const hast::Node& comment) {
   const std::uint32_t span = span_of(comment);
-  enter(span);
+  enter_leaf(span);
   out_ += "{}";
-  leave(span);
+  leave_leaf(span);
 }
 
 bool ContentWriter::write(const hast::Node& root) {
