@@ -170,6 +170,15 @@ void Arena::grow(std::size_t minimum) {
   reserved_ += size;
 }
 
+bool Arena::owns(const void* pointer) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(pointer);
+  for (const Block* block = head_; block != nullptr; block = block->previous) {
+    const auto start = reinterpret_cast<std::uintptr_t>(block + 1);
+    if (at >= start && at < reinterpret_cast<std::uintptr_t>(block) + block->size) return true;
+  }
+  return false;
+}
+
 std::string_view Arena::copy(std::string_view text) {
   if (text.empty()) return {};
   char* data = static_cast<char*>(allocate(text.size(), 1));

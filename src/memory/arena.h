@@ -64,6 +64,10 @@ class Arena {
   // Copies `text` into the arena; the view stays valid as long as the arena.
   std::string_view copy(std::string_view text);
 
+  // Whether `pointer` lies in one of this arena's blocks. Walks the blocks:
+  // for benchmarks and checks, not for hot paths.
+  bool owns(const void* pointer) const;
+
   std::size_t bytes_reserved() const { return reserved_; }
   // The bytes handed out so far, alignment padding included.
   std::size_t bytes_used() const {

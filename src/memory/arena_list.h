@@ -41,6 +41,7 @@ class ArenaList {
   }
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   T* begin() const { return items_; }
   T* end() const { return items_ + size_; }
