@@ -11,10 +11,12 @@ constexpr std::size_t kFirstBlock = 16 * 1024;
 // Blocks double up to kSmallBlocks while the arena holds less than
 // kSmallArena, so that the last block of a tree of a usual page is at most
 // that much too large; a larger tree goes on in blocks of up to
-// kLargestBlock, which the allocator hands out and takes back whole.
+// kLargestBlock, which the allocator hands out and takes back whole. Those
+// stay small enough that the unused end of the last one is little beside a
+// big page's trees, which are alive at the same time (Markdown and HTML).
 constexpr std::size_t kSmallBlocks = 128 * 1024;
 constexpr std::size_t kSmallArena = 1024 * 1024;
-constexpr std::size_t kLargestBlock = 1024 * 1024;
+constexpr std::size_t kLargestBlock = 256 * 1024;
 // AddressSanitizer must see each block end, so that a view that outlives
 // its tree is caught; the thread sanitizer build keeps the cache, whose
 // threads it checks.
