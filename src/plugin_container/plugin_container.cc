@@ -181,19 +181,20 @@ class ContainerPass {
 
   // Puts the boxes in place of their ranges, all in one pass over the
   // children: erasing each range as it closes would move the rest of the
-  // page once per container.
+  // page once per container. A range gives way to one box, so the children
+  // move toward the front of their own list and never overtake the ones
+  // still to be read.
   void replace_ranges() {
     if (replacements_.empty()) return;
-    hast::List<hast::Node*> out;
-    out.reserve(arena_, children_.size());
+    std::size_t kept = 0;
     std::size_t next = 0;
     for (const Replacement& r : replacements_) {
-      for (; next < r.first; ++next) out.push_back(arena_, children_[next]);
-      out.push_back(arena_, r.box);
+      for (; next < r.first; ++next) children_[kept++] = children_[next];
+      children_[kept++] = r.box;
       next = r.last + 1;
     }
-    for (; next < children_.size(); ++next) out.push_back(arena_, children_[next]);
-    children_ = out;
+    for (; next < children_.size(); ++next) children_[kept++] = children_[next];
+    children_.truncate(kept);
   }
 
   void reset() {
