@@ -246,7 +246,12 @@ std::string to_html(const hast::Node& tree) {
     }
   }
   memory::keep_spare(open);
-  return out.take();
+  // A page's html too large for the spare buffer was written in a string of
+  // its own, sized ahead: the room it did not use is not kept with the
+  // result, which lives while the page's code is written.
+  std::string html = out.take();
+  if (html.capacity() - html.size() > html.size() / 8) html.shrink_to_fit();
+  return html;
 }
 
 }  // namespace tavelle
