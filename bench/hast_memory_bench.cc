@@ -59,7 +59,7 @@ Composition measure(const hast::Tree& tree, std::string_view page) {
       case hast::Kind::Element:
         ++c.elements;
         count_text(tree, page, node.tag_name, c);
-        c.properties += node.properties.size() * sizeof(hast::Property);
+        c.properties += node.properties.size() * sizeof(hast::Property) + (node.properties.empty() ? 0 : 8);
         c.properties_spare += (node.properties.capacity() - node.properties.size()) * sizeof(hast::Property);
         for (const hast::Property& p : node.properties) {
           count_text(tree, page, p.name, c);
@@ -81,7 +81,7 @@ Composition measure(const hast::Tree& tree, std::string_view page) {
       default: ++c.other_nodes; break;
     }
     if (node.has_children_list()) {
-      c.children_used += node.children.size() * sizeof(hast::Node*);
+      c.children_used += node.children.size() * sizeof(hast::Node*) + (node.children.empty() ? 0 : 8);
       c.children_spare += (node.children.capacity() - node.children.size()) * sizeof(hast::Node*);
     }
     return true;

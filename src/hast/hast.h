@@ -148,7 +148,7 @@ struct Node {
 
 static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(sizeof(Property) <= 40, "elements carry properties by the thousand on a big page");
-static_assert(sizeof(Node) <= 64, "a page makes one node per element and text: keep them small");
+static_assert(sizeof(Node) <= 48, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
 // not views of the page, and the root. A root made elsewhere may be adopted;

@@ -13,84 +13,103 @@ namespace tavelle::memory {
 
 // A growable array whose items live in an arena: nothing to free, and a list
 // that never grows past the size it was made with costs one arena block of
-// exactly that size. Growing moves the items to a new block and leaves the old
-// one to the arena.
+// exactly that size (and its count). Growing moves the items to a new block
+// and leaves the old one to the arena.
 //
-// The list itself is a view: copying it copies the pointer, not the items,
-// so two copies that both grow would write over each other. Give a node its
-// own items with `copy_of` instead.
+// The list itself is one pointer, to its count and room with the items
+// after them (none for an empty list), as trees hold one list or two per
+// node by the thousand. Copying a list copies the pointer: the copies share
+// the items and the count, so one that grows changes what the other holds,
+// or leaves it behind. Give a node its own items with `copy_of` instead.
 template <typename T>
 class ArenaList {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                 "arena list items are copied as bytes and never destroyed");
+  struct Header {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static_assert(alignof(T) <= sizeof(Header), "the items follow the header, at its size");
 
  public:
-  ArenaList() = default;
+  constexpr ArenaList() = default;
 
   // A list holding a copy of `items`, with no room to spare.
   static ArenaList copy_of(Arena& arena, std::span<const T> items) {
     ArenaList list;
     if (items.empty()) return list;
-    list.items_ = static_cast<T*>(arena.allocate(sizeof(T) * items.size(), alignof(T)));
-    std::memcpy(static_cast<void*>(list.items_), items.data(), sizeof(T) * items.size());
-    list.size_ = list.capacity_ = static_cast<std::uint32_t>(items.size());
+    list.make_room(arena, items.size());
+    std::memcpy(static_cast<void*>(list.items()), items.data(), sizeof(T) * items.size());
+    list.header_->size = static_cast<std::uint32_t>(items.size());
     return list;
   }
   static ArenaList copy_of(Arena& arena, std::initializer_list<T> items) {
     return copy_of(arena, std::span<const T>(items.begin(), items.size()));
   }
 
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  bool empty() const { return size_ == 0; }
-  T* begin() const { return items_; }
-  T* end() const { return items_ + size_; }
-  T& operator[](std::size_t i) const { return items_[i]; }
-  T& front() const { return items_[0]; }
-  T& back() const { return items_[size_ - 1]; }
-  T* data() const { return items_; }
-  operator std::span<T>() const { return {items_, size_}; }
-  operator std::span<const T>() const { return {items_, size_}; }
+  std::size_t size() const { return header_ == nullptr ? 0 : header_->size; }
+  std::size_t capacity() const { return header_ == nullptr ? 0 : header_->capacity; }
+  bool empty() const { return size() == 0; }
+  T* begin() const { return header_ == nullptr ? nullptr : items(); }
+  T* end() const { return header_ == nullptr ? nullptr : items() + header_->size; }
+  T& operator[](std::size_t i) const { return items()[i]; }
+  T& front() const { return items()[0]; }
+  T& back() const { return items()[header_->size - 1]; }
+  T* data() const { return begin(); }
+  operator std::span<T>() const { return {begin(), size()}; }
+  operator std::span<const T>() const { return {begin(), size()}; }
 
   // Makes room for `count` items in all.
   void reserve(Arena& arena, std::size_t count) {
-    if (count > capacity_) move_to(arena, count);
+    if (count > capacity()) make_room(arena, count);
   }
 
   void push_back(Arena& arena, const T& item) {
-    if (size_ == capacity_) move_to(arena, capacity_ < 4 ? 4 : std::size_t{capacity_} * 2);
-    items_[size_++] = item;
+    grow_if_full(arena);
+    items()[header_->size++] = item;
   }
 
   void insert(Arena& arena, std::size_t index, const T& item) {
-    if (size_ == capacity_) move_to(arena, capacity_ < 4 ? 4 : std::size_t{capacity_} * 2);
-    std::memmove(static_cast<void*>(items_ + index + 1), items_ + index, sizeof(T) * (size_ - index));
-    items_[index] = item;
-    ++size_;
+    grow_if_full(arena);
+    T* at = items();
+    std::memmove(static_cast<void*>(at + index + 1), at + index, sizeof(T) * (header_->size - index));
+    at[index] = item;
+    ++header_->size;
   }
 
   void erase(std::size_t index) {
-    std::memmove(static_cast<void*>(items_ + index), items_ + index + 1, sizeof(T) * (size_ - index - 1));
-    --size_;
+    T* at = items();
+    std::memmove(static_cast<void*>(at + index), at + index + 1, sizeof(T) * (header_->size - index - 1));
+    --header_->size;
   }
 
   // Keeps the first `count` items.
   void truncate(std::size_t count) {
-    if (count < size_) size_ = static_cast<std::uint32_t>(count);
+    if (count < size()) header_->size = static_cast<std::uint32_t>(count);
   }
-  void clear() { size_ = 0; }
+  void clear() { truncate(0); }
 
  private:
-  void move_to(Arena& arena, std::size_t capacity) {
-    T* items = static_cast<T*>(arena.allocate(sizeof(T) * capacity, alignof(T)));
-    if (size_ > 0) std::memcpy(static_cast<void*>(items), items_, sizeof(T) * size_);
-    items_ = items;
-    capacity_ = static_cast<std::uint32_t>(capacity);
+  T* items() const { return reinterpret_cast<T*>(header_ + 1); }
+
+  void grow_if_full(Arena& arena) {
+    const std::size_t room = capacity();
+    if (size() == room) make_room(arena, room < 4 ? 4 : room * 2);
   }
 
-  T* items_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
+  // Moves the items to a block with room for `capacity` of them. The item
+  // being added may be one of the old ones: the old block stays as it was.
+  void make_room(Arena& arena, std::size_t capacity) {
+    constexpr std::size_t alignment = alignof(Header) < alignof(T) ? alignof(T) : alignof(Header);
+    void* block = arena.allocate(sizeof(Header) + sizeof(T) * capacity, alignment);
+    auto* header = static_cast<Header*>(block);
+    header->size = static_cast<std::uint32_t>(size());
+    header->capacity = static_cast<std::uint32_t>(capacity);
+    if (header->size > 0) std::memcpy(static_cast<void*>(header + 1), items(), sizeof(T) * header->size);
+    header_ = header;
+  }
+
+  Header* header_ = nullptr;
 };
 
 }  // namespace tavelle::memory

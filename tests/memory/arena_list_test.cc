@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 namespace tavelle::memory {
@@ -12,7 +13,12 @@ std::vector<int> items(const ArenaList<int>& list) { return {list.begin(), list.
 TEST(ArenaList, GrowsInsertsAndErasesKeepingOrder) {
   Arena arena;
   ArenaList<int> list;
+  // An empty list has no block at all: reading and shortening it are safe.
+  list.truncate(0);
+  list.clear();
   EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.begin(), list.end());
+  EXPECT_EQ(std::span<const int>(list).size(), 0u);
   for (int i = 0; i < 100; ++i) list.push_back(arena, i);
   ASSERT_EQ(list.size(), 100u);
   EXPECT_EQ(list.front(), 0);
