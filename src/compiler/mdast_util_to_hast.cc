@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "compiler/mdast_util_to_hast_rules.h"
+#include "external_links/external_links.h"
 #include "memory/spare_vector.h"
 #include "utils/byte_scan.h"
 #include "utils/internal_error.h"
@@ -200,8 +201,11 @@ ConversionResult convert_paragraph(ConversionState& state, const mdast::Node* no
 hast::Node* link_element(ConversionState& state, std::string_view url, std::optional<std::string_view> title,
                          Children children, const mdast::Node* node) {
   hast::Node* a = hast::make_element(state.arena, "a", children, span_of(node));
-  a->properties.reserve(state.arena, title ? 2 : 1);
-  a->add_property(state.arena, "href", PropertyValue::of_string(state.url(url)));
+  const std::string_view href = state.url(url);
+  // The link pass gives an external link two more properties: room for
+  // them now spares the list a move.
+  a->properties.reserve(state.arena, (title ? 2 : 1) + (is_external_link(href) ? 2 : 0));
+  a->add_property(state.arena, "href", PropertyValue::of_string(href));
   if (title) a->add_property(state.arena, "title", PropertyValue::of_string(state.keep(*title)));
   return a;
 }
@@ -260,7 +264,14 @@ ConversionResult convert_node(ConversionState& state, const mdast::Node* node, c
       quote->children = state.wrap(children, true);
       return R::node(quote);
     }
-    case T::Heading: return R::node(hast::make_element(arena, heading_tag(state, node->depth), children, span));
+    case T::Heading: {
+      hast::Node* heading = hast::make_element(arena, heading_tag(state, node->depth), {}, span);
+      // The anchor pass appends an anchor to each heading of the page's top
+      // level: room for it now spares the list a move.
+      const bool anchored = parent != nullptr && parent->type == T::Root;
+      heading->children = hast::List<hast::Node*>::copy_of(arena, children, anchored ? 1 : 0);
+      return R::node(heading);
+    }
     case T::Paragraph: return convert_paragraph(state, node, children);
     case T::ThematicBreak: return R::node(hast::make_element(arena, "hr", {}, span));
     case T::Break: {

@@ -7,12 +7,12 @@ namespace tavelle {
 namespace {
 
 bool is_external(const hast::PropertyValue& href) {
-  if (href.kind != hast::PropertyValue::Kind::String) return false;
-  const std::string_view url = href.string;
-  return url.starts_with("http://") || url.starts_with("https://");
+  return href.kind == hast::PropertyValue::Kind::String && is_external_link(href.string);
 }
 
 }  // namespace
+
+bool is_external_link(std::string_view href) { return href.starts_with("http://") || href.starts_with("https://"); }
 
 hast::PropertyValue* mark_external_link(memory::Arena& arena, hast::Node& a, hast::PropertyValue* href) {
   if (href == nullptr || !is_external(*href)) return href;

@@ -34,12 +34,14 @@ class ArenaList {
  public:
   constexpr ArenaList() = default;
 
-  // A list holding a copy of `items`, with no room to spare.
-  static ArenaList copy_of(Arena& arena, std::span<const T> items) {
+  // A list holding a copy of `items`, with room for `spare` more (none by
+  // default: the list is as large as what it holds).
+  static ArenaList copy_of(Arena& arena, std::span<const T> items, std::size_t spare = 0) {
     ArenaList list;
-    if (items.empty()) return list;
-    list.make_room(arena, items.size());
-    std::memcpy(static_cast<void*>(list.items()), items.data(), sizeof(T) * items.size());
+    if (items.empty() && spare == 0) return list;
+    list.make_room(arena, items.size() + spare);
+    // An empty span may have no data at all, which memcpy must not see.
+    if (!items.empty()) std::memcpy(static_cast<void*>(list.items()), items.data(), sizeof(T) * items.size());
     list.header_->size = static_cast<std::uint32_t>(items.size());
     return list;
   }

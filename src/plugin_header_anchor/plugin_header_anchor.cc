@@ -83,7 +83,8 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   std::memcpy(href + 1, id.data(), id.size());
   heading.add_property(arena, "id", hast::PropertyValue::of_string({href + 1, id.size()}));
 
-  hast::Node* anchor = hast::make_element(arena, "a");
+  hast::Node* const anchor_children[] = {mark};
+  hast::Node* anchor = hast::make_element(arena, "a", anchor_children);
   anchor->properties.reserve(arena, 3);
   // Property lists are never edited in place, so every anchor shares one.
   static constexpr std::string_view kClass[] = {"header-anchor"};
@@ -93,7 +94,6 @@ std::string anchor_heading(memory::Arena& arena, hast::Node& heading, Slugger& s
   anchor->add_property(arena, "className", class_name);
   anchor->add_property(arena, "aria-hidden", hast::PropertyValue::of_string("true"));
   anchor->add_property(arena, "href", hast::PropertyValue::of_string({href, id.size() + 1}));
-  anchor->children.push_back(arena, mark);
   heading.children.push_back(arena, anchor);
   return id;
 }

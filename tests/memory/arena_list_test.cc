@@ -55,6 +55,10 @@ TEST(ArenaList, CopiesAreExactAndIndependent) {
   EXPECT_EQ(items(copy), (std::vector<int>{10, 2, 3, 4}));
   EXPECT_EQ(items(other), (std::vector<int>{1, 2, 3, 5}));
   EXPECT_TRUE(ArenaList<int>::copy_of(arena, std::span<const int>()).empty());
+  // Room asked for beside nothing to copy.
+  ArenaList<int> room = ArenaList<int>::copy_of(arena, std::span<const int>(), 2);
+  EXPECT_TRUE(room.empty());
+  EXPECT_EQ(room.capacity(), 2u);
 }
 
 }  // namespace
