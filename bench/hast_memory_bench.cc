@@ -74,7 +74,7 @@ Composition measure(const hast::Tree& tree, std::string_view page) {
       case hast::Kind::Text: {
         const bool separator = node.value == "\n" && !node.span;
         ++(separator ? c.separators : c.texts);
-        if (!separator && node.value.find_first_not_of(" \t\r\n") == std::string_view::npos) ++c.whitespace_texts;
+        if (!separator && node.value.view().find_first_not_of(" \t\r\n") == std::string_view::npos) ++c.whitespace_texts;
         count_text(tree, page, node.value, c);
         break;
       }

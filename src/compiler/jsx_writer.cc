@@ -304,7 +304,7 @@ bool ContentWriter::write_jsx_attributes(const hast::Node& element) {
 // has no children.
 bool ContentWriter::open_element(const hast::Node& element) {
   const bool jsx = element.kind == hast::Kind::MdxJsxElement;
-  const std::string_view tag = jsx ? std::string_view(*element.mdx->name) : element.tag_name;
+  const std::string_view tag = jsx ? std::string_view(*element.mdx->name) : element.tag_name.view();
   std::uint32_t entry = 0;
   if (!add_tag(tag, jsx, entry)) return false;
   const TagText& text = tag_texts_[entry];

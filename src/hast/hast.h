@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,14 +110,56 @@ struct MdxFields {
   OffsetMap offset_map;                  // mdxjsEsm, mdxExpression
 };
 
+// A node's tag name or value: a view of a text, read as a
+// `std::string_view`, in 12 bytes (its length fits 32 bits, as the page's
+// offsets do) so that it packs beside the node's kind and span.
+class Text {
+ public:
+  constexpr Text() = default;
+  constexpr Text(std::string_view text) : size_(fit(text.size())), data_(text.data()) {}
+  constexpr Text(const char* text) : Text(std::string_view(text)) {}
+
+  constexpr operator std::string_view() const { return {data_, size_}; }
+  constexpr std::string_view view() const { return {data_, size_}; }
+
+  constexpr std::size_t size() const { return size_; }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr const char* data() const { return data_; }
+  constexpr const char* begin() const { return data_; }
+  constexpr const char* end() const { return data_ + size_; }
+  constexpr char operator[](std::size_t i) const { return data_[i]; }
+  constexpr char front() const { return data_[0]; }
+  constexpr char back() const { return data_[size_ - 1]; }
+  constexpr std::string_view substr(std::size_t at, std::size_t count = std::string_view::npos) const {
+    return view().substr(at, count);
+  }
+  constexpr bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
+  constexpr bool starts_with(char c) const { return view().starts_with(c); }
+  constexpr bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
+  constexpr bool ends_with(char c) const { return view().ends_with(c); }
+  constexpr std::size_t find(std::string_view what, std::size_t at = 0) const { return view().find(what, at); }
+  constexpr std::size_t find(char c, std::size_t at = 0) const { return view().find(c, at); }
+
+  friend constexpr bool operator==(Text a, std::string_view b) { return a.view() == b; }
+
+ private:
+  static constexpr std::uint32_t fit(std::size_t size) {
+    if (size > UINT32_MAX) throw std::length_error("a text of more than 4 GB");
+    return static_cast<std::uint32_t>(size);
+  }
+
+  std::uint32_t size_ = 0;
+  const char* data_ = nullptr;
+} __attribute__((packed, aligned(4)));
+
 struct Node {
   Kind kind = Kind::Root;
   Span span;
   // No kind has both a tag name and a value, so the two share their place:
   // read the one the node's kind has.
   union {
-    std::string_view tag_name;  // element
-    std::string_view value;     // comment, text, mdxjsEsm, mdxExpression
+    Text tag_name;  // element
+    Text value;     // comment, text, mdxjsEsm, mdxExpression
   };
   List<Node*> children;  // root, element, mdxJsxElement
   // Only elements have properties and only the MDX kinds their fields: one
@@ -148,7 +191,7 @@ struct Node {
 
 static_assert(std::is_trivially_destructible_v<Node>);
 static_assert(sizeof(Property) <= 40, "elements carry properties by the thousand on a big page");
-static_assert(sizeof(Node) <= 48, "a page makes one node per element and text: keep them small");
+static_assert(sizeof(Node) <= 40, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are
 // not views of the page, and the root. A root made elsewhere may be adopted;

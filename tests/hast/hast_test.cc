@@ -29,6 +29,17 @@ TEST(Hast, ChildrenAndPropertyAccess) {
   EXPECT_FALSE(hast::make_separator(test_arena())->span);
 }
 
+TEST(Hast, TextsAreTheViewsTheyWereMadeOf) {
+  const std::string page = "alpha beta";
+  const hast::Text text = std::string_view(page).substr(6);
+  EXPECT_EQ(text.data(), page.data() + 6);
+  EXPECT_EQ(text.view(), "beta");
+  EXPECT_TRUE(text == "beta");
+  EXPECT_TRUE(hast::Text().empty());
+  // A length past 32 bits is refused, never cut short (the view is not read).
+  EXPECT_THROW(hast::Text(std::string_view(page.data(), std::size_t{UINT32_MAX} + 1)), std::length_error);
+}
+
 TEST(Hast, JoinedViewsCopyOnlyWhatTheyJoin) {
   memory::Arena arena;
   const std::string_view item = "only";
