@@ -10,8 +10,10 @@ namespace tavelle::memory {
 // type on the same thread: `take_spare` hands out an empty vector with the
 // capacity a `keep_spare` left, so a long run allocates them once instead of
 // once per page. A thread keeps one spare per type, of at most
-// `kSpareVectorLimit` bytes; a larger one is freed.
-inline constexpr std::size_t kSpareVectorLimit = 512 * 1024;
+// `kSpareVectorLimit` bytes; a larger one is freed. Those of a big page,
+// kept, would be alive through every stage of the next compiles, beside
+// their trees: a page large enough to need more allocates its own.
+inline constexpr std::size_t kSpareVectorLimit = 256 * 1024;
 
 namespace detail {
 // The spares a thread has, so that they can all be freed at once.
