@@ -302,13 +302,13 @@ std::string validUtf8(std::string text, std::vector<Mapping>& mappings) {
     if (!valid) out.append(text, i, length);
     i += length;
   }
+  if (valid) return text;
   // Each replacement is two bytes longer than the byte it replaced.
   std::size_t before = 0;
   for (Mapping& mapping : mappings) {
     while (before < replaced.size() && replaced[before] < mapping.generated) ++before;
     mapping.generated += 2 * before;
   }
-  if (valid) return text;
   return out;
 }
 
