@@ -533,8 +533,18 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
   std::printf("\n## Source maps: the whole compile with the map against without (ratio = time without / time with) "
               "and against cmark-gfm parse+render (ratio = cmark-gfm time / time with)\n\n");
   std::printf("| corpus | mode | without MB/s (median) | with MB/s (median) | ratio min | ratio median | "
-              "with vs cmark-gfm min | with vs cmark-gfm median | map bytes per code byte |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+              "with vs cmark-gfm min | with vs cmark-gfm median | map bytes per code byte | "
+              "allocations per page without, warm (mean) | with |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  // The allocations of a compile after the same one on this thread.
+  const auto warm_allocations = [](const tavelle::CompileOptions& call) {
+    sink = sink + tavelle::compileDocument(call).diagnostics.size();
+    counter.reset();
+    counter.counting = true;
+    sink = sink + tavelle::compileDocument(call).diagnostics.size();
+    counter.counting = false;
+    return counter.count;
+  };
   for (const Corpus& corpus : corpora) {
     for (bool mdx : {true, false}) {
       const Calls plain = calls_for(corpus, mdx);
@@ -542,8 +552,11 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
       std::vector<double> without, with, ratios, against_cmark;
       std::size_t code_bytes = 0, map_bytes = 0;
       QuietStderr quiet;
-      for (const tavelle::CompileOptions& call : mapped) {
-        auto outcome = tavelle::compileDocument(call);
+      std::size_t plain_allocations = 0, mapped_allocations = 0;
+      for (std::size_t i = 0; i < mapped.size(); ++i) {
+        plain_allocations += warm_allocations(plain[i]);
+        mapped_allocations += warm_allocations(mapped[i]);
+        auto outcome = tavelle::compileDocument(mapped[i]);
         if (!outcome.result || !outcome.result->map) continue;
         code_bytes += outcome.result->code.size();
         map_bytes += outcome.result->map->mappings.size();
@@ -563,9 +576,11 @@ void source_map_table(const std::vector<Corpus>& corpora, int runs) {
       }
       Stats r = stats(ratios);
       Stats k = stats(against_cmark);
-      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", corpus.name.c_str(),
+      const double pages = static_cast<double>(corpus.pages.size());
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f |\n", corpus.name.c_str(),
                   mdx ? "mdx" : "md", stats(without).median, stats(with).median, r.min, r.median, k.min, k.median,
-                  code_bytes > 0 ? static_cast<double>(map_bytes) / static_cast<double>(code_bytes) : 0.0);
+                  code_bytes > 0 ? static_cast<double>(map_bytes) / static_cast<double>(code_bytes) : 0.0,
+                  static_cast<double>(plain_allocations) / pages, static_cast<double>(mapped_allocations) / pages);
     }
   }
 }

@@ -48,13 +48,17 @@ struct SeenNames {
 class ContentWriter {
  public:
   ContentWriter(bool mapped, std::size_t expected_size) : out_(expected_size, expected_size > 0), mapped_(mapped) {
-    if (mapped) mappings = memory::take_spare<Mapping>();
+    if (mapped) {
+      mappings = memory::take_spare<Mapping>();
+      saved_ = memory::take_spare<std::uint32_t>();
+    }
   }
   ContentWriter(const ContentWriter&) = delete;
   ContentWriter& operator=(const ContentWriter&) = delete;
   ~ContentWriter() {
     memory::keep_spare(stack_);
     memory::keep_spare(mappings);
+    memory::keep_spare(saved_);
   }
 
   // False, with the reason, when the tree holds what this writer leaves to

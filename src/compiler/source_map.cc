@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -226,6 +227,39 @@ std::size_t line_terminator(std::string_view code, std::size_t at) {
   return 0;
 }
 
+// The index of each name in `names`, which it adds in the order the
+// segments first give them. A page's first names are looked up in a short
+// list, without a table to allocate; past them, in a hash table.
+class NameIndex {
+ public:
+  explicit NameIndex(std::vector<std::string>& names) : names_(names) {}
+
+  long long of(std::string_view name) {
+    if (table_.empty()) {
+      for (std::size_t i = 0; i < names_.size(); ++i)
+        if (first_[i] == name) return static_cast<long long>(i);
+      if (names_.size() < kListed) {
+        if (names_.empty()) names_.reserve(kListed);
+        first_[names_.size()] = name;
+        names_.emplace_back(name);
+        return static_cast<long long>(names_.size() - 1);
+      }
+      for (std::size_t i = 0; i < kListed; ++i) table_.emplace(first_[i], static_cast<long long>(i));
+    }
+    auto [it, added] = table_.try_emplace(name, static_cast<long long>(names_.size()));
+    if (added) names_.emplace_back(name);
+    return it->second;
+  }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  std::vector<std::string>& names_;
+  // The names as the mappings give them (views that stay valid while the
+  // strings in `names_` move as it grows).
+  std::array<std::string_view, kListed> first_;
+  std::unordered_map<std::string_view, long long> table_;
+};
+
 }  // namespace
 
 void appendVlq(std::string& out, long long value) {
@@ -238,7 +272,7 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
   SourceMap map;
   std::vector<PagePlace> places = page_places(mappings, page, location);
   memory::KeepSpare<PagePlace> keep_places(places);
-  std::unordered_map<std::string_view, long long> name_index;
+  NameIndex name_index(map.names);
   SegmentWriter writer(mappings.size() * 6);
 
   // Where the text at the walk's position comes from (null: no place of the
@@ -299,9 +333,7 @@ SourceMap buildSourceMap(std::string_view code, const std::vector<ecmascript::Ma
     }
     long long name = -1;
     if (!mapping.name.empty()) {
-      auto [it, added] = name_index.try_emplace(mapping.name, static_cast<long long>(map.names.size()));
-      if (added) map.names.emplace_back(mapping.name);
-      name = it->second;
+      name = name_index.of(mapping.name);
     }
     const std::size_t column = column_at(at);
     settle(column);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <random>
 #include <string>
@@ -217,6 +218,50 @@ TEST(SourceMap, TokensMapToTheirPagePlacesInUtf16Columns) {
       {"export default MDXContent", 0, 0, -1, ""},
   });
   EXPECT_EQ(mapped.map.names, (std::vector<std::string>{"Chart", "Foo", "props", "values"}));
+}
+
+// Names are listed once each, in the order the code first gives them, and
+// every segment names its own: past the first few (which are looked up
+// differently from the rest) as well.
+TEST(SourceMap, EveryNameIsListedOnceAndEachSegmentNamesItsOwn) {
+  constexpr int kNames = 40;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kNames; ++i) {
+    std::string name = "v";
+    name += std::to_string(i);
+    expected.push_back(name);
+  }
+  std::string page = "{[";
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : expected) {
+      page += name;
+      page += ", ";
+    }
+  }
+  page += "]}\n";
+  const Mapped mapped = compile_mapped(page);
+  EXPECT_EQ(mapped.map.names, expected);
+  // The `n`th place of a name in a text, as a whole word.
+  auto place_of = [](std::string_view text, const std::string& name, int n) {
+    for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+      const std::size_t end = at + name.size();
+      if ((end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]))) && n-- == 0) return at;
+    }
+    return std::string_view::npos;
+  };
+  for (int i = 0; i < kNames; ++i) {
+    const std::string& name = expected[static_cast<std::size_t>(i)];
+    for (int n = 0; n < 2; ++n) {
+      const std::size_t in_code = place_of(mapped.code, name, n), in_page = place_of(page, name, n);
+      ASSERT_NE(in_code, std::string::npos) << name << " " << n << " in\n" << mapped.code;
+      const std::optional<Segment> segment = lookup(mapped.lines, code_place(mapped.code, in_code));
+      ASSERT_TRUE(segment && segment->mapped) << name;
+      EXPECT_EQ(segment->page_column, static_cast<long long>(in_page)) << name;
+      ASSERT_GE(segment->name, 0) << name;
+      ASSERT_LT(segment->name, static_cast<long long>(mapped.map.names.size())) << name;
+      EXPECT_EQ(mapped.map.names[static_cast<std::size_t>(segment->name)], name);
+    }
+  }
 }
 
 TEST(SourceMap, TextAfterPiecesOfDeepJsxMapsToItsOwnElements) {
