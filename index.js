@@ -95,21 +95,34 @@ function loaderError(message) {
 
 const addon = loadAddon();
 
-// The native module hands the seven result fields over as four values, so
+// The native module hands the seven result fields over as one string, so
 // that making them costs the thread that receives them (for `compile`, the
-// main thread, which every page passes through) a few calls instead of one
-// per string: code, html, every other text end to end, and the layout that
-// cuts that text apart again (see src/binding/conversion.h).
-function resultOf(raw) {
-  const text = raw[2];
-  const layout = raw[3];
+// main thread, which every page passes through) one call instead of one per
+// string: the texts end to end, then the layout that cuts them apart again,
+// then the layout's length in four units of eight bits (see
+// src/binding/conversion.h). The fields are slices of it.
+function resultOf(packed) {
+  const end = packed.length - 4;
+  let slot =
+    end -
+    (packed.charCodeAt(end) +
+      packed.charCodeAt(end + 1) * 0x100 +
+      packed.charCodeAt(end + 2) * 0x10000 +
+      packed.charCodeAt(end + 3) * 0x1000000);
   let at = 0;
-  let slot = 0;
   const number = () => {
-    const unit = layout.charCodeAt(slot++);
-    return unit < 0x8000 ? unit : (unit - 0x8000) * 0x8000 + layout.charCodeAt(slot++);
+    let unit = packed.charCodeAt(slot++);
+    if (unit < 0x80) return unit;
+    let n = unit - 0x80;
+    for (let scale = 0x80; ; scale *= 0x80) {
+      unit = packed.charCodeAt(slot++);
+      if (unit < 0x80) return n + unit * scale;
+      n += (unit - 0x80) * scale;
+    }
   };
-  const next = () => text.slice(at, (at += number()));
+  const next = () => packed.slice(at, (at += number()));
+  const code = next();
+  const html = next();
   const title = next();
   const frontmatter = next();
   const links = [];
@@ -122,14 +135,13 @@ function resultOf(raw) {
   }
   const languages = [];
   for (let n = number(); n > 0; n--) languages.push(next());
-  return { code: raw[0], links, html: raw[1], title, toc, languages, frontmatter };
+  return { code, links, html, title, toc, languages, frontmatter };
 }
 
 // A page result: the fields as above when the compilation did not stop,
 // then the rest (exports, map, messages, references) as one object.
 function pageResultOf(raw) {
-  const rest = raw[raw.length - 1];
-  return raw.length === 1 ? rest : Object.assign(resultOf(raw), rest);
+  return raw.length === 1 ? raw[0] : Object.assign(resultOf(raw[0]), raw[1]);
 }
 
 function compile(options) {

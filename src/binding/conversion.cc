@@ -213,18 +213,17 @@ bool make_external(napi_env env, Create create, Text& text, napi_value& out) {
   return false;
 }
 
-// A result string, consumed: external where the host allows, else copied.
-bool make_ready_string(napi_env env, ReadyText& text, napi_value& out, BindingError& error) {
+// The packed fields' string, consumed: external where the host allows,
+// else copied.
+bool make_packed_string(napi_env env, PackedFields& fields, napi_value& out, BindingError& error) {
   const ExternalStrings& external = external_strings();
   napi_status status = napi_ok;
-  if (text.units) {
-    if (text.handed_over && make_external(env, external.utf16, *text.units, out)) return true;
-    status = napi_create_string_utf16(env, text.units->data(), text.units->size(), &out);
-  } else if (text.ascii) {
-    if (text.handed_over && make_external(env, external.latin1, text.bytes, out)) return true;
-    status = napi_create_string_latin1(env, text.bytes.data(), text.bytes.size(), &out);
+  if (fields.wide) {
+    if (fields.handed_over && make_external(env, external.utf16, fields.units, out)) return true;
+    status = napi_create_string_utf16(env, fields.units.data(), fields.units.size(), &out);
   } else {
-    status = napi_create_string_utf8(env, text.bytes.data(), text.bytes.size(), &out);
+    if (fields.handed_over && make_external(env, external.latin1, fields.bytes, out)) return true;
+    status = napi_create_string_latin1(env, fields.bytes.data(), fields.bytes.size(), &out);
   }
   if (status != napi_ok) return fail(error, status, "Failed to create a string value");
   return true;
@@ -304,58 +303,58 @@ bool append_utf16(std::u16string& out, std::string_view text) {
   return well_formed;
 }
 
-ReadyText ready_text(std::string&& bytes, bool handed_over) {
-  ReadyText text{std::move(bytes), std::nullopt, false, handed_over};
-  text.ascii = is_ascii(text.bytes);
-  if (text.ascii || !handed_over) return text;
-  std::u16string units;
-  units.reserve(text.bytes.size());
-  if (!append_utf16(units, text.bytes)) return text;
-  text.units = std::move(units);
-  // The bytes are not needed any more: freed here rather than on the main
-  // thread.
-  std::string().swap(text.bytes);
-  return text;
-}
-
-// Collects the small texts of a result end to end, each one's length in
-// its slot of the layout.
-class TextPacker {
+// Puts the fields of a result end to end, in Latin-1 when `wide` is false
+// (every field is ASCII), else in UTF-16, with the layout's numbers.
+class FieldPacker {
  public:
-  TextPacker(std::vector<std::uint32_t>& layout, bool handed_over) : layout_(layout), handed_over_(handed_over) {}
-
-  void add(std::string_view piece) {
-    pieces_.push_back({joined_.size(), piece.size(), layout_.size()});
-    layout_.push_back(static_cast<std::uint32_t>(piece.size()));
-    joined_.append(piece);
+  FieldPacker(bool wide, std::size_t bytes, std::size_t numbers) : wide_(wide) {
+    // Room for the layout too: a number takes one unit, rarely more.
+    const std::size_t room = bytes + numbers + 8;
+    if (wide_) {
+      units_.reserve(room);
+    } else {
+      bytes_.reserve(room);
+    }
+    numbers_.reserve(numbers);
   }
 
-  // The joined text; when it is not ASCII, as UTF-16, with the lengths in
-  // the layout counted again in UTF-16 units.
-  ReadyText finish() {
-    ReadyText text{std::move(joined_), std::nullopt, false, handed_over_};
-    text.ascii = is_ascii(text.bytes);
-    if (text.ascii) return text;
-    std::u16string units;
-    units.reserve(text.bytes.size());
-    for (const Piece& piece : pieces_) {
-      const std::size_t before = units.size();
-      append_utf16(units, std::string_view(text.bytes).substr(piece.offset, piece.size));
-      layout_[piece.slot] = static_cast<std::uint32_t>(units.size() - before);
+  void add(std::string_view text) {
+    if (wide_) {
+      const std::size_t before = units_.size();
+      append_utf16(units_, text);
+      numbers_.push_back(units_.size() - before);
+    } else {
+      bytes_.append(text);
+      numbers_.push_back(text.size());
     }
-    text.units = std::move(units);
-    std::string().swap(text.bytes);
-    return text;
+  }
+
+  void number(std::size_t n) { numbers_.push_back(n); }
+
+  PackedFields finish(bool handed_over) {
+    const std::size_t start = wide_ ? units_.size() : bytes_.size();
+    for (std::size_t n : numbers_) {
+      for (; n >= 0x80; n >>= 7) put(static_cast<char16_t>(0x80 | (n & 0x7F)));
+      put(static_cast<char16_t>(n));
+    }
+    std::size_t length = (wide_ ? units_.size() : bytes_.size()) - start;
+    for (int i = 0; i < 4; ++i, length >>= 8) put(static_cast<char16_t>(length & 0xFF));
+    return PackedFields{std::move(bytes_), std::move(units_), wide_, handed_over};
   }
 
  private:
-  struct Piece {
-    std::size_t offset, size, slot;
-  };
-  std::vector<std::uint32_t>& layout_;
-  bool handed_over_;
-  std::vector<Piece> pieces_;
-  std::string joined_;
+  void put(char16_t unit) {
+    if (wide_) {
+      units_.push_back(unit);
+    } else {
+      bytes_.push_back(static_cast<char>(unit));
+    }
+  }
+
+  bool wide_;
+  std::string bytes_;
+  std::u16string units_;
+  std::vector<std::size_t> numbers_;
 };
 
 bool set_property(napi_env env, napi_value object, const char* name, napi_value value, BindingError& error) {
@@ -515,9 +514,11 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::option
   napi_value array = nullptr, rest = nullptr, field = nullptr;
   std::uint32_t at = 0;
   if (consumed.result && packed) {
-    array = write_fields(env, std::move(*packed), error);
-    if (array == nullptr) return nullptr;
-    at = 4;
+    napi_value text = write_fields(env, std::move(*packed), error);
+    if (text == nullptr || !make_array(env, 2, array, error) || !set_element(env, array, 0, text, error)) {
+      return nullptr;
+    }
+    at = 1;
     if (!make_object(env, rest, error) || !make_string_list(env, consumed.result->exports, field, error) ||
         !set_property(env, rest, "exports", field, error))
       return nullptr;
@@ -557,55 +558,47 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 }
 
 PackedFields pack_fields(CompileResult& result, bool handed_over) {
-  PackedFields fields;
-  fields.code = ready_text(std::move(result.code), handed_over);
-  fields.html = ready_text(std::move(result.html), handed_over);
-  std::vector<std::string> links = std::move(result.links);
-  std::vector<TocItem> toc = std::move(result.toc);
-  std::vector<std::string> languages = std::move(result.languages);
-  std::vector<std::uint32_t> layout;
-  layout.reserve(5 + links.size() + 3 * toc.size() + languages.size());
-  TextPacker packer(layout, handed_over);
-  packer.add(result.title);
-  packer.add(result.frontmatter);
-  layout.push_back(static_cast<std::uint32_t>(links.size()));
+  // Moved out, so that their buffers are freed here, where they were made.
+  const std::string code = std::move(result.code);
+  const std::string html = std::move(result.html);
+  const std::string title = std::move(result.title);
+  const std::string frontmatter = std::move(result.frontmatter);
+  const std::vector<std::string> links = std::move(result.links);
+  const std::vector<TocItem> toc = std::move(result.toc);
+  const std::vector<std::string> languages = std::move(result.languages);
+  std::size_t bytes = 0;
+  bool ascii = true;
+  const auto count = [&](std::string_view text) {
+    bytes += text.size();
+    if (ascii) ascii = is_ascii(text);
+  };
+  count(code), count(html), count(title), count(frontmatter);
+  for (const std::string& link : links) count(link);
+  for (const TocItem& item : toc) count(item.text), count(item.id);
+  for (const std::string& language : languages) count(language);
+  FieldPacker packer(!ascii, bytes, 7 + links.size() + 3 * toc.size() + languages.size());
+  packer.add(code);
+  packer.add(html);
+  packer.add(title);
+  packer.add(frontmatter);
+  packer.number(links.size());
   for (const std::string& link : links) packer.add(link);
-  layout.push_back(static_cast<std::uint32_t>(toc.size()));
+  packer.number(toc.size());
   for (const TocItem& item : toc) {
     packer.add(item.text);
     packer.add(item.id);
-    layout.push_back(item.depth);
+    packer.number(item.depth);
   }
-  layout.push_back(static_cast<std::uint32_t>(languages.size()));
+  packer.number(languages.size());
   for (const std::string& language : languages) packer.add(language);
-  fields.text = packer.finish();
-  std::string().swap(result.title);
-  std::string().swap(result.frontmatter);
-  fields.layout.reserve(layout.size());
-  for (const std::uint32_t number : layout) {
-    if (number >= 0x8000) fields.layout.push_back(static_cast<char16_t>(0x8000 | (number >> 15)));
-    fields.layout.push_back(static_cast<char16_t>(number < 0x8000 ? number : number & 0x7FFF));
-  }
-  return fields;
+  return packer.finish(handed_over);
 }
 
 napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error) {
   PackedFields consumed = std::move(fields);
-  napi_value array = nullptr, code = nullptr, html = nullptr, text = nullptr, layout = nullptr;
-  if (!make_ready_string(env, consumed.code, code, error) || !make_ready_string(env, consumed.html, html, error) ||
-      !make_ready_string(env, consumed.text, text, error))
-    return nullptr;
-  napi_status status = napi_create_string_utf16(env, consumed.layout.data(), consumed.layout.size(), &layout);
-  if (status != napi_ok) {
-    fail(error, status, "Failed to create a string value");
-    return nullptr;
-  }
-  if (!make_array(env, 4, array, error)) return nullptr;
-  const napi_value items[] = {code, html, text, layout};
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    if (!set_element(env, array, i, items[i], error)) return nullptr;
-  }
-  return array;
+  napi_value packed = nullptr;
+  if (!make_packed_string(env, consumed, packed, error)) return nullptr;
+  return packed;
 }
 
 std::string utf8_of(std::u16string_view units) {

@@ -34,45 +34,37 @@ std::optional<CompileOptions> read_options(napi_env env, napi_value argument, Bi
 // reading of the same string gives.
 std::string utf8_of(std::u16string_view units);
 
-// A result string made ready for the engine where it was made: marked when
-// it is ASCII, which the engine takes as Latin-1 without decoding, and, when
-// it is made on a pool thread for the main thread (`handed_over`), also
-// transcoded to UTF-16 when it is not ASCII, and given to the engine in place
-// rather than copied when it is long. Text that is not well-formed UTF-8
-// stays as it is, for the engine's own decoder to place the replacement
-// characters.
-struct ReadyText {
+// The seven fields of a result as one text, made ready for the engine where
+// the compilation ran, so that making them JavaScript values costs the
+// thread that receives them (for `compile`, the main thread, which every page
+// passes through) one string: code, html, title, frontmatter, the links, the
+// toc entries' texts and ids and the languages end to end, then the layout
+// that cuts them apart again, then the layout's length in units as four
+// units of eight bits each, lowest first. The layout is the numbers [code
+// length, html length, title length, frontmatter length, link count, link
+// lengths…, toc count, (text length, id length, depth) per entry, language
+// count, language lengths…], lengths in units of the text, each number in
+// groups of seven bits, lowest first, one unit each, every group but the
+// last with 0x80 added.
+//
+// When every field is ASCII the text is Latin-1 (`bytes`), which the engine
+// takes without decoding; otherwise UTF-16 (`units`), transcoded here. Made
+// on a pool thread for the main thread (`handed_over`), a long text is given
+// to the engine in place rather than copied.
+struct PackedFields {
   std::string bytes;
-  std::optional<std::u16string> units;
-  bool ascii = false;
+  std::u16string units;
+  bool wide = false;
   bool handed_over = false;
 };
-
-// The seven fields of a result, made ready (see ReadyText) so that making
-// them JavaScript values costs the main thread a few calls: code, html, and
-// every other text of the fields end to end (`text`), with `layout` saying
-// how to cut it apart again: the numbers [title length, frontmatter length,
-// link count, link lengths…, toc count, (text length, id length, depth) per
-// entry, language count, language lengths…], lengths in UTF-16 units, each
-// number as one UTF-16 unit when below 0x8000, else as the two 0x8000 +
-// (n >> 15) and n & 0x7FFF.
-struct PackedFields {
-  ReadyText code;
-  ReadyText html;
-  ReadyText text;
-  std::u16string layout;
-};
-// Moves the seven fields out of `result` (leaving `exports` and `map`).
-// With `handed_over`, the fields are packed on a pool thread for the main
-// thread, which should do as little as it can with them: see ReadyText. The
-// calling thread of the sync calls makes the values itself, where copying
-// the long strings costs less than handing them over: their buffers are
-// freed at once and reused for the next page.
+// Moves the seven fields out of `result` (leaving `exports` and `map`) and
+// frees their buffers. The calling thread of the sync calls makes the value
+// itself, where copying the text costs less than handing it over: its buffer
+// is freed at once and reused for the next page.
 PackedFields pack_fields(CompileResult& result, bool handed_over);
 
-// The JavaScript value of packed fields: the array [code, html, text,
-// layout], which index.js turns into the result object.
-// Consumes `fields`.
+// The JavaScript value of packed fields: the string, which index.js turns
+// into the result object. Consumes `fields`.
 napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error);
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
@@ -82,12 +74,12 @@ napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error
 std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
                                                 BindingError& error, Utf16Text* value_units = nullptr);
 
-// The value of a `compilePage` result: the array of write_fields (when
-// the compilation did not stop) with one more element, an object of the
-// rest: `exports` and, when the result has one, the source map as `map`
-// ({ version: 3, sources: [filepath], sourcesContent: [value], names,
-// mappings }), both only when the compilation did not stop; then always
-// `messages`; and with `references` (not null) the object { ids, links:
+// The value of a `compilePage` result: the array [the string of
+// write_fields, rest] when the compilation did not stop, else [rest], where
+// rest is an object of `exports` and, when the result has one, the source
+// map as `map` ({ version: 3, sources: [filepath], sourcesContent: [value],
+// names, mappings }), both only when the compilation did not stop; then
+// always `messages`; and with `references` (not null) the object { ids, links:
 // [{url, line, column, offset}], images: [{src, line, column, offset}] }.
 // index.js joins them into the result object. Consumes `outcome` and
 // `fields` (present when `outcome` has a result).

@@ -132,8 +132,8 @@ test('pages compiled on the pool carry every kind of character as compileSync do
 });
 
 test('every field comes out whole: long, non-ASCII and astral texts, from every entry point', async () => {
-  // The fields beside code and html cross over as one text and the lengths
-  // that cut it apart: lengths past 2^15 units, characters of two, three and
+  // The fields cross over as one text and the lengths that cut it apart:
+  // lengths past 2^14 units, characters of two, three and
   // four bytes, and empty texts must all land in their own field.
   const title = `${'\u00E9'.repeat(20000)} \u{1F389} ${'a'.repeat(20000)}`;
   const value =
@@ -153,6 +153,12 @@ test('every field comes out whole: long, non-ASCII and astral texts, from every 
   const results = [compileSync(options), await compile(options), compilePageSync(options), await compilePage(options)];
   for (const result of results) {
     for (const [key, want] of Object.entries(expected)) assert.deepEqual(result[key], want, key);
+  }
+  // Past 255 numbers the layout's own length takes more than one unit.
+  const hrefs = Array.from({ length: 300 }, (_, i) => `/p${i}`);
+  const linked = { ...page, value: hrefs.map((href) => `[x](${href})`).join('\n') + '\n' };
+  for (const result of [compileSync(linked), await compile(linked), compilePageSync(linked), await compilePage(linked)]) {
+    assert.deepEqual(result.links, hrefs);
   }
   // A page with none of them.
   const empty = await compile({ ...page, value: '' });
