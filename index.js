@@ -144,20 +144,40 @@ function pageResultOf(raw) {
   return raw.length === 1 ? raw[0] : Object.assign(resultOf(raw[0]), raw[1]);
 }
 
+// The fields of the options are read here, where reading them costs far
+// less than through Node-API, and passed after the object, in the order the
+// native module reads them; without an object to read them from, the native
+// module reports that itself.
 function compile(options) {
-  return addon.compile(options).then(resultOf);
+  if (options == null) return addon.compile(options).then(resultOf);
+  return addon.compile(options, options.value, options.filepath, options.development, options.root).then(resultOf);
 }
 
 function compileSync(options) {
-  return resultOf(addon.compileSync(options));
+  if (options == null) return resultOf(addon.compileSync(options));
+  return resultOf(addon.compileSync(options, options.value, options.filepath, options.development, options.root));
+}
+
+function pageArguments(options) {
+  return [
+    options,
+    options.value,
+    options.filepath,
+    options.development,
+    options.root,
+    options.references,
+    options.sourceMap,
+  ];
 }
 
 function compilePage(options) {
-  return addon.compilePage(options).then(pageResultOf);
+  if (options == null) return addon.compilePage(options).then(pageResultOf);
+  return addon.compilePage(...pageArguments(options)).then(pageResultOf);
 }
 
 function compilePageSync(options) {
-  return pageResultOf(addon.compilePageSync(options));
+  if (options == null) return pageResultOf(addon.compilePageSync(options));
+  return pageResultOf(addon.compilePageSync(...pageArguments(options)));
 }
 
 module.exports = { compile, compileSync, compilePage, compilePageSync };

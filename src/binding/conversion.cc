@@ -52,16 +52,6 @@ bool fail(BindingError& error, napi_status status, std::string reason) {
   return false;
 }
 
-// Reads one property; on failure fills `error` and returns false.
-bool read_property(napi_env env, napi_value object, const char* field, napi_value& value, BindingError& error) {
-  napi_status status = napi_get_named_property(env, object, field, &value);
-  if (status != napi_ok) {
-    return fail(error, status,
-                std::string("Failed to get property with field `") + field + "` on CompileOptions." + field);
-  }
-  return true;
-}
-
 // After a conversion failed with `status`: a missing field (undefined) keeps
 // its default when it is not `required` (true) and is an error when it is;
 // anything else is of the wrong type. The type is only looked at here, so
@@ -80,12 +70,23 @@ bool missing_or_wrong(napi_env env, napi_value value, const char* field, bool re
 
 bool convert_string(napi_env env, napi_value value, const char* field, bool required, std::string& out,
                     BindingError& error) {
-  std::size_t length = 0;
-  napi_status status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
-  if (status != napi_ok) return missing_or_wrong(env, value, field, required, status, "a string", error);
-  out.assign(length, '\0');
+  // Most of these strings (paths) fit a small buffer, which takes one call.
+  // A string the engine cut short leaves no room for one more character of
+  // up to four bytes; one that leaves room was whole.
+  char buffer[512];
   std::size_t copied = 0;
-  status = napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied);
+  napi_status status = napi_get_value_string_utf8(env, value, buffer, sizeof buffer, &copied);
+  if (status != napi_ok) return missing_or_wrong(env, value, field, required, status, "a string", error);
+  if (copied + 4 < sizeof buffer - 1) {
+    out.assign(buffer, copied);
+    return true;
+  }
+  std::size_t length = 0;
+  status = napi_get_value_string_utf8(env, value, nullptr, 0, &length);
+  if (status == napi_ok) {
+    out.assign(length, '\0');
+    status = napi_get_value_string_utf8(env, value, out.data(), length + 1, &copied);
+  }
   if (status != napi_ok) {
     return fail(error, status, std::string("Failed to read the string on CompileOptions.") + field);
   }
@@ -115,20 +116,20 @@ bool convert_bool(napi_env env, napi_value value, const char* field, bool requir
   return true;
 }
 
-// Reads a field with `convert`; one that is not `required` may be missing
-// (undefined), which keeps the default in `out`.
+// Reads the next field with `convert`; one that is not `required` may be
+// missing (undefined), which keeps the default in `out`.
 template <typename T, typename Convert>
-bool read_field(napi_env env, napi_value object, const char* field, T& out, BindingError& error, Convert convert,
+bool read_field(napi_env env, OptionFields& fields, const char* field, T& out, BindingError& error, Convert convert,
                 bool required = true) {
   napi_value value = nullptr;
-  return read_property(env, object, field, value, error) && convert(env, value, field, required, out, error);
+  return fields.next(env, field, value, error) && convert(env, value, field, required, out, error);
 }
 
 // Reads the page text into `units` when given (left for utf8_of), otherwise
 // into `text`.
-bool read_value(napi_env env, napi_value object, std::string& text, Utf16Text* units, BindingError& error) {
-  if (units == nullptr) return read_field(env, object, "value", text, error, convert_string);
-  return read_field(env, object, "value", *units, error, convert_units);
+bool read_value(napi_env env, OptionFields& fields, std::string& text, Utf16Text* units, BindingError& error) {
+  if (units == nullptr) return read_field(env, fields, "value", text, error, convert_string);
+  return read_field(env, fields, "value", *units, error, convert_units);
 }
 
 bool is_ascii(std::string_view text) {
@@ -493,16 +494,33 @@ bool make_source_map(napi_env env, const SourceMap& map, std::string_view filepa
 
 }  // namespace
 
-std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
+bool OptionFields::next(napi_env env, const char* field, napi_value& value, BindingError& error) {
+  if (values_ != nullptr) {
+    if (at_ < count_) {
+      value = values_[at_++];
+      return true;
+    }
+    napi_status status = napi_get_undefined(env, &value);
+    return status == napi_ok || fail(error, status, "Failed to get undefined");
+  }
+  napi_status status = napi_get_named_property(env, object_, field, &value);
+  if (status != napi_ok) {
+    return fail(error, status,
+                std::string("Failed to get property with field `") + field + "` on CompileOptions." + field);
+  }
+  return true;
+}
+
+std::optional<CompileOptions> read_page_options(napi_env env, OptionFields fields, bool& references,
                                                 BindingError& error, Utf16Text* value_units) {
   CompileOptions options;
-  if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
-  if (!read_field(env, argument, "filepath", options.filepath, error, convert_string)) return std::nullopt;
-  if (!read_field(env, argument, "development", options.development, error, convert_bool, false)) return std::nullopt;
-  if (!read_field(env, argument, "root", options.root, error, convert_string, false)) return std::nullopt;
+  if (!read_value(env, fields, options.value, value_units, error)) return std::nullopt;
+  if (!read_field(env, fields, "filepath", options.filepath, error, convert_string)) return std::nullopt;
+  if (!read_field(env, fields, "development", options.development, error, convert_bool, false)) return std::nullopt;
+  if (!read_field(env, fields, "root", options.root, error, convert_string, false)) return std::nullopt;
   references = false;
-  if (!read_field(env, argument, "references", references, error, convert_bool, false)) return std::nullopt;
-  if (!read_field(env, argument, "sourceMap", options.source_map, error, convert_bool, false)) return std::nullopt;
+  if (!read_field(env, fields, "references", references, error, convert_bool, false)) return std::nullopt;
+  if (!read_field(env, fields, "sourceMap", options.source_map, error, convert_bool, false)) return std::nullopt;
   return options;
 }
 
@@ -547,13 +565,13 @@ napi_value write_page_result(napi_env env, CompileOutcome&& outcome, std::option
   return array;
 }
 
-std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error,
+std::optional<CompileOptions> read_options(napi_env env, OptionFields fields, BindingError& error,
                                            Utf16Text* value_units) {
   CompileOptions options;
-  if (!read_value(env, argument, options.value, value_units, error)) return std::nullopt;
-  if (!read_field(env, argument, "filepath", options.filepath, error, convert_string)) return std::nullopt;
-  if (!read_field(env, argument, "development", options.development, error, convert_bool)) return std::nullopt;
-  if (!read_field(env, argument, "root", options.root, error, convert_string)) return std::nullopt;
+  if (!read_value(env, fields, options.value, value_units, error)) return std::nullopt;
+  if (!read_field(env, fields, "filepath", options.filepath, error, convert_string)) return std::nullopt;
+  if (!read_field(env, fields, "development", options.development, error, convert_bool)) return std::nullopt;
+  if (!read_field(env, fields, "root", options.root, error, convert_string)) return std::nullopt;
   return options;
 }
 

@@ -24,10 +24,30 @@ struct Utf16Text {
   std::u16string_view view() const { return {data.get(), size}; }
 };
 
-// Reads the four fields of the options argument, in order, stopping at the
-// first failure. With `value_units`, the page text is read into it as UTF-16
-// (a copy) and `value` stays empty: utf8_of makes it later, on a pool thread.
-std::optional<CompileOptions> read_options(napi_env env, napi_value argument, BindingError& error,
+// Where the fields of the options come from: the properties of the options
+// object, read one at a time, or their values, which the caller (index.js)
+// read in the same order, at a fraction of the cost of reading them here.
+class OptionFields {
+ public:
+  explicit OptionFields(napi_value object) : object_(object) {}
+  OptionFields(const napi_value* values, std::size_t count) : values_(values), count_(count) {}
+
+  // The next field's value (undefined past the given values); on failure
+  // fills `error` and returns false.
+  bool next(napi_env env, const char* field, napi_value& value, BindingError& error);
+
+ private:
+  napi_value object_ = nullptr;
+  const napi_value* values_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t at_ = 0;
+};
+
+// Reads the four fields of the options (`value`, `filepath`, `development`,
+// `root`), in order, stopping at the first failure. With `value_units`, the
+// page text is read into it as UTF-16 (a copy) and `value` stays empty:
+// utf8_of makes it later, on a pool thread.
+std::optional<CompileOptions> read_options(napi_env env, OptionFields fields, BindingError& error,
                                            Utf16Text* value_units = nullptr);
 
 // UTF-16 text as UTF-8, lone surrogates as U+FFFD: what the engine's UTF-8
@@ -68,10 +88,10 @@ PackedFields pack_fields(CompileResult& result, bool handed_over);
 napi_value write_fields(napi_env env, PackedFields&& fields, BindingError& error);
 
 // The options of `compilePage`: `value` and `filepath` as above; `development`
-// (default false) and `root` (default "") may be left out. `references`
-// (default false) is set when the caller asks for the page's references;
-// `sourceMap` (default false) sets CompileOptions::source_map.
-std::optional<CompileOptions> read_page_options(napi_env env, napi_value argument, bool& references,
+// (default false) and `root` (default "") may be left out; then `references`
+// (default false), set when the caller asks for the page's references, and
+// `sourceMap` (default false), which sets CompileOptions::source_map.
+std::optional<CompileOptions> read_page_options(napi_env env, OptionFields fields, bool& references,
                                                 BindingError& error, Utf16Text* value_units = nullptr);
 
 // The value of a `compilePage` result: the array [the string of

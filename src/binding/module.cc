@@ -3,6 +3,7 @@
 // `compilePageSync`. Only conversions and scheduling live here; the
 // compilation itself is the core's `compileDocument`.
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -62,23 +63,28 @@ CompileOutcome run_compilation(Call& call, Api api) {
   return outcome;
 }
 
-// With `deferred_value`, the page text is left as UTF-16 in the call, for
-// the pool thread to encode.
+// The arguments are the options object alone, or the object followed by
+// its fields' values, which index.js reads (see OptionFields) unless the
+// object is null or undefined. With `deferred_value`, the page text is left
+// as UTF-16 in the call, for the pool thread to encode.
 std::optional<Call> read_call(napi_env env, napi_callback_info info, Api api, BindingError& error,
                               bool deferred_value = false) {
-  std::size_t argc = 1;
-  napi_value argv[1] = {nullptr};
+  constexpr std::size_t kMaxArguments = 7;
+  std::size_t argc = kMaxArguments;
+  napi_value argv[kMaxArguments] = {};
   napi_status status = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
   if (status != napi_ok) {
     error = BindingError{status, "Failed to initialize napi function call."};
     return std::nullopt;
   }
+  const OptionFields fields = argc > 1 ? OptionFields(argv + 1, std::min(argc, kMaxArguments) - 1)
+                                       : OptionFields(argv[0]);
   bool references = false;
   Utf16Text units;
   Utf16Text* value_units = deferred_value ? &units : nullptr;
   std::optional<CompileOptions> options = api == Api::compile
-                                              ? read_options(env, argv[0], error, value_units)
-                                              : read_page_options(env, argv[0], references, error, value_units);
+                                              ? read_options(env, fields, error, value_units)
+                                              : read_page_options(env, fields, references, error, value_units);
   if (!options) return std::nullopt;
   Call call{std::move(*options), std::nullopt, std::move(units)};
   if (references) call.references.emplace();
