@@ -148,9 +148,13 @@ function pageResultOf(raw) {
 // less than through Node-API, and passed after the object, in the order the
 // native module reads them; without an object to read them from, the native
 // module reports that itself.
+// The Promises of `compile` and `compilePage` are resolved with what these
+// return, called by the native module.
+addon.setUnpackers(resultOf, pageResultOf);
+
 function compile(options) {
-  if (options == null) return addon.compile(options).then(resultOf);
-  return addon.compile(options, options.value, options.filepath, options.development, options.root).then(resultOf);
+  if (options == null) return addon.compile(options);
+  return addon.compile(options, options.value, options.filepath, options.development, options.root);
 }
 
 function compileSync(options) {
@@ -171,8 +175,8 @@ function pageArguments(options) {
 }
 
 function compilePage(options) {
-  if (options == null) return addon.compilePage(options).then(pageResultOf);
-  return addon.compilePage(...pageArguments(options)).then(pageResultOf);
+  if (options == null) return addon.compilePage(options);
+  return addon.compilePage(...pageArguments(options));
 }
 
 function compilePageSync(options) {

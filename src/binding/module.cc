@@ -140,6 +140,49 @@ void execute(napi_env, void* data) {
   if (task->api == Api::compile) std::string().swap(task->call.options.value);
 }
 
+// The functions of index.js that turn the values made here into result
+// objects (`resultOf` for `compile`, `pageResultOf` for `compilePage`), held
+// per environment. `compile` and `compilePage` resolve their Promise with
+// what these return, which saves each page a second Promise and its job.
+struct Unpackers {
+  napi_ref result = nullptr;
+  napi_ref page = nullptr;
+};
+
+void delete_unpackers(napi_env env, void* data, void*) {
+  auto* unpackers = static_cast<Unpackers*>(data);
+  if (unpackers->result != nullptr) napi_delete_reference(env, unpackers->result);
+  if (unpackers->page != nullptr) napi_delete_reference(env, unpackers->page);
+  delete unpackers;
+}
+
+// `value` through the environment's unpacker for `api` (as it is when none
+// is set). False when the unpacker threw: its exception is then taken
+// (cleared) into `value`, for the Promise to be rejected with.
+bool unpack(napi_env env, Api api, napi_value& value) {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok || data == nullptr) return true;
+  const auto* unpackers = static_cast<const Unpackers*>(data);
+  napi_value function = nullptr, receiver = nullptr, unpacked = nullptr;
+  napi_status status =
+      napi_get_reference_value(env, api == Api::compile ? unpackers->result : unpackers->page, &function);
+  if (status == napi_ok) status = napi_get_undefined(env, &receiver);
+  if (status == napi_ok) status = napi_call_function(env, receiver, function, 1, &value, &unpacked);
+  if (status == napi_ok) {
+    value = unpacked;
+    return true;
+  }
+  bool pending = false;
+  napi_value exception = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending &&
+      napi_get_and_clear_last_exception(env, &exception) == napi_ok) {
+    value = exception;
+  } else {
+    value = to_js_error(env, BindingError{status, "Failed to unpack the result"});
+  }
+  return false;
+}
+
 void complete(napi_env env, napi_status status, void* data) {
   auto* task = static_cast<CompileTask*>(data);
   if (status != napi_cancelled) {
@@ -150,8 +193,8 @@ void complete(napi_env env, napi_status status, void* data) {
     } else {
       BindingError error;
       settled = outcome_value(env, std::move(*task->result), std::move(task->fields), task->call, task->api, error);
-      resolved = settled != nullptr;
-      if (!resolved) settled = to_js_error(env, error);
+      resolved = settled != nullptr && unpack(env, task->api, settled);
+      if (settled == nullptr) settled = to_js_error(env, error);
     }
     if (settled != nullptr) {
       if (resolved) {
@@ -204,6 +247,26 @@ napi_value async_entry(napi_env env, napi_callback_info info, Api api) {
   return promise;
 }
 
+// setUnpackers(resultOf, pageResultOf): sets the environment's Unpackers.
+napi_value set_unpackers(napi_env env, napi_callback_info info) {
+  std::size_t argc = 2;
+  napi_value argv[2] = {nullptr, nullptr};
+  napi_status status = napi_get_cb_info(env, info, &argc, argv, nullptr, nullptr);
+  auto* unpackers = new Unpackers;
+  for (std::size_t i = 0; i < 2 && status == napi_ok; ++i) {
+    napi_valuetype type = napi_undefined;
+    status = napi_typeof(env, argv[i], &type);
+    if (status == napi_ok && type != napi_function) status = napi_function_expected;
+    if (status == napi_ok) status = napi_create_reference(env, argv[i], 1, i == 0 ? &unpackers->result : &unpackers->page);
+  }
+  if (status == napi_ok) status = napi_set_instance_data(env, unpackers, delete_unpackers, nullptr);
+  if (status != napi_ok) {
+    delete_unpackers(env, unpackers, nullptr);
+    throw_error(env, BindingError{status, "Failed to set the unpackers"});
+  }
+  return nullptr;
+}
+
 napi_value compile_sync(napi_env env, napi_callback_info info) { return sync_entry(env, info, Api::compile); }
 napi_value compile_async(napi_env env, napi_callback_info info) { return async_entry(env, info, Api::compile); }
 napi_value compile_page_sync(napi_env env, napi_callback_info info) { return sync_entry(env, info, Api::page); }
@@ -221,6 +284,7 @@ constexpr ExportRow kExports[] = {
     {"compileSync", compile_sync, "compileSync", "Failed to register function `compile_sync`"},
     {"compilePage", compile_page_async, "compilePage", "Failed to register function `compile_page`"},
     {"compilePageSync", compile_page_sync, "compilePageSync", "Failed to register function `compile_page_sync`"},
+    {"setUnpackers", set_unpackers, "setUnpackers", "Failed to register function `set_unpackers`"},
 };
 
 }  // namespace

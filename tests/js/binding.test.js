@@ -195,6 +195,26 @@ test('a compilation that cannot go on throws from compileSync and rejects compil
   assert.equal(compileSync(page).title, 'Hello');
 });
 
+test('a result that cannot be unpacked rejects its Promise; the process goes on', () => {
+  // The native module resolves each Promise with what index.js's unpacker
+  // makes of the result; an exception there must become the rejection, not
+  // an uncaught exception of the callback that settles the Promise.
+  const addon = process.env.TAVELLE_MDX_ADDON || path.join(__dirname, '..', '..', 'build', 'tavelle_mdx.node');
+  const script = `
+    const addon = require(${JSON.stringify(path.resolve(addon))});
+    addon.setUnpackers(() => { throw new RangeError('result'); }, () => { throw new RangeError('page'); });
+    const fields = ['# a', 'a.md', false, '/'];
+    Promise.allSettled([addon.compile({}, ...fields), addon.compilePage({}, ...fields)]).then((settled) => {
+      console.log(JSON.stringify(settled.map((s) => [s.status, s.reason.constructor.name, s.reason.message])));
+    });`;
+  const run = spawnSync(process.execPath, ['-e', script], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(JSON.parse(run.stdout), [
+    ['rejected', 'RangeError', 'result'],
+    ['rejected', 'RangeError', 'page'],
+  ]);
+});
+
 test('toc entries carry depth as a number', () => {
   const { toc } = compileSync({ ...page, value: '# T\n\n## Two\n\n### Three\n\n#### Four\n\n##### Five\n' });
   assert.deepEqual(toc.map((item) => [item.text, item.id, item.depth]), [
