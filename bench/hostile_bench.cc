@@ -2,7 +2,7 @@
 // bytes. Linear means the 10n page takes at most 12 times as long as the n
 // page; each shape should also compile at 1 MB/s or more.
 //
-//   hostile_bench [--bytes N] [--only SUBSTRING [--exact]] [--once] [--list]
+//   hostile_bench [--bytes N] [--only SUBSTRING [--exact]] [--once] [--list] [--source-maps]
 //
 // N is the size of the small page (default 100000). The exit status is 1 when
 // a shape is superlinear or slower than 1 MB/s. "out/in" is the size of the
@@ -13,6 +13,7 @@
 // for counting instructions, which load on the machine does not disturb
 // (bench/hostile_instructions.sh counts every shape at n and 10n). --exact
 // selects the shape named SUBSTRING only; --list prints the shape names.
+// --source-maps compiles every page with its source map.
 
 #include <algorithm>
 #include <chrono>
@@ -39,14 +40,19 @@ struct Timing {
   std::size_t output_bytes = 0;  // code and HTML
 };
 
+bool source_maps = false;
+
+tavelle::CompileOptions options_for(const std::string& page, bool mdx) {
+  return {page, mdx ? "docs/page.mdx" : "docs/page.md", false, "docs", source_maps};
+}
+
 Timing compile_seconds(const std::string& page, bool mdx, int rounds) {
   Timing best;
   double spent = 0;
   for (int r = 0; r < rounds && (r == 0 || spent < 2.0); ++r) {
     tavelle::StageTimings stages;
     auto start = Clock::now();
-    tavelle::CompileOutcome outcome =
-        tavelle::compileDocument({page, mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"}, &stages);
+    tavelle::CompileOutcome outcome = tavelle::compileDocument(options_for(page, mdx), &stages);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     spent += seconds;
     std::size_t output = outcome.result ? outcome.result->code.size() + outcome.result->html.size() : 0;
@@ -86,6 +92,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--once") == 0) once = true;
     else if (std::strcmp(argv[i], "--exact") == 0) exact = true;
     else if (std::strcmp(argv[i], "--list") == 0) list = true;
+    else if (std::strcmp(argv[i], "--source-maps") == 0) source_maps = true;
   }
   const auto selected = [&](const Shape& shape) {
     if (only == nullptr) return true;
@@ -100,15 +107,14 @@ int main(int argc, char** argv) {
     for (const Shape& shape : hostile_shapes()) {
       if (!selected(shape)) continue;
       std::string page = hostile_page(shape, bytes);
-      tavelle::CompileOutcome outcome =
-          tavelle::compileDocument({page, shape.mdx ? "docs/page.mdx" : "docs/page.md", false, "docs"});
+      tavelle::CompileOutcome outcome = tavelle::compileDocument(options_for(page, shape.mdx));
       std::printf("%-36s %10zu bytes in, %10zu out\n", shape.name, page.size(),
                   outcome.result ? outcome.result->code.size() + outcome.result->html.size() : 0);
     }
     return 0;
   }
-  std::printf("hostile pages through the whole compile, n = about %zu bytes; linear: 10n/n <= 12; fast: >= 1 MB/s\n",
-              bytes);
+  std::printf("hostile pages through the whole compile%s, n = about %zu bytes; linear: 10n/n <= 12; fast: >= 1 MB/s\n",
+              source_maps ? " with source maps" : "", bytes);
   std::printf("%-36s %4s %10s %10s %10s %8s %9s %7s  %s\n", "shape", "mode", "10n bytes", "n (ms)", "10n (ms)",
               "10n/n", "MB/s", "out/in", "slowest stage at 10n");
   int bad = 0;
