@@ -1,5 +1,6 @@
 #include "memory/arena.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "memory/allocator.h"
@@ -8,12 +9,14 @@ namespace tavelle::memory {
 
 namespace {
 constexpr std::size_t kFirstBlock = 16 * 1024;
-// Blocks double up to kSmallBlocks while the arena holds less than
-// kSmallArena, so that the last block of a tree of a usual page is at most
-// that much too large; a larger tree goes on in blocks of up to
-// kLargestBlock, which the allocator hands out and takes back whole. Those
-// stay small enough that the unused end of the last one is little beside a
-// big page's trees, which are alive at the same time (Markdown and HTML).
+// Each new block is half as large as the arena so far, so that the unused
+// end of the last block is at most a third of the arena (doubling blocks
+// left up to half of a small page's trees unused). Blocks stay under
+// kSmallBlocks while the arena holds less than kSmallArena; a larger tree
+// goes on in blocks of up to kLargestBlock, which the allocator hands out
+// and takes back whole. Those stay small enough that the unused end of the
+// last one is little beside a big page's trees, which are alive at the same
+// time (Markdown and HTML).
 constexpr std::size_t kSmallBlocks = 128 * 1024;
 constexpr std::size_t kSmallArena = 1024 * 1024;
 constexpr std::size_t kLargestBlock = 256 * 1024;
@@ -150,7 +153,7 @@ void* Arena::allocate_in_new_block(std::size_t size, std::size_t alignment) {
 }
 
 void Arena::grow(std::size_t minimum) {
-  std::size_t size = head_ == nullptr ? kFirstBlock : head_->size * 2;
+  std::size_t size = head_ == nullptr ? kFirstBlock : std::max(kFirstBlock, reserved_ / 2);
   const std::size_t largest = reserved_ < kSmallArena ? kSmallBlocks : kLargestBlock;
   if (size > largest) size = largest;
   if (size < minimum + sizeof(Block)) size = minimum + sizeof(Block);
