@@ -43,76 +43,10 @@ using OffsetMap = std::span<const OffsetPair>;
 template <typename T>
 using List = memory::ArenaList<T>;
 
-struct PropertyValue {
-  enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
-  Kind kind = Kind::String;
-  bool boolean = false;
-  // A value is a string or a list, never both: read the one its kind has.
-  union {
-    std::string_view string;                 // String
-    std::span<const std::string_view> list;  // CommaSeparated, SpaceSeparated
-  };
-
-  constexpr PropertyValue() : string() {}
-
-  static PropertyValue of_boolean(bool value);
-  static PropertyValue of_string(std::string_view value);
-  // The list is copied into `arena`; its strings are kept as views.
-  static PropertyValue of_comma_separated(memory::Arena& arena, std::span<const std::string_view> items);
-  static PropertyValue of_comma_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
-    return of_comma_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
-  }
-  static PropertyValue of_space_separated(memory::Arena& arena, std::span<const std::string_view> items);
-  static PropertyValue of_space_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
-    return of_space_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
-  }
-
-  // The value as one string: the string itself, or the items joined with
-  // ", " or " ". Booleans have no single-string form here.
-  std::string joined() const;
-  // The same, as a view: the string or a single item itself, otherwise the
-  // joined items copied into `arena`.
-  std::string_view joined(memory::Arena& arena) const;
-};
-
-struct Property {
-  std::string_view name;
-  PropertyValue value;
-};
-
-struct JsxAttribute {
-  enum class Kind : std::uint8_t { Attribute, ExpressionAttribute };
-  enum class ValueKind : std::uint8_t { None, String, Expression };
-  Kind kind = Kind::Attribute;
-  ValueKind value_kind = ValueKind::None;
-  std::string_view name;   // Attribute only
-  std::string_view value;  // literal string, or the source text between the braces
-  OffsetMap offset_map;
-  Span span;  // where the attribute stands in the page
-};
-
-enum class Kind : std::uint8_t {
-  Root = 0,
-  Element = 1,
-  Doctype = 2,
-  Comment = 3,
-  Text = 4,
-  MdxJsxElement = 5,
-  MdxjsEsm = 6,
-  MdxExpression = 7,
-};
-
-// What only the MDX kinds carry, kept beside the node so that the many
-// elements and texts of a page do not pay for it.
-struct MdxFields {
-  std::optional<std::string_view> name;  // mdxJsxElement; absent is a fragment
-  List<JsxAttribute> attributes;         // mdxJsxElement
-  OffsetMap offset_map;                  // mdxjsEsm, mdxExpression
-};
-
-// A node's tag name or value: a view of a text, read as a
-// `std::string_view`, in 12 bytes (its length fits 32 bits, as the page's
-// offsets do) so that it packs beside the node's kind and span.
+// A text of the tree (a tag name, a value, a property's name or string): a
+// view, read as a `std::string_view`, in 12 bytes (its length fits 32 bits,
+// as the page's offsets do) so that it packs beside a node's kind and span
+// and a property's kind.
 class Text {
  public:
   constexpr Text() = default;
@@ -152,6 +86,103 @@ class Text {
   const char* data_ = nullptr;
 } __attribute__((packed, aligned(4)));
 
+// The items of a comma- or space-separated property value, read as a span,
+// packed like a `Text`.
+class Items {
+ public:
+  constexpr Items() = default;
+  constexpr Items(std::span<const std::string_view> items) : size_(fit(items.size())), data_(items.data()) {}
+  template <std::size_t N>
+  constexpr Items(const std::string_view (&items)[N]) : Items(std::span<const std::string_view>(items)) {}
+
+  constexpr operator std::span<const std::string_view>() const { return {data_, size_}; }
+
+  constexpr std::size_t size() const { return size_; }
+  constexpr std::size_t size_bytes() const { return std::size_t{size_} * sizeof(std::string_view); }
+  constexpr bool empty() const { return size_ == 0; }
+  constexpr const std::string_view* data() const { return data_; }
+  constexpr const std::string_view* begin() const { return data_; }
+  constexpr const std::string_view* end() const { return data_ + size_; }
+  constexpr const std::string_view& operator[](std::size_t i) const { return data_[i]; }
+  constexpr const std::string_view& front() const { return data_[0]; }
+
+ private:
+  static constexpr std::uint32_t fit(std::size_t size) {
+    if (size > UINT32_MAX) throw std::length_error("a list of more than 4 G items");
+    return static_cast<std::uint32_t>(size);
+  }
+
+  std::uint32_t size_ = 0;
+  const std::string_view* data_ = nullptr;
+} __attribute__((packed, aligned(4)));
+
+struct PropertyValue {
+  enum class Kind : std::uint8_t { Boolean, String, CommaSeparated, SpaceSeparated };
+  Kind kind = Kind::String;
+  bool boolean = false;
+  // A value is a string or a list, never both: read the one its kind has.
+  union {
+    Text string;  // String
+    Items list;   // CommaSeparated, SpaceSeparated
+  };
+
+  constexpr PropertyValue() : string() {}
+
+  static PropertyValue of_boolean(bool value);
+  static PropertyValue of_string(std::string_view value);
+  // The list is copied into `arena`; its strings are kept as views.
+  static PropertyValue of_comma_separated(memory::Arena& arena, std::span<const std::string_view> items);
+  static PropertyValue of_comma_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
+    return of_comma_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
+  }
+  static PropertyValue of_space_separated(memory::Arena& arena, std::span<const std::string_view> items);
+  static PropertyValue of_space_separated(memory::Arena& arena, std::initializer_list<std::string_view> items) {
+    return of_space_separated(arena, std::span<const std::string_view>(items.begin(), items.size()));
+  }
+
+  // The value as one string: the string itself, or the items joined with
+  // ", " or " ". Booleans have no single-string form here.
+  std::string joined() const;
+  // The same, as a view: the string or a single item itself, otherwise the
+  // joined items copied into `arena`.
+  std::string_view joined(memory::Arena& arena) const;
+};
+
+struct Property {
+  Text name;
+  PropertyValue value;
+};
+
+struct JsxAttribute {
+  enum class Kind : std::uint8_t { Attribute, ExpressionAttribute };
+  enum class ValueKind : std::uint8_t { None, String, Expression };
+  Kind kind = Kind::Attribute;
+  ValueKind value_kind = ValueKind::None;
+  std::string_view name;   // Attribute only
+  std::string_view value;  // literal string, or the source text between the braces
+  OffsetMap offset_map;
+  Span span;  // where the attribute stands in the page
+};
+
+enum class Kind : std::uint8_t {
+  Root = 0,
+  Element = 1,
+  Doctype = 2,
+  Comment = 3,
+  Text = 4,
+  MdxJsxElement = 5,
+  MdxjsEsm = 6,
+  MdxExpression = 7,
+};
+
+// What only the MDX kinds carry, kept beside the node so that the many
+// elements and texts of a page do not pay for it.
+struct MdxFields {
+  std::optional<std::string_view> name;  // mdxJsxElement; absent is a fragment
+  List<JsxAttribute> attributes;         // mdxJsxElement
+  OffsetMap offset_map;                  // mdxjsEsm, mdxExpression
+};
+
 struct Node {
   Kind kind = Kind::Root;
   Span span;
@@ -190,7 +221,7 @@ struct Node {
 };
 
 static_assert(std::is_trivially_destructible_v<Node>);
-static_assert(sizeof(Property) <= 40, "elements carry properties by the thousand on a big page");
+static_assert(sizeof(Property) <= 28, "elements carry properties by the thousand on a big page");
 static_assert(sizeof(Node) <= 40, "a page makes one node per element and text: keep them small");
 
 // A page's HTML tree: the arena that owns the nodes and the texts that are

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "support/hast_build.h"
 #include "support/hast_dump.h"
 #include "support/small_stack.h"
@@ -29,7 +32,7 @@ TEST(Hast, ChildrenAndPropertyAccess) {
   EXPECT_FALSE(hast::make_separator(test_arena())->span);
 }
 
-TEST(Hast, TextsAreTheViewsTheyWereMadeOf) {
+TEST(Hast, TextsAndItemsAreTheViewsTheyWereMadeOf) {
   const std::string page = "alpha beta";
   const hast::Text text = std::string_view(page).substr(6);
   EXPECT_EQ(text.data(), page.data() + 6);
@@ -38,6 +41,12 @@ TEST(Hast, TextsAreTheViewsTheyWereMadeOf) {
   EXPECT_TRUE(hast::Text().empty());
   // A length past 32 bits is refused, never cut short (the view is not read).
   EXPECT_THROW(hast::Text(std::string_view(page.data(), std::size_t{UINT32_MAX} + 1)), std::length_error);
+  // The items of a list value are the same kind of packed view.
+  static constexpr std::string_view kItems[] = {"x", "y"};
+  const hast::Items items = kItems;
+  EXPECT_EQ(items.data(), kItems);
+  EXPECT_EQ(std::vector<std::string_view>(items.begin(), items.end()), (std::vector<std::string_view>{"x", "y"}));
+  EXPECT_THROW(hast::Items(std::span<const std::string_view>(kItems, std::size_t{UINT32_MAX} + 1)), std::length_error);
 }
 
 TEST(Hast, JoinedViewsCopyOnlyWhatTheyJoin) {
