@@ -575,7 +575,11 @@ void BlockParser::process_line() {
   partially_consumed_tab_ = false;
   line_ = LineState{};
   line_.prefix_end = line_start_;
-  if (stack_.size() == 2 && continue_top_leaf()) return;
+  // (flow JSX elements around the leaf take nothing of the line: a run of
+  // them right in the page continues every line)
+  if ((stack_.size() == 2 || (stack_.size() > 2 && stack_[1].kind == BlockKind::JsxFlow && stack_[1].jsx_run_end == stack_.size() - 1)) &&
+      continue_top_leaf())
+    return;
   const bool had_content = content_end_ > line_start_;
 
   check_open_blocks();
@@ -848,11 +852,12 @@ BlockStart BlockParser::open_block_start() {
 }
 
 // The most common lines: one that goes on with a fenced code block or a
-// paragraph right in the document and starts nothing. The three phases,
+// paragraph right in the document (or in flow JSX elements there) and
+// starts nothing. The three phases,
 // cut down to what they do with such a line; false (having changed nothing
 // that the phases do not do again) for any other line.
 bool BlockParser::continue_top_leaf() {
-  OpenBlock& leaf = stack_[1];
+  OpenBlock& leaf = stack_.back();
   find_first_nonspace();
   if (leaf.kind == BlockKind::CodeFenced) {
     if (small_indent(indent_) && peek(first_nonspace_) == leaf.fence_char && is_fence_close(leaf, first_nonspace_))
@@ -868,7 +873,7 @@ bool BlockParser::continue_top_leaf() {
   } else {
     return false;
   }
-  line_.container = 1;
+  line_.container = stack_.size() - 1;
   line_.all_matched = true;
   line_.prefix_end = content_start();
   add_line(leaf, leaf.kind == BlockKind::Paragraph);

@@ -404,7 +404,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       container = stack_.size() - 1;
       std::size_t k = container;
       while (k > 0 && stack_[k].kind != BlockKind::JsxFlow) --k;
-      OpenElement open{k > 0 ? std::string_view(stack_[k].jsx_name) : std::string_view(),
+      OpenElement open{k > 0 ? stack_[k].jsx_name : std::string_view(),
                        k > 0 && stack_[k].node->name().has_value(),
                        k > 0 ? stack_[k].node->span.start : npos, k > 0 ? stack_[k].jsx_tag_end : npos};
       if (!check_closing_tag(c_, shape_of(tag, tag.name), k > 0 ? &open : nullptr, to_page)) continue;
@@ -423,9 +423,11 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
     }
     add_child_block(container, BlockKind::JsxFlow, NodeType::MdxJsxFlowElement, item_start);
     OpenBlock& element = stack_.back();
-    if (tag.has_name) element.node->set_name(c_.copy(tag.name));
+    if (tag.has_name) {
+      element.jsx_name = c_.copy(tag.name);
+      element.node->set_name(element.jsx_name);
+    }
     element.node->set_attributes(make_attributes(c_, text_view, tag, to_page));
-    element.jsx_name = tag.name;
     element.jsx_tag_end = item_end;
     if (tag.self_closing) {
       element.jsx_closed = true;

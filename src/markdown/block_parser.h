@@ -135,8 +135,9 @@ struct OpenBlock {
   // of such a run knows where it ends
   std::size_t footnote_run_start = 0;
   std::size_t footnote_run_end = 0;
-  // flow JSX: the tag name, and whether the closing tag was seen
-  std::string jsx_name;
+  // flow JSX: the tag name (in the arena, as the node's), and whether the
+  // closing tag was seen
+  std::string_view jsx_name;
   // where the element's opening tag ends in the page
   std::size_t jsx_tag_end = 0;
   bool jsx_closed = false;
