@@ -30,8 +30,7 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
   flow.page_of.pop_back();
   for (std::size_t n = 0; n < lines && flow.can_extend(src_.size()); ++n) {
     const std::size_t line = flow.next_line;
-    std::size_t e = line;
-    while (e < src_.size() && !is_line_ending(src_[e])) ++e;
+    const std::size_t e = find_first_of_bytes<'\n', '\r'>(src_, line);
     std::size_t after = e;
     if (after < src_.size()) after += (src_[after] == '\r' && after + 1 < src_.size() && src_[after + 1] == '\n') ? 2 : 1;
     // Columns as the line loop counts them: a tab runs to the next multiple
@@ -115,10 +114,10 @@ void BlockParser::extend_flow_text(FlowText& flow, std::size_t container, std::s
       left -= width;
       ++at;
     }
-    for (std::size_t q = at; q < after; ++q) {
-      flow.text.push_back(src_[q]);
-      flow.page_of.push_back(q);
-    }
+    flow.text.append(src_.substr(at, after - at));
+    const std::size_t taken = flow.page_of.size();
+    flow.page_of.resize(taken + (after - at));
+    std::iota(flow.page_of.begin() + static_cast<std::ptrdiff_t>(taken), flow.page_of.end(), at);
     flow.next_line = after;
   }
   flow.page_of.push_back(flow.next_line);
