@@ -247,6 +247,15 @@ class InlineParser {
   // a fault of the text ended the scan
   bool rejected_ = false;
   std::size_t page(std::size_t buffer_offset) const { return in_.to_page(buffer_offset); }
+  // The offset map of the text [from, to): one pair when it is one run of
+  // the page, as most values are.
+  mdast::OffsetMap offset_map(std::size_t from, std::size_t to) {
+    if (in_.contiguous(from, to)) {
+      auto* pair = c_.document->arena.make<mdast::OffsetPair>(mdast::OffsetPair{0, page(from)});
+      return mdast::OffsetMap(pair, 1);
+    }
+    return make_offset_map(c_, from, to, [this](std::size_t o) { return page(o); });
+  }
   std::string_view with_indentation(std::size_t from, std::size_t to, std::size_t skip_columns,
                                     std::vector<std::size_t>* page_of = nullptr);
   // where a construct left open at the end of the text is reported
@@ -1021,9 +1030,9 @@ bool InlineParser::try_mdx_expression() {
   std::vector<std::size_t> page_of;
   node->value = with_indentation(pos_ + 1, close, 2, &page_of);
   if (page_of.empty()) {
-    node->set_offset_map(make_offset_map(c_, pos_ + 1, close, [this](std::size_t o) { return page(o); }));
+    node->set_offset_map(offset_map(pos_ + 1, close));
   } else {
-    node->set_offset_map(make_offset_map(c_, 0, page_of.size(), [&page_of](std::size_t o) { return page_of[o]; }));
+    node->set_offset_map(make_offset_map(c_, 0, page_of.size(), std::span<const std::size_t>(page_of)));
   }
   mdast::append_child(parent_, node);
   pos_ = close + 1;

@@ -81,6 +81,15 @@ struct InlineSource {
     piece = k;
     return page_in(pieces[k], buffer_offset);
   }
+  // Whether the buffer offsets [from, to) come from consecutive page offsets
+  // (inside one piece, past its virtual spaces).
+  bool contiguous(std::size_t from, std::size_t to) const {
+    if (pieces.empty()) return false;
+    const Piece& p = piece_at(from);
+    if (from < p.buffer_offset || from - p.buffer_offset < p.virtual_spaces) return false;
+    const std::size_t next = static_cast<std::size_t>(&p - pieces.data()) + 1;
+    return next >= pieces.size() || pieces[next].buffer_offset >= to;
+  }
   // Where the line whose text starts at `buffer_offset` begins in the page
   // after its container prefix (before the leaf's own indentation).
   std::size_t line_start(std::size_t buffer_offset) const;
@@ -294,5 +303,9 @@ std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::strin
 // from the page through `to_page` (contiguous runs become one pair).
 mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
                                  const std::function<std::size_t(std::size_t)>& to_page);
+// The same, the page offset of every byte of `text` (and of its end) given
+// in `page_of`; offsets past it read as its last.
+mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
+                                 std::span<const std::size_t> page_of);
 
 }  // namespace tavelle::markdown::detail

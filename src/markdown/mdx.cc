@@ -479,8 +479,11 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
   }
 }
 
-mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
-                                 const std::function<std::size_t(std::size_t)>& to_page) {
+namespace {
+
+// (a template, so that a map read from an array costs no call per byte)
+template <typename ToPage>
+mdast::OffsetMap offset_map_of(ParseContext& context, std::size_t start, std::size_t end, const ToPage& to_page) {
   // most values lie on one line or a few: their pairs stay on the stack
   constexpr std::size_t kFew = 8;
   mdast::OffsetPair few[kFew];
@@ -506,6 +509,19 @@ mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::
   const mdast::OffsetPair* pairs = count <= kFew ? few : more.data();
   std::copy(pairs, pairs + count, out);
   return mdast::OffsetMap(out, count);
+}
+
+}  // namespace
+
+mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
+                                 const std::function<std::size_t(std::size_t)>& to_page) {
+  return offset_map_of(context, start, end, to_page);
+}
+
+mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
+                                 std::span<const std::size_t> page_of) {
+  return offset_map_of(context, start, end,
+                       [page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; });
 }
 
 std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,
