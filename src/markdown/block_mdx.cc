@@ -389,7 +389,7 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       add_child_block(container, BlockKind::Paragraph, NodeType::MdxFlowExpression, item_start);
       Node* node = stack_.back().node;
       node->value = text_view.substr(item.start + 1, item.end - item.start - 2);
-      node->set_offset_map(make_offset_map(c_, item.start + 1, item.end - 1, std::span<const std::size_t>(page_of)));
+      node->set_offset_map(make_offset_map_of_rising(c_, item.start + 1, item.end - 1, std::span<const std::size_t>(page_of)));
       node->span.end = item_end;
       stack_.pop_back();
       container = stack_.size() - 1;

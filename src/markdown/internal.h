@@ -307,5 +307,8 @@ mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::
 // in `page_of`; offsets past it read as its last.
 mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::size_t end,
                                  std::span<const std::size_t> page_of);
+// The same for offsets that only grow (as those of flow text do).
+mdast::OffsetMap make_offset_map_of_rising(ParseContext& context, std::size_t start, std::size_t end,
+                                           std::span<const std::size_t> page_of);
 
 }  // namespace tavelle::markdown::detail

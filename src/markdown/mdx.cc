@@ -6,6 +6,7 @@
 
 #include "markdown/internal.h"
 #include "unicode/unicode.h"
+#include "utils/byte_scan.h"
 
 namespace tavelle::markdown::detail {
 
@@ -21,6 +22,12 @@ bool is_name_start(char32_t c) { return c == '$' || c == '_' || (c < 0x80 ? is_a
 bool is_name_continue(char32_t c) {
   return c == '$' || c == '_' || c == 0x200C || c == 0x200D ||
          (c < 0x80 ? is_ascii_alnum(static_cast<char>(c)) : unicode::is_id_continue(c));
+}
+
+// The character at `at`, an ASCII byte read in place.
+unicode::Decoded decode_at(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte < 0x80 ? unicode::Decoded{byte, 1} : unicode::decode(text, at);
 }
 
 std::string describe(std::string_view text, std::size_t at) {
@@ -212,10 +219,10 @@ class TagScanner {
   std::size_t part_end_ = 0;
 
   bool at_end() const { return i_ >= t_.size(); }
-  char32_t peek() const { return unicode::decode(t_, i_).code_point; }
+  char32_t peek() const { return decode_at(t_, i_).code_point; }
   void skip_space() {
     while (!at_end()) {
-      unicode::Decoded d = unicode::decode(t_, i_);
+      unicode::Decoded d = decode_at(t_, i_);
       if (!is_jsx_space(d.code_point)) break;
       i_ += d.length;
     }
@@ -223,9 +230,9 @@ class TagScanner {
   bool name(std::string& out, bool dashes, Part part) {
     last_ = part;
     std::size_t start = i_;
-    i_ += unicode::decode(t_, i_).length;
+    i_ += decode_at(t_, i_).length;
     while (!at_end()) {
-      unicode::Decoded d = unicode::decode(t_, i_);
+      unicode::Decoded d = decode_at(t_, i_);
       if (!is_name_continue(d.code_point) && !(dashes && d.code_point == '-')) break;
       i_ += d.length;
     }
@@ -296,12 +303,12 @@ ScanStatus scan_jsx_tag(std::string_view text, std::size_t at, JsxTagScan& tag, 
 
 std::size_t scan_expression(std::string_view text, std::size_t at) {
   std::size_t depth = 0;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    char ch = text[i];
-    if (ch == '{') {
+  for (std::size_t i = find_first_of_bytes<'{', '}'>(text, at); i < text.size();
+       i = find_first_of_bytes<'{', '}'>(text, i + 1)) {
+    if (text[i] == '{') {
       ++depth;
-    } else if (ch == '}') {
-      if (--depth == 0) return i;
+    } else if (--depth == 0) {
+      return i;
     }
   }
   return npos;
@@ -524,6 +531,40 @@ mdast::OffsetMap make_offset_map(ParseContext& context, std::size_t start, std::
                        [page_of](std::size_t o) { return page_of[std::min(o, page_of.size() - 1)]; });
 }
 
+mdast::OffsetMap make_offset_map_of_rising(ParseContext& context, std::size_t start, std::size_t end,
+                                           std::span<const std::size_t> page_of) {
+  if (start >= end || end > page_of.size()) return make_offset_map(context, start, end, page_of);
+  // A run of consecutive offsets is where they grow by as much as the
+  // index: the end of each run is found by bisection, not byte by byte.
+  constexpr std::size_t kFew = 8;
+  mdast::OffsetPair few[kFew];
+  std::vector<mdast::OffsetPair> more;
+  std::size_t count = 0;
+  std::size_t i = start;
+  while (i < end) {
+    const mdast::OffsetPair pair{i - start, page_of[i]};
+    if (count < kFew) {
+      few[count] = pair;
+    } else {
+      if (more.empty()) more.assign(few, few + kFew);
+      more.push_back(pair);
+    }
+    ++count;
+    const auto in_run = [&](std::size_t j) { return page_of[j] - page_of[i] == j - i; };
+    std::size_t lo = i, hi = end - 1;
+    if (in_run(hi)) break;
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      (in_run(mid) ? lo : hi) = mid;
+    }
+    i = hi;
+  }
+  auto* out = context.document->arena.make_array<mdast::OffsetPair>(count);
+  const mdast::OffsetPair* pairs = count <= kFew ? few : more.data();
+  std::copy(pairs, pairs + count, out);
+  return mdast::OffsetMap(out, count);
+}
+
 std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,
                                                const std::function<std::size_t(std::size_t)>& to_page) {
   if (tag.attributes.empty()) return {};
@@ -540,20 +581,25 @@ std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::strin
       attr.value = context.copy(raw);
       attr.offset_map = make_offset_map(context, a.value_start, a.value_end, to_page);
     } else if (a.value_kind == mdast::JsxAttribute::ValueKind::String) {
-      // character references are decoded, backslashes stay
-      std::string decoded;
-      for (std::size_t k = 0; k < raw.size();) {
-        if (raw[k] == '&') {
-          std::size_t length = decode_character_reference(raw, k, decoded);
-          if (length > 0) {
-            k += length;
-            continue;
+      // character references are decoded, backslashes stay (a value
+      // without `&` is copied as it stands)
+      if (raw.find('&') == std::string_view::npos) {
+        attr.value = context.copy(raw);
+      } else {
+        std::string decoded;
+        for (std::size_t k = 0; k < raw.size();) {
+          if (raw[k] == '&') {
+            std::size_t length = decode_character_reference(raw, k, decoded);
+            if (length > 0) {
+              k += length;
+              continue;
+            }
           }
+          decoded.push_back(raw[k]);
+          ++k;
         }
-        decoded.push_back(raw[k]);
-        ++k;
+        attr.value = context.copy(decoded);
       }
-      attr.value = context.copy(decoded);
     }
     const std::size_t start = to_page(a.start);
     attr.span = mdast::Span::of(start, a.end > a.start ? to_page(a.end - 1) + 1 : start);
