@@ -190,25 +190,34 @@ bool BlockParser::not_flow(std::size_t stopped_at) {
   return false;
 }
 
-bool BlockParser::may_be_flow(std::size_t container) {
-  const Node* innermost = nullptr;
+bool BlockParser::flow_cache_holds_line(std::size_t container, const Node*& innermost, std::size_t& begin) const {
+  innermost = nullptr;
   for (std::size_t k = std::min(container, stack_.size() - 1); k > 0 && innermost == nullptr;) {
     if (is_markdown_container(stack_[k].kind)) innermost = stack_[k].node;
     // a run of nested elements is passed over at once
     k = stack_[k].kind == BlockKind::JsxFlow ? stack_[k].jsx_run_start - 1 : k - 1;
   }
+  const FlowCache& cache = flow_cache_;
+  const std::vector<std::size_t>& page_of = cache.flow.page_of;
+  auto found = std::lower_bound(page_of.begin(), page_of.end(), first_nonspace_);
+  if (!cache.valid || cache.container != innermost || found == page_of.end() || *found != first_nonspace_ ||
+      found + 1 == page_of.end())
+    return false;
+  begin = static_cast<std::size_t>(found - page_of.begin());
+  return true;
+}
+
+bool BlockParser::may_be_flow(std::size_t container) {
   FlowCache& cache = flow_cache_;
-  const std::vector<std::size_t>* page_of = &cache.flow.page_of;
-  auto found = std::lower_bound(page_of->begin(), page_of->end(), first_nonspace_);
-  if (!cache.valid || cache.container != innermost || found == page_of->end() || *found != first_nonspace_ ||
-      found + 1 == page_of->end()) {
+  const Node* innermost = nullptr;
+  std::size_t begin = 0;
+  if (!flow_cache_holds_line(container, innermost, begin)) {
     cache.valid = true;
     cache.container = innermost;
     // (the stores keep their room from attempt to attempt)
     cache.flow.restart(src_.substr(first_nonspace_, line_end_ - first_nonspace_), first_nonspace_, line_end_);
-    found = cache.flow.page_of.begin();
+    begin = 0;
   }
-  const std::size_t begin = static_cast<std::size_t>(found - page_of->begin());
   struct Reach {
     // the page offset an expression needs the text to reach
     std::size_t wanted = 0;
@@ -280,7 +289,17 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
   // containers of that paragraph on each further line.
   const std::size_t reach =
       !line_.all_matched && stack_.back().kind == BlockKind::Paragraph ? stack_.size() - 2 : container;
-  if (!may_be_flow(reach)) return false;
+  // Most flow lines hold whole tags and expressions: read on the line alone,
+  // they need not be judged first. Only a line whose constructs run on is
+  // judged (see may_be_flow) before more lines are taken. The judging text
+  // stays as that of a judged line would leave it: one made for this line
+  // would serve no later line.
+  {
+    const Node* innermost = nullptr;
+    std::size_t begin = 0;
+    if (!flow_cache_holds_line(reach, innermost, begin)) flow_cache_.valid = false;
+  }
+  bool judged = false;
   FlowText& flow = flow_text_;
   flow.restart(src_.substr(first_nonspace_, line_end_ - first_nonspace_), first_nonspace_, line_end_);
   std::size_t taken = 1;
@@ -364,6 +383,10 @@ bool BlockParser::try_mdx_flow(std::size_t& container) {
       }
     }
     if (need_more) {
+      if (!judged) {
+        judged = true;
+        if (!may_be_flow(reach)) return false;
+      }
       extend_flow_text(flow, reach, taken);
       taken *= 2;
       continue;

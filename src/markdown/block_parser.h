@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -182,15 +183,13 @@ struct FlowText {
   // Starts again from `line`, which begins at `page_offset` and whose next
   // line begins at `next`, as a new text would; the stores keep their room.
   void restart(std::string_view line, std::size_t page_offset, std::size_t next) {
-    std::string kept_text = std::move(text);
-    std::vector<std::size_t> kept_map = std::move(page_of);
-    *this = FlowText{};
-    text = std::move(kept_text);
-    page_of = std::move(kept_map);
     text.assign(line);
     page_of.resize(line.size() + 1);
-    for (std::size_t i = 0; i < page_of.size(); ++i) page_of[i] = page_offset + i;
+    std::iota(page_of.begin(), page_of.end(), page_offset);
     next_line = next;
+    lazy_line = std::string_view::npos;
+    lazy_line_start = std::string_view::npos;
+    lazy_opens_container = false;
   }
 };
 
@@ -440,6 +439,10 @@ class BlockParser {
   // (without the extra indentation stripped), and where each `{` of the page
   // closes. False when the line is certainly not flow.
   bool may_be_flow(std::size_t container);
+  // Whether the judging text holds the line from its first non-space on
+  // under the containers up to `container`, from `begin`; `innermost` is the
+  // innermost of those containers.
+  bool flow_cache_holds_line(std::size_t container, const Node*& innermost, std::size_t& begin) const;
   bool not_flow(std::size_t stopped_at);
   // lines that start before here start no containers (see not_flow)
   std::size_t no_containers_until_ = 0;
