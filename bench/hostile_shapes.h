@@ -117,6 +117,7 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"mdx: components", true, [](std::size_t n) { return numbered("<C", " x={1} />\n", n); }},
       {"mdx: attributes", true, [](std::size_t n) { return std::string("<a ") + numbered("b", "=\"c\" ", n) + "/>\n"; }},
       {"mdx: expressions", true, [](std::size_t n) { return repeat("{a + b} ", n); }},
+      {"mdx: expressions on the lines of a paragraph", true, [](std::size_t n) { return repeat("x {a}\n", n); }},
       {"mdx: { run", true, [](std::size_t n) { return std::string("x ") + repeat("{", n); }},
       {"mdx: { lines", true, [](std::size_t n) { return repeat("{\n", n); }},
       {"mdx: braces over lines", true, [](std::size_t n) { return repeat("{\n", n) + repeat("} x\n", n); }},

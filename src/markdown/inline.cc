@@ -316,8 +316,12 @@ std::string_view InlineParser::with_indentation(std::size_t from, std::size_t to
       for (std::size_t o = done; o < end; ++o) page_of->push_back(in_.to_page(o, piece));
     }
   };
-  for (const InlineSource::Piece& piece : in_.pieces) {
-    if (piece.buffer_offset <= from || piece.buffer_offset > to) continue;
+  // (the pieces that begin inside the value: found by bisection, so that
+  // the values of a long paragraph do not each pass over all its lines)
+  const auto first = std::upper_bound(in_.pieces.begin(), in_.pieces.end(), from,
+                                      [](std::size_t at, const InlineSource::Piece& p) { return at < p.buffer_offset; });
+  for (auto it = first; it != in_.pieces.end() && it->buffer_offset <= to; ++it) {
+    const InlineSource::Piece& piece = *it;
     if (piece.virtual_spaces > 0 || piece.indent_start >= piece.page_offset) continue;
     // (a tab that starts within those columns goes whole; one that the
     // container prefix took part of counts with the columns left of it,
