@@ -68,6 +68,7 @@ inline const std::vector<Shape>& hostile_shapes() {
       {"entities", false, [](std::size_t n) { return repeat("&amp;&#123;&#x1F600;&nbsp;", n); }},
       {"<!-- unclosed", false, [](std::size_t n) { return repeat("<!-- a", n); }},
       {"<a b=' unclosed", false, [](std::size_t n) { return repeat("<a b='", n); }},
+      {"inline HTML on the lines of a paragraph", false, [](std::size_t n) { return repeat("x <b>y</b>\n", n); }},
       {"almost autolinks", false, [](std::size_t n) { return repeat("www.a_b.c_ http://a. a@b ", n); }},
       // literal starts that fail, many in one run of text without spaces:
       // each must not read the rest of the run again
