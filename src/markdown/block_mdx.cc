@@ -468,6 +468,11 @@ bool BlockParser::try_esm_start(std::size_t& container) {
   // the line continues no block quote, list or footnote definition, and
   // there is no paragraph that it would continue lazily
   if (first_nonspace_ != line_start_ || stack_.back().kind == BlockKind::Paragraph) return false;
+  // (the keyword first: most lines that get here are text that begins with
+  // `i` or `e`)
+  std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
+  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 && rest[6] == ' ';
+  if (!keyword) return false;
   for (std::size_t k = 1; k <= container && markdown_containers_ > 0; ++k) {
     // a run of nested elements is passed over at once
     if (stack_[k].kind == BlockKind::JsxFlow) {
@@ -477,9 +482,6 @@ bool BlockParser::try_esm_start(std::size_t& container) {
     // a list whose item the line does not continue ends here
     if (stack_[k].kind != BlockKind::List) return false;
   }
-  std::string_view rest = src_.substr(line_start_, content_end_ - line_start_);
-  bool keyword = (rest.substr(0, 6) == "import" || rest.substr(0, 6) == "export") && rest.size() > 6 && rest[6] == ' ';
-  if (!keyword) return false;
   add_child_block(container, BlockKind::Esm, NodeType::MdxjsEsm, line_start_);
   container = stack_.size() - 1;
   return true;
