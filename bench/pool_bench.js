@@ -12,8 +12,12 @@
 // The last column says how loaded the machine was: the time the process's
 // threads were ready to run but waited for a CPU, against the time they ran
 // (0% on an idle machine; far above, and the speed-ups measure the machine).
+// With --addons, each run measures every listed build of the native module in
+// turn (the order reversed every other run), so that a change is compared
+// with its base under the same load: one table per build.
 //
-//   node bench/pool_bench.js [--runs N] [--rounds PASSES] [--threads 1,2,4,8] [--mdx] [FILE.jsonl ...]
+//   node bench/pool_bench.js [--runs N] [--rounds PASSES] [--threads 1,2,4,8] [--mdx]
+//                            [--addons BASE.node,CHANGED.node] [FILE.jsonl ...]
 
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -125,12 +129,14 @@ function main() {
   let threads = [1, 2, 4, 8];
   let mdx = false;
   let rounds = 16;
+  let addons = [undefined];
   const files = [];
   for (let i = 0; i < args.length; i++) {
     if (args[i] === '--runs') runs = Math.max(1, Number(args[++i]));
     else if (args[i] === '--threads') threads = args[++i].split(',').map(Number);
     else if (args[i] === '--mdx') mdx = true;
     else if (args[i] === '--rounds') rounds = Math.max(1, Number(args[++i]));
+    else if (args[i] === '--addons') addons = args[++i].split(',').map((file) => path.resolve(file));
     else if (args[i] === '--child') {
       const [list, r, m] = args.slice(i + 1);
       return child(list.split(path.delimiter), Number(r), m === 'mdx');
@@ -140,42 +146,51 @@ function main() {
     const dir = path.join(__dirname, '..', '..', 'shared', 'fixtures', 'mdast');
     files.push(path.join(dir, 'pages-vue.jsonl'), path.join(dir, 'pages-mdxdocs.jsonl'));
   }
-  const measure = (n) => {
+  // `addon` undefined: the one index.js finds.
+  const measure = (n, addon) => {
+    const env = { ...process.env, UV_THREADPOOL_SIZE: String(n) };
+    if (addon !== undefined) env.TAVELLE_MDX_ADDON = addon;
     const out = execFileSync(
       process.execPath,
       [__filename, '--child', files.join(path.delimiter), String(rounds), mdx ? 'mdx' : 'md'],
-      { env: { ...process.env, UV_THREADPOOL_SIZE: String(n) }, stdio: ['ignore', 'pipe', 'ignore'] },
+      { env, stdio: ['ignore', 'pipe', 'ignore'] },
     );
     return JSON.parse(out.toString());
   };
   // Each run measures every pool size, so one run's ratios share its load.
-  const rates = new Map(threads.map((n) => [n, []]));
-  const mainUs = new Map(threads.map((n) => [n, []]));
-  const cpuUs = new Map(threads.map((n) => [n, []]));
-  const waitShare = new Map(threads.map((n) => [n, []]));
+  const series = () => new Map(threads.map((n) => [n, []]));
+  const measured = addons.map(() => ({ rates: series(), mainUs: series(), cpuUs: series(), waitShare: series() }));
   for (let r = 0; r < runs; r++) {
-    for (const n of threads) {
-      const m = measure(n);
-      rates.get(n).push(m.pages / m.seconds);
-      mainUs.get(n).push(m.mainUs);
-      cpuUs.get(n).push(m.cpuUs);
-      waitShare.get(n).push(m.waitShare);
+    for (let k = 0; k < addons.length; k++) {
+      const a = r % 2 === 0 ? k : addons.length - 1 - k;
+      const m = measured[a];
+      for (const n of threads) {
+        const one = measure(n, addons[a]);
+        m.rates.get(n).push(one.pages / one.seconds);
+        m.mainUs.get(n).push(one.mainUs);
+        m.cpuUs.get(n).push(one.cpuUs);
+        m.waitShare.get(n).push(one.waitShare);
+      }
     }
   }
-  const base = rates.get(threads[0]);
-  process.stdout.write(`# pool_bench: ${mdx ? 'mdx' : 'md'}, ${runs} runs, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}\n\n`);
-  process.stdout.write(
-    '| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N | main thread µs/page (median) | all threads µs/page (median) | waited for a CPU (median) |\n' +
-      '|---|---|---|---|---|---|---|---|\n',
-  );
-  for (const n of threads) {
-    const speedups = rates.get(n).map((rate, r) => rate / base[r]);
+  process.stdout.write(`# pool_bench: ${mdx ? 'mdx' : 'md'}, ${runs} runs, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}\n`);
+  addons.forEach((addon, a) => {
+    const { rates, mainUs, cpuUs, waitShare } = measured[a];
+    const base = rates.get(threads[0]);
+    process.stdout.write(`\n${addon === undefined ? '' : `## ${addon}\n\n`}`);
     process.stdout.write(
-      `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ` +
-        `${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} | ${median(mainUs.get(n)).toFixed(1)} | ${median(cpuUs.get(n)).toFixed(0)} | ` +
-        `${(100 * median(waitShare.get(n))).toFixed(0)}% |\n`,
+      '| threads | pages/s (median) | speed-up min | speed-up median | goal 0.75 x N | main thread µs/page (median) | all threads µs/page (median) | waited for a CPU (median) |\n' +
+        '|---|---|---|---|---|---|---|---|\n',
     );
-  }
+    for (const n of threads) {
+      const speedups = rates.get(n).map((rate, r) => rate / base[r]);
+      process.stdout.write(
+        `| ${n} | ${median(rates.get(n)).toFixed(0)} | ${Math.min(...speedups).toFixed(2)} | ${median(speedups).toFixed(2)} | ` +
+          `${n === threads[0] ? '' : (0.75 * n / threads[0]).toFixed(2)} | ${median(mainUs.get(n)).toFixed(1)} | ${median(cpuUs.get(n)).toFixed(0)} | ` +
+          `${(100 * median(waitShare.get(n))).toFixed(0)}% |\n`,
+      );
+    }
+  });
 }
 
 const result = main();
