@@ -111,7 +111,7 @@ Diagnostic fatal(DiagnosticSource source, std::string reason) {
 
 // The page point of a line and column (counted from 1), when the page has it.
 std::optional<Point> page_point(const LocationIndex& location, std::size_t line, std::size_t column) {
-  const std::vector<std::size_t>& entries = location.entries();
+  const std::vector<std::uint32_t>& entries = location.entries();
   if (line == 0 || column == 0 || line > entries.size()) return std::nullopt;
   const std::size_t line_start = line == 1 ? 0 : entries[line - 2];
   return Point{line, column, line_start + column - 1};

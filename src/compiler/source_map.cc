@@ -35,7 +35,7 @@ int extra_units(unsigned char c) { return (c & 0xC0) == 0x80 ? -1 : c >= 0xF0 &&
 // page that only stops at its bytes that are not ASCII.
 class PageWalk {
  public:
-  PageWalk(std::string_view page, const std::vector<std::size_t>& line_ends)
+  PageWalk(std::string_view page, const std::vector<std::uint32_t>& line_ends)
       : page_(page), line_ends_(line_ends), special_(find_non_ascii_or<>(page, 0)) {}
 
   // The place of `offset`, at most one past the page and not before the
@@ -64,7 +64,7 @@ class PageWalk {
 
  private:
   std::string_view page_;
-  const std::vector<std::size_t>& line_ends_;
+  const std::vector<std::uint32_t>& line_ends_;
   std::size_t line_ = 0, start_ = 0;  // the line of the last offset, and where it starts
   std::ptrdiff_t extra_ = 0;          // extra_units over the line up to the last offset
   std::size_t special_;               // the first byte that is not ASCII from the last offset on

@@ -533,7 +533,7 @@ void BlockParser::run() {
   try_frontmatter();
   // The line index knows where every line ends: entry i is the offset just
   // past the ending of line i + 1 (past the page's end for the last line).
-  const std::vector<std::size_t>& ends = c_.lines->entries();
+  const std::vector<std::uint32_t>& ends = c_.lines->entries();
   segments_.reserve(ends.size() + 16);
   std::size_t line = 0;
   while (line_start_ < src_.size()) {

@@ -10,7 +10,9 @@ namespace tavelle::memory {
 // type on the same thread: `take_spare` hands out an empty vector with the
 // capacity a `keep_spare` left, so a long run allocates them once instead of
 // once per page. A thread keeps one spare per type, of at most
-// `kSpareVectorLimit` bytes; a larger one is freed. Those of a big page,
+// `kSpareVectorLimit` bytes (one per type and tag: users of a type whose
+// vectors are alive at the same time each name a tag of their own, so that
+// each finds its own storage); a larger one is freed. Those of a big page,
 // kept, would be alive through every stage of the next compiles, beside
 // their trees: a page large enough to need more allocates its own.
 inline constexpr std::size_t kSpareVectorLimit = 256 * 1024;
@@ -24,38 +26,39 @@ struct SpareRegistry {
 };
 inline thread_local SpareRegistry spare_registry;
 
-template <typename T>
+template <typename T, typename Tag>
 std::vector<T>& spare_vector();
 
-template <typename T>
+template <typename T, typename Tag>
 void free_spare() {
-  std::vector<T>().swap(spare_vector<T>());
+  std::vector<T>().swap(spare_vector<T, Tag>());
 }
 
-template <typename T>
+template <typename T, typename Tag>
 std::vector<T>& spare_vector() {
   thread_local std::vector<T> spare;
   thread_local bool registered = false;
   if (!registered) {
     registered = true;
-    if (spare_registry.count < SpareRegistry::kMost) spare_registry.release[spare_registry.count++] = &free_spare<T>;
+    if (spare_registry.count < SpareRegistry::kMost)
+      spare_registry.release[spare_registry.count++] = &free_spare<T, Tag>;
   }
   return spare;
 }
 }  // namespace detail
 
-template <typename T>
+template <typename T, typename Tag = void>
 std::vector<T> take_spare() {
   std::vector<T> items;
-  items.swap(detail::spare_vector<T>());
+  items.swap(detail::spare_vector<T, Tag>());
   return items;
 }
 
 // Keeps `items`' storage (emptied) when it is larger than the spare's and
 // not too large; `items` is left empty.
-template <typename T>
+template <typename Tag = void, typename T>
 void keep_spare(std::vector<T>& items) {
-  std::vector<T>& spare = detail::spare_vector<T>();
+  std::vector<T>& spare = detail::spare_vector<T, Tag>();
   if (items.capacity() > spare.capacity() && items.capacity() * sizeof(T) <= kSpareVectorLimit) {
     items.clear();
     spare.swap(items);
@@ -77,9 +80,9 @@ class KeepSpare {
   std::vector<T>& items_;
 };
 
-template <typename T>
+template <typename T, typename Tag = void>
 std::size_t spare_capacity() {
-  return detail::spare_vector<T>().capacity();
+  return detail::spare_vector<T, Tag>().capacity();
 }
 
 // Has `release` run by release_spare_vectors on this thread: for a spare a

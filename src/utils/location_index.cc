@@ -45,7 +45,7 @@ void LocationIndex::build_page_entries(std::string_view source) {
   const char* const begin = source.data();
   const std::size_t size = source.size();
   entries_.resize(size / 24 + 128);
-  std::size_t* out = entries_.data();
+  std::uint32_t* out = entries_.data();
   std::size_t count = 0;
   auto add = [&](std::uint64_t ends, std::size_t base) {
     if (count + 64 > entries_.size()) {
@@ -53,18 +53,18 @@ void LocationIndex::build_page_entries(std::string_view source) {
       out = entries_.data();
     }
     const int n = bit_count(ends);
-    std::size_t* to = out + count;
+    std::uint32_t* to = out + count;
     for (int k = 0; k < 4; ++k) {
-      to[k] = base + lowest_bit(ends);
+      to[k] = static_cast<std::uint32_t>(base + lowest_bit(ends));
       ends &= ends - 1;
     }
     if (n > 4) {
       for (int k = 4; k < 8; ++k) {
-        to[k] = base + lowest_bit(ends);
+        to[k] = static_cast<std::uint32_t>(base + lowest_bit(ends));
         ends &= ends - 1;
       }
       for (int k = 8; ends != 0; ++k) {
-        to[k] = base + static_cast<std::size_t>(std::countr_zero(ends));
+        to[k] = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(ends)));
         ends &= ends - 1;
       }
     }
@@ -88,12 +88,23 @@ void LocationIndex::build_page_entries(std::string_view source) {
     add(ends_of(last, '\0', with_cr), i + 1);
   }
   if (count + 1 > entries_.size()) entries_.resize(count + 1);
-  entries_[count++] = size + 1;
+  entries_[count++] = static_cast<std::uint32_t>(size + 1);
   entries_.resize(count);
+  // The first guess of the number of lines is room for one every 24 bytes;
+  // a big page's table, too large to be kept for the next page, is alive
+  // through the whole compile beside the trees and the outputs, so it keeps
+  // only what it holds.
+  if (entries_.capacity() * sizeof(std::uint32_t) > memory::kSpareVectorLimit &&
+      entries_.capacity() - count > count / 8)
+    entries_.shrink_to_fit();
 }
 
 LocationIndex::LocationIndex(std::string_view source, LineEndings endings)
-    : source_(source), entries_(memory::take_spare<std::size_t>()) {
+    : source_(source), entries_(memory::take_spare<std::uint32_t, SpareTable>()) {
+  if (source.size() >= UINT32_MAX) {
+    entries_.push_back(0);
+    return;
+  }
   if (source.empty()) {
     entries_.push_back(1);
     return;
@@ -104,19 +115,19 @@ LocationIndex::LocationIndex(std::string_view source, LineEndings endings)
   }
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (source[i] == '\n') {
-      entries_.push_back(i + 1);
+      entries_.push_back(static_cast<std::uint32_t>(i + 1));
     } else if (source[i] == '\r') {
       if (i + 1 < source.size() && source[i + 1] == '\n') ++i;
-      entries_.push_back(i + 1);
+      entries_.push_back(static_cast<std::uint32_t>(i + 1));
     } else if (static_cast<unsigned char>(source[i]) == 0xE2 && i + 2 < source.size() &&
                static_cast<unsigned char>(source[i + 1]) == 0x80 &&
                (static_cast<unsigned char>(source[i + 2]) == 0xA8 ||
                 static_cast<unsigned char>(source[i + 2]) == 0xA9)) {
       i += 2;
-      entries_.push_back(i + 1);
+      entries_.push_back(static_cast<std::uint32_t>(i + 1));
     }
   }
-  entries_.push_back(source.size() + 1);
+  entries_.push_back(static_cast<std::uint32_t>(source.size() + 1));
 }
 
 std::optional<Point> LocationIndex::point(std::size_t offset) const {

@@ -69,7 +69,7 @@ class LocationIndex {
   LocationIndex& operator=(const LocationIndex&) = default;
   LocationIndex& operator=(LocationIndex&&) noexcept = default;
   // The table's storage serves the next index made on this thread.
-  ~LocationIndex() { memory::keep_spare(entries_); }
+  ~LocationIndex() { memory::keep_spare<SpareTable>(entries_); }
 
   // The point of a byte offset; none at or beyond one past the last byte.
   std::optional<Point> point(std::size_t offset) const;
@@ -78,18 +78,23 @@ class LocationIndex {
   // as when the points of a tree are filled in document order.
   std::optional<Point> point(std::size_t offset, std::size_t& line_hint) const;
 
-  // One entry per line ending, the offset just past it, then length + 1.
-  const std::vector<std::size_t>& entries() const { return entries_; }
+  // One entry per line ending, the offset just past it, then length + 1:
+  // 32 bits each, as a span's offsets. A source too large for them (the
+  // Markdown parser refuses such a page) has the one entry 0 and no points.
+  const std::vector<std::uint32_t>& entries() const { return entries_; }
 
   // The text the index was built over (valid while that text is), so that
   // stages handed the index can tell the page's own text from copies.
   std::string_view source() const { return source_; }
 
  private:
+  // Names the thread's spare table apart from other vectors of 32-bit
+  // numbers, which are alive while an index is.
+  struct SpareTable;
   void build_page_entries(std::string_view source);
 
   std::string_view source_;
-  std::vector<std::size_t> entries_;
+  std::vector<std::uint32_t> entries_;
 };
 
 }  // namespace tavelle

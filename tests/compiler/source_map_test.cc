@@ -488,7 +488,7 @@ TEST(FixtureSourceMap, RealPagesKeepTheirCodeAndMapInsideThePage) {
         const std::vector<std::vector<Segment>> lines = decode(mapped.result->map->mappings);
         std::vector<std::string_view> page_lines, code_lines;
         LocationIndex index(source->text);
-        const std::vector<std::size_t>& ends = index.entries();
+        const std::vector<std::uint32_t>& ends = index.entries();
         std::size_t start = 0;
         for (std::size_t end : ends) {
           page_lines.push_back(std::string_view(source->text).substr(start, end - start));

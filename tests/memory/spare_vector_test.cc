@@ -13,6 +13,7 @@ struct Item {
 struct Other {
   int value;
 };
+struct Tag;
 
 // A kept vector comes back empty with its capacity, to the next taker of
 // its type only; the spare stays the larger one, and none past the limit.
@@ -50,8 +51,19 @@ TEST(SpareVector, KeptStorageServesTheNextTakerOfItsTypeWithinTheLimit) {
     const KeepSpare keep(other);
   }
   EXPECT_GE(spare_capacity<Other>(), 10u);
+  {
+    // A tag keeps a spare of its own: two users of one type, alive at the
+    // same time, each take back their own storage.
+    std::vector<Item> tagged = take_spare<Item, Tag>();
+    EXPECT_EQ(tagged.capacity(), 0u);
+    tagged.resize(50);
+    keep_spare<Tag>(tagged);
+  }
+  EXPECT_GE(spare_capacity<Item>(), 1000u);
+  EXPECT_GE((spare_capacity<Item, Tag>()), 50u);
   release_spare_vectors();
   EXPECT_EQ(spare_capacity<Item>(), 0u);
+  EXPECT_EQ((spare_capacity<Item, Tag>()), 0u);
   EXPECT_EQ(spare_capacity<Other>(), 0u);
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "utils/location_index.h"
 
 namespace tavelle {
@@ -33,7 +35,7 @@ TEST(Span, OffsetsTooLargeStaySpans) {
 TEST(LocationIndex, CountsEveryKindOfLineEnding) {
   // a \n b \r\n c \r d
   LocationIndex index("a\nb\r\nc\rd");
-  EXPECT_EQ(index.entries(), (std::vector<std::size_t>{2, 5, 7, 9}));
+  EXPECT_EQ(index.entries(), (std::vector<std::uint32_t>{2, 5, 7, 9}));
   struct Case {
     std::size_t offset, line, column;
   } cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {3, 2, 2}, {4, 2, 3}, {5, 3, 1}, {7, 4, 1}, {8, 4, 2}};
@@ -97,15 +99,31 @@ TEST(LocationIndex, LookupsFromAnyHintFindThePlainLookupsPoint) {
       }
     }
   }
-  EXPECT_EQ(LocationIndex("ab\n\ncde\nf\n").entries(), (std::vector<std::size_t>{3, 4, 8, 10, 11}));
+  EXPECT_EQ(LocationIndex("ab\n\ncde\nf\n").entries(), (std::vector<std::uint32_t>{3, 4, 8, 10, 11}));
 }
 
 TEST(LocationIndex, EmptySourceHasOnlyOffsetZero) {
   LocationIndex index("");
-  EXPECT_EQ(index.entries(), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(index.entries(), (std::vector<std::uint32_t>{1}));
   ASSERT_TRUE(index.point(0));
   EXPECT_EQ(index.point(0)->line, 1u);
   EXPECT_FALSE(index.point(1));
+}
+
+TEST(LocationIndex, SourceTooLargeForItsOffsetsHasNoPoints) {
+  // Offsets are 32 bits: such a source is not read (a mapping that is never
+  // touched stands in for it) and no offset of it gets a point.
+  const std::size_t size = std::size_t{UINT32_MAX};
+  void* page = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (page == MAP_FAILED) GTEST_SKIP() << "no room to map the source";
+  for (LineEndings endings : {LineEndings::Page, LineEndings::Ecmascript}) {
+    LocationIndex index(std::string_view(static_cast<const char*>(page), size), endings);
+    EXPECT_EQ(index.entries(), (std::vector<std::uint32_t>{0}));
+    for (std::size_t offset : {std::size_t{0}, std::size_t{1} << 31, size - 1}) EXPECT_FALSE(index.point(offset));
+    std::size_t hint = 1;
+    EXPECT_FALSE(index.point(0, hint));
+  }
+  munmap(page, size);
 }
 
 TEST(LocationIndex, EcmascriptSourceAlsoEndsLinesAtTheUnicodeSeparators) {
