@@ -557,7 +557,7 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
   const std::size_t content_at = head.size();
   TextWriter& content = writer.text();
   std::string code;
-  if (content.reuses_spare()) {
+  if (!content.takes_buffer()) {
     // The content is in the thread's spare buffer: the code is copied out
     // of it at its exact size.
     code.reserve(head.size() + content.size() + frame.tail.size());
@@ -565,9 +565,10 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
     code += content.view();
     code += frame.tail;
   } else {
-    // Content too large for the spare has a buffer of its own: the code is
-    // made in it, the content moved up once in place, so that a large
-    // page's code is not held twice.
+    // Content too large for the spare has a buffer of its own, and large
+    // content that fills the spare takes it: the code is made in it, the
+    // content moved up once in place, so that a large page's code is not
+    // held twice.
     code = content.take();
     code.insert(0, head.view());
     code += frame.tail;

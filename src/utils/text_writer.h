@@ -9,7 +9,9 @@
 // A writer made with `reuse` writes into its thread's spare buffer, which
 // the writer before it left sized and written over (so it is neither
 // allocated nor cleared again), and `take` copies out exactly the text
-// written: an estimate that is too large costs no capacity in the result.
+// written: an estimate that is too large costs no capacity in the result
+// (a large text that fills nearly all of the buffer takes the buffer
+// instead).
 
 #include <cstddef>
 #include <cstring>
@@ -26,10 +28,10 @@ class TextWriter {
     // string of its own, which the result then is.
     if (reused_) text_.swap(spare());
     if (text_.size() < expected) {
-      // A fresh buffer: growing the spare would copy its stale bytes.
-      std::string fresh;
-      fresh.resize(expected);
-      text_.swap(fresh);
+      // A fresh buffer, the spare freed first: growing it would copy its
+      // stale bytes, and the two would be alive together.
+      std::string().swap(text_);
+      text_.resize(expected);
     }
     at_ = text_.data();
     end_ = at_ + text_.size();
@@ -90,9 +92,18 @@ class TextWriter {
     at_ += count;
   }
 
+  // Whether take() hands over the buffer itself, not a copy: a text written
+  // in a buffer of its own, or a large one that fills the spare buffer it is
+  // written in but for an eighth of its size. A copy of a large text would
+  // be alive beside the spare, and the trees a large page's outputs are
+  // written from are still alive then.
+  bool takes_buffer() const {
+    return !reused_ || (size() >= kLargeText && text_.size() - size() <= size() / 8);
+  }
+
   // The text written; the writer is empty afterwards.
   std::string take() {
-    if (reused_) {
+    if (!takes_buffer()) {
       std::string out(text_.data(), size());
       give_back();
       reused_ = false;
@@ -101,6 +112,8 @@ class TextWriter {
     }
     text_.resize(size());
     std::string out = std::move(text_);
+    // A spare handed over with the text leaves the thread none.
+    reused_ = false;
     text_.clear();
     at_ = end_ = text_.data();
     return out;
@@ -108,6 +121,7 @@ class TextWriter {
 
  private:
   static constexpr std::size_t kMinimum = 64;
+  static constexpr std::size_t kLargeText = 256 * 1024;
 
   __attribute__((noinline)) void grow(std::size_t more) {
     const std::size_t used = size();

@@ -62,5 +62,33 @@ TEST(TextWriter, NestedWritersAndUntakenTextKeepTheSpareBounded) {
   EXPECT_EQ(TextWriter::spare_size(), 0u);
 }
 
+// A large text that fills the spare buffer takes the buffer with it, so
+// that it is never held twice; one that leaves much of it unused is copied
+// out and the spare kept.
+TEST(TextWriter, LargeTextFillingTheSpareTakesItInsteadOfACopy) {
+  constexpr std::size_t kBuffer = 600 * 1024;
+  struct Case {
+    std::size_t length;
+    bool takes_buffer;
+  } cases[] = {{kBuffer, true}, {kBuffer - kBuffer / 10, true}, {kBuffer / 2, false}, {1000, false}};
+  for (const Case& c : cases) {
+    TextWriter::release_spare();
+    { TextWriter make_spare(kBuffer, true); }
+    ASSERT_EQ(TextWriter::spare_size(), kBuffer);
+    TextWriter out(kBuffer, true);
+    out.append(c.length, 'q');
+    const char* buffer = out.view().data();
+    EXPECT_EQ(out.takes_buffer(), c.takes_buffer) << c.length;
+    const std::string text = out.take();
+    EXPECT_EQ(text, std::string(c.length, 'q'));
+    EXPECT_EQ(text.data() == buffer, c.takes_buffer) << c.length;
+    EXPECT_EQ(TextWriter::spare_size(), c.takes_buffer ? 0 : kBuffer) << c.length;
+    if (!c.takes_buffer) {
+      EXPECT_LT(text.capacity(), text.size() + 32);
+    }
+  }
+  TextWriter::release_spare();
+}
+
 }  // namespace
 }  // namespace tavelle
