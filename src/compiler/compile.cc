@@ -275,13 +275,13 @@ void run(const CompileOptions& options, StageTimings* timings, PageReferences* r
   clock.lap(&StageTimings::to_html);
 
   // A tree of nothing but what Markdown makes has its code written straight
-  // from it, the same code the general path gives.
+  // from it, the same code the general path gives; the tree is freed once
+  // the code is written, before it is put together.
   if (const PageFrame* frame = options.general_script_path ? nullptr : page_frame(options.development)) {
     WriterFallback fallback = WriterFallback::none;
-    auto written = writeMarkdownCode(*tree.root, *frame, options.source_map, 2 * value.size(), &fallback);
+    auto written = writeMarkdownCode(*tree.root, *frame, options.source_map, 2 * value.size(), &fallback, &tree);
     if (timings != nullptr) ++timings->code_paths[static_cast<std::size_t>(fallback)];
     if (written) {
-      tree = hast::Tree();
       if (options.source_map) {
         result.map = buildSourceMap(written->code, written->mappings, value, location);
         memory::keep_spare(written->mappings);

@@ -47,7 +47,8 @@ struct SeenNames {
 // object in the order the rewrite pass meets them (document order).
 class ContentWriter {
  public:
-  ContentWriter(bool mapped, std::size_t expected_size) : out_(expected_size, expected_size > 0), mapped_(mapped) {
+  ContentWriter(bool mapped, std::size_t expected_size)
+      : out_(expected_size, expected_size > 0, true), mapped_(mapped) {
     if (mapped) {
       mappings = memory::take_spare<Mapping>();
       saved_ = memory::take_spare<std::uint32_t>();
@@ -523,7 +524,8 @@ std::optional<PageFrame> pageFrameOf(std::string_view code_with_tags, std::strin
 }
 
 std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageFrame& frame, bool mapped,
-                                             std::size_t expected_size, WriterFallback* fallback) {
+                                             std::size_t expected_size, WriterFallback* fallback,
+                                             hast::Tree* release) {
   ContentWriter writer(mapped, expected_size);
   const bool written = writer.write(tree);
   if (fallback != nullptr) *fallback = writer.fallback;
@@ -555,14 +557,16 @@ std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageF
     head += frame.after_tags;
   }
   const std::size_t content_at = head.size();
+  // Nothing below reads the tree (the tags are in the head).
+  if (release != nullptr) *release = hast::Tree();
   TextWriter& content = writer.text();
   std::string code;
   if (!content.takes_buffer()) {
-    // The content is in the thread's spare buffer: the code is copied out
-    // of it at its exact size.
+    // The content is in the thread's spare buffer or in pieces: the code is
+    // copied out of it at its exact size.
     code.reserve(head.size() + content.size() + frame.tail.size());
     code += head.view();
-    code += content.view();
+    content.move_into(code);
     code += frame.tail;
   } else {
     // Content too large for the spare has a buffer of its own, and large

@@ -66,8 +66,11 @@ inline constexpr std::size_t kWriterFallbacks = static_cast<std::size_t>(WriterF
 // The page's code with the frame around the content, and with `mapped` its
 // mappings (as printProgram gives them). Nothing, with the reason in
 // `fallback` (when given), when the tree holds what only the general path
-// writes. `expected_size` is room for the content made up front.
+// writes. `expected_size` is room for the content made up front. With
+// `release` (the tree `tree` belongs to), a tree whose code is written is
+// freed before the code is put together from its pieces.
 std::optional<WrittenCode> writeMarkdownCode(const hast::Node& tree, const PageFrame& frame, bool mapped,
-                                             std::size_t expected_size, WriterFallback* fallback = nullptr);
+                                             std::size_t expected_size, WriterFallback* fallback = nullptr,
+                                             hast::Tree* release = nullptr);
 
 }  // namespace tavelle

@@ -193,8 +193,9 @@ void append_end_tag(TextWriter& out, const hast::Node& element) {
 std::string to_html(const hast::Node& tree) {
   // The html of a page is about as long as the page, which the root spans:
   // room for half as much again makes growing rare. It is written in the
-  // thread's spare buffer, and the result holds just the html.
-  TextWriter out(tree.span ? tree.span.end + std::size_t{tree.span.end} / 2 : 0, true);
+  // thread's spare buffer (a large page's in pieces), and the result holds
+  // just the html.
+  TextWriter out(tree.span ? tree.span.end + std::size_t{tree.span.end} / 2 : 0, true, true);
   // The roots and elements whose children are being written, outermost
   // first, each with the children still to write; the innermost is kept in
   // `node`, `next` and `end` instead. The tree itself is the one child of
@@ -246,9 +247,9 @@ std::string to_html(const hast::Node& tree) {
     }
   }
   memory::keep_spare(open);
-  // A page's html too large for the spare buffer was written in a string of
-  // its own, sized ahead: the room it did not use is not kept with the
-  // result, which lives while the page's code is written.
+  // A page's html too large for the spare buffer was written in pieces,
+  // put together at its size; the room a single piece did not use is not
+  // kept with the result, which lives while the page's code is written.
   std::string html = out.take();
   if (html.capacity() - html.size() > html.size() / 8) html.shrink_to_fit();
   return html;

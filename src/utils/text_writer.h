@@ -12,18 +12,27 @@
 // written: an estimate that is too large costs no capacity in the result
 // (a large text that fills nearly all of the buffer takes the buffer
 // instead).
+//
+// A writer made `in_pieces` writes a text expected to be too large for the
+// spare in pieces of kPiece bytes instead of one buffer sized ahead: an
+// estimate for a large page is either too large (its unused room alive
+// beside the trees the text is written from) or too small (growing holds
+// the text twice). `take` or `move_into` then puts the pieces together.
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavelle {
 
 class TextWriter {
  public:
-  explicit TextWriter(std::size_t expected = 0, bool reuse = false) : reused_(reuse && expected <= kSpareLimit) {
+  explicit TextWriter(std::size_t expected = 0, bool reuse = false, bool in_pieces = false)
+      : reused_(reuse && expected <= kSpareLimit), pieces_(in_pieces && expected > kSpareLimit) {
     if (expected < kMinimum) expected = kMinimum;
+    if (pieces_) expected = kPiece;
     // A text expected to be larger than a spare may be is written in a
     // string of its own, which the result then is.
     if (reused_) text_.swap(spare());
@@ -48,11 +57,12 @@ class TextWriter {
   // Frees this thread's spare buffer.
   static void release_spare() { std::string().swap(spare()); }
 
-  std::size_t size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+  std::size_t size() const { return sealed_ + static_cast<std::size_t>(at_ - text_.data()); }
   // Whether the text is written in the thread's spare buffer (take() then
   // copies it out).
   bool reuses_spare() const { return reused_; }
-  // The text written so far, valid until the next append.
+  // The text written so far, valid until the next append; not for a text
+  // written in more than one piece.
   std::string_view view() const { return {text_.data(), size()}; }
 
   TextWriter& operator+=(char c) {
@@ -96,13 +106,40 @@ class TextWriter {
   // in a buffer of its own, or a large one that fills the spare buffer it is
   // written in but for an eighth of its size. A copy of a large text would
   // be alive beside the spare, and the trees a large page's outputs are
-  // written from are still alive then.
+  // written from are still alive then. A text in more than one piece is
+  // copied into one string.
   bool takes_buffer() const {
+    if (pieces_) return done_.empty();
     return !reused_ || (size() >= kLargeText && text_.size() - size() <= size() / 8);
+  }
+
+  // Appends the text written to `out`, each piece freed once it is copied;
+  // the writer is empty afterwards (a spare it wrote in stays the spare).
+  void move_into(std::string& out) {
+    for (std::string& piece : done_) {
+      out += piece;
+      std::string().swap(piece);
+    }
+    done_.clear();
+    out.append(text_.data(), static_cast<std::size_t>(at_ - text_.data()));
+    sealed_ = 0;
+    if (reused_) {
+      give_back();
+      reused_ = false;
+    } else {
+      std::string().swap(text_);
+    }
+    at_ = end_ = text_.data();
   }
 
   // The text written; the writer is empty afterwards.
   std::string take() {
+    if (!done_.empty()) {
+      std::string out;
+      out.reserve(size());
+      move_into(out);
+      return out;
+    }
     if (!takes_buffer()) {
       std::string out(text_.data(), size());
       give_back();
@@ -122,8 +159,24 @@ class TextWriter {
  private:
   static constexpr std::size_t kMinimum = 64;
   static constexpr std::size_t kLargeText = 256 * 1024;
+  // The bytes of a piece, one allocation of 256 KB with the string's end.
+  static constexpr std::size_t kPiece = 256 * 1024 - 1;
 
   __attribute__((noinline)) void grow(std::size_t more) {
+    if (pieces_) {
+      // The piece ends where it is written to, and the text goes on in a
+      // new one.
+      const auto used = static_cast<std::size_t>(at_ - text_.data());
+      text_.resize(used);
+      sealed_ += used;
+      done_.push_back(std::move(text_));
+      std::string next;
+      next.resize(more > kPiece ? more : kPiece);
+      text_.swap(next);
+      at_ = text_.data();
+      end_ = at_ + text_.size();
+      return;
+    }
     const std::size_t used = size();
     std::size_t capacity = text_.size() * 2;
     if (capacity < used + more) capacity = used + more;
@@ -146,6 +199,9 @@ class TextWriter {
   }
 
   bool reused_;
+  bool pieces_;
+  std::size_t sealed_ = 0;  // the bytes of the pieces in `done_`
+  std::vector<std::string> done_;  // the pieces written before `text_`
   std::string text_;
   char* at_ = nullptr;
   char* end_ = nullptr;

@@ -88,7 +88,7 @@ TEST(JsxWriter, MarkdownPagesGiveTheGeneralPathsCode) {
   };
   for (const std::string& page : pages) expect_same_both_ways(page, "docs/page.md", WriterFallback::none);
   // A page whose code is too large for the thread's spare buffer: its code
-  // is made in the content's own buffer.
+  // is written in pieces, put together once the tree is freed.
   std::string large;
   while (large.size() < 600 * 1024) large += "# Part\n\nSome *text* with a [link](https://example.com) and `code`.\n\n";
   const Compiled direct = compile(large, "docs/page.md", false, true, false);
@@ -98,6 +98,19 @@ TEST(JsxWriter, MarkdownPagesGiveTheGeneralPathsCode) {
   EXPECT_EQ(direct.outcome.result->code, general.outcome.result->code);
   ASSERT_TRUE(direct.outcome.result->map && general.outcome.result->map);
   EXPECT_EQ(direct.outcome.result->map->mappings, general.outcome.result->map->mappings);
+  // Its html is written in pieces too: a page of one paragraph over and over
+  // has the paragraph's html over and over.
+  const std::string part = "Some *text* with a [link](https://example.com) and `code`.\n\n";
+  const std::optional<CompileResult> one = compile(part, "docs/page.md", false, false, false).outcome.result;
+  ASSERT_TRUE(one);
+  std::string paragraphs, html;
+  while (paragraphs.size() < 800 * 1024) {
+    paragraphs += part;
+    html += html.empty() ? one->html : "\n" + one->html;
+  }
+  const std::optional<CompileResult> many = compile(paragraphs, "docs/page.md", false, false, false).outcome.result;
+  ASSERT_TRUE(many);
+  EXPECT_TRUE(many->html == html) << many->html.size() << " bytes, not " << html.size();
   // An MDX page of nothing but Markdown takes the writer too.
   expect_same_both_ways("# Plain\n\nsome *text* and a [link](/x)\n", "docs/page.mdx", WriterFallback::none);
 }

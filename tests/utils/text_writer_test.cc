@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace tavelle {
@@ -88,6 +89,56 @@ TEST(TextWriter, LargeTextFillingTheSpareTakesItInsteadOfACopy) {
     }
   }
   TextWriter::release_spare();
+}
+
+// A text expected to be larger than the spare, written in pieces: every
+// way of writing crosses from piece to piece (a piece too small for an
+// append or a room ends early, an append larger than a piece gets one of
+// its own), and the text comes out whole at its exact size.
+TEST(TextWriter, TextWrittenInPiecesComesOutWholeAtItsSize) {
+  TextWriter::release_spare();
+  const std::size_t expected = TextWriter::kSpareLimit + 1;
+  for (const bool moved_into : {false, true}) {
+    TextWriter out(expected, true, true);
+    EXPECT_FALSE(out.reuses_spare());
+    std::string want;
+    const std::string big(700 * 1024, 'B');
+    for (int round = 0; round < 40000; ++round) {
+      const std::string piece = "<p>" + std::to_string(round) + "</p>";
+      out += piece;
+      out += '\n';
+      want += piece + '\n';
+      if (round % 1000 == 0) {
+        char* at = out.room(3000);
+        std::memset(at, 'r', 17);
+        out.end_at(at + 17);
+        want.append(17, 'r');
+      }
+      if (round == 20000) {
+        out += big;
+        want += big;
+      }
+      ASSERT_EQ(out.size(), want.size());
+    }
+    EXPECT_FALSE(out.takes_buffer());
+    if (moved_into) {
+      std::string text = "head:";
+      text.reserve(5 + out.size());
+      out.move_into(text);
+      EXPECT_EQ(text, "head:" + want);
+    } else {
+      const std::string text = out.take();
+      EXPECT_EQ(text, want);
+      EXPECT_LT(text.capacity(), text.size() + 32);
+    }
+    EXPECT_EQ(out.size(), 0u);
+  }
+  // A short text in its one piece is handed over with it.
+  TextWriter small(expected, true, true);
+  small += std::string_view("short");
+  EXPECT_TRUE(small.takes_buffer());
+  EXPECT_EQ(small.take(), "short");
+  EXPECT_EQ(TextWriter::spare_size(), 0u);
 }
 
 }  // namespace
