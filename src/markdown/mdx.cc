@@ -488,34 +488,48 @@ void nest_text_elements(ParseContext& context, mdast::Node* root, const std::vec
 
 namespace {
 
+// The pairs of an offset map as they are found, then copied into the
+// document's arena. Most values lie on one line or a few: their pairs stay
+// on the stack.
+class OffsetPairs {
+ public:
+  void add(mdast::OffsetPair pair) {
+    if (count_ < kFew) {
+      few_[count_] = pair;
+    } else {
+      if (more_.empty()) more_.assign(few_, few_ + kFew);
+      more_.push_back(pair);
+    }
+    ++count_;
+  }
+  bool empty() const { return count_ == 0; }
+
+  mdast::OffsetMap finish(ParseContext& context) const {
+    auto* out = context.document->arena.make_array<mdast::OffsetPair>(count_);
+    const mdast::OffsetPair* pairs = count_ <= kFew ? few_ : more_.data();
+    std::copy(pairs, pairs + count_, out);
+    return mdast::OffsetMap(out, count_);
+  }
+
+ private:
+  static constexpr std::size_t kFew = 8;
+  mdast::OffsetPair few_[kFew];
+  std::vector<mdast::OffsetPair> more_;
+  std::size_t count_ = 0;
+};
+
 // (a template, so that a map read from an array costs no call per byte)
 template <typename ToPage>
 mdast::OffsetMap offset_map_of(ParseContext& context, std::size_t start, std::size_t end, const ToPage& to_page) {
-  // most values lie on one line or a few: their pairs stay on the stack
-  constexpr std::size_t kFew = 8;
-  mdast::OffsetPair few[kFew];
-  std::vector<mdast::OffsetPair> more;
-  std::size_t count = 0;
-  auto add = [&](mdast::OffsetPair pair) {
-    if (count < kFew) {
-      few[count] = pair;
-    } else {
-      if (more.empty()) more.assign(few, few + kFew);
-      more.push_back(pair);
-    }
-    ++count;
-  };
+  OffsetPairs pairs;
   std::size_t expected = 0;
   for (std::size_t i = start; i < end; ++i) {
     std::size_t page = to_page(i);
-    if (count == 0 || page != expected) add({i - start, page});
+    if (pairs.empty() || page != expected) pairs.add({i - start, page});
     expected = page + 1;
   }
-  if (count == 0) add({0, to_page(start)});
-  auto* out = context.document->arena.make_array<mdast::OffsetPair>(count);
-  const mdast::OffsetPair* pairs = count <= kFew ? few : more.data();
-  std::copy(pairs, pairs + count, out);
-  return mdast::OffsetMap(out, count);
+  if (pairs.empty()) pairs.add({0, to_page(start)});
+  return pairs.finish(context);
 }
 
 }  // namespace
@@ -536,20 +550,10 @@ mdast::OffsetMap make_offset_map_of_rising(ParseContext& context, std::size_t st
   if (start >= end || end > page_of.size()) return make_offset_map(context, start, end, page_of);
   // A run of consecutive offsets is where they grow by as much as the
   // index: the end of each run is found by bisection, not byte by byte.
-  constexpr std::size_t kFew = 8;
-  mdast::OffsetPair few[kFew];
-  std::vector<mdast::OffsetPair> more;
-  std::size_t count = 0;
+  OffsetPairs pairs;
   std::size_t i = start;
   while (i < end) {
-    const mdast::OffsetPair pair{i - start, page_of[i]};
-    if (count < kFew) {
-      few[count] = pair;
-    } else {
-      if (more.empty()) more.assign(few, few + kFew);
-      more.push_back(pair);
-    }
-    ++count;
+    pairs.add({i - start, page_of[i]});
     const auto in_run = [&](std::size_t j) { return page_of[j] - page_of[i] == j - i; };
     std::size_t lo = i, hi = end - 1;
     if (in_run(hi)) break;
@@ -559,10 +563,7 @@ mdast::OffsetMap make_offset_map_of_rising(ParseContext& context, std::size_t st
     }
     i = hi;
   }
-  auto* out = context.document->arena.make_array<mdast::OffsetPair>(count);
-  const mdast::OffsetPair* pairs = count <= kFew ? few : more.data();
-  std::copy(pairs, pairs + count, out);
-  return mdast::OffsetMap(out, count);
+  return pairs.finish(context);
 }
 
 std::span<mdast::JsxAttribute> make_attributes(ParseContext& context, std::string_view text, const JsxTagScan& tag,
