@@ -49,38 +49,57 @@ inline unsigned block_marks(const char* at) {
 #endif
 }
 
-// The offset of the first byte at or after `from` that is one of `Bytes`,
-// or the text's size when there is none.
-template <char... Bytes>
-std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
-  using namespace byte_scan_detail;
+namespace byte_scan_detail {
+
+// The offset of the first marked byte at or after `from`, or the text's
+// size when there is none: `block` gives the marks of sixteen bytes (bit i
+// for byte i), `word` those of eight read as a little-endian word (the high
+// bit of each marked byte; later bytes may be marked falsely), `byte`
+// whether one byte is marked.
+template <typename Block, typename Word, typename Byte>
+std::size_t find_marked(std::string_view text, std::size_t from, const Block& block, const Word& word,
+                        const Byte& byte) {
   const std::size_t size = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
   for (; i + 16 <= size; i += 16) {
-    const unsigned marks = block_marks<Bytes...>(text.data() + i);
+    const unsigned marks = block(text.data() + i);
     if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks));
   }
   if (i < size && size >= 16) {
     // The last sixteen bytes of the text, the ones before `i` masked off:
     // the rest in one block, without reading past the end.
-    const unsigned marks = block_marks<Bytes...>(text.data() + size - 16) >> (i - (size - 16));
+    const unsigned marks = block(text.data() + size - 16) >> (i - (size - 16));
     return marks != 0 ? i + static_cast<std::size_t>(std::countr_zero(marks)) : size;
   }
+#else
+  (void)block;
 #endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      const std::uint64_t marks = (bytes_equal(word, static_cast<unsigned char>(Bytes)) | ...);
+      std::uint64_t eight;
+      std::memcpy(&eight, text.data() + i, 8);
+      const std::uint64_t marks = word(eight);
       if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks) >> 3);
     }
   }
   for (; i < size; ++i) {
-    const char ch = text[i];
-    if (((ch == Bytes) || ...)) return i;
+    if (byte(text[i])) return i;
   }
   return size;
+}
+
+}  // namespace byte_scan_detail
+
+// The offset of the first byte at or after `from` that is one of `Bytes`,
+// or the text's size when there is none.
+template <char... Bytes>
+std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
+  using namespace byte_scan_detail;
+  return find_marked(
+      text, from, [](const char* at) { return block_marks<Bytes...>(at); },
+      [](std::uint64_t word) { return (bytes_equal(word, static_cast<unsigned char>(Bytes)) | ...); },
+      [](char ch) { return ((ch == Bytes) || ...); });
 }
 
 // The offset of the first byte at or after `from` that is not ASCII or is
@@ -89,7 +108,6 @@ std::size_t find_first_of_bytes(std::string_view text, std::size_t from) {
 template <char... Bytes>
 std::size_t find_non_ascii_or(std::string_view text, std::size_t from) {
   using namespace byte_scan_detail;
-  const std::size_t size = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
   // (the high bit of a byte marks it as not ASCII)
@@ -97,34 +115,21 @@ std::size_t find_non_ascii_or(std::string_view text, std::size_t from) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     return (block | ... | _mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)));
   };
-  const auto marks = [&](const char* at) { return static_cast<unsigned>(_mm_movemask_epi8(marked(at))); };
   // Long runs 32 bytes at a time.
-  for (; i + 32 <= size; i += 32) {
+  for (; i + 32 <= text.size(); i += 32) {
     const __m128i low = marked(text.data() + i), high = marked(text.data() + i + 16);
     if (_mm_movemask_epi8(low | high) != 0) break;
   }
-  for (; i + 16 <= size; i += 16) {
-    const unsigned found = marks(text.data() + i);
-    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
-  }
-  if (i < size && size >= 16) {
-    const unsigned found = marks(text.data() + size - 16) >> (i - (size - 16));
-    return found != 0 ? i + static_cast<std::size_t>(std::countr_zero(found)) : size;
-  }
+  const auto marks = [&](const char* at) { return static_cast<unsigned>(_mm_movemask_epi8(marked(at))); };
+#else
+  const auto marks = [](const char*) { return 0u; };
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      const std::uint64_t found = (word & kHighs) | (0 | ... | bytes_equal(word, static_cast<unsigned char>(Bytes)));
-      if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
-    }
-  }
-  for (; i < size; ++i) {
-    const char ch = text[i];
-    if (static_cast<unsigned char>(ch) >= 0x80 || ((ch == Bytes) || ...)) return i;
-  }
-  return size;
+  return find_marked(
+      text, i, marks,
+      [](std::uint64_t word) {
+        return (word & kHighs) | (0 | ... | bytes_equal(word, static_cast<unsigned char>(Bytes)));
+      },
+      [](char ch) { return static_cast<unsigned char>(ch) >= 0x80 || ((ch == Bytes) || ...); });
 }
 
 // Whether one of `Bytes` is among the eight bytes of `word` (read from the
