@@ -144,14 +144,14 @@ function pageResultOf(raw) {
   return raw.length === 1 ? raw[0] : Object.assign(resultOf(raw[0]), raw[1]);
 }
 
-// The fields of the options are read here, where reading them costs far
-// less than through Node-API, and passed after the object, in the order the
-// native module reads them; without an object to read them from, the native
-// module reports that itself.
 // The Promises of `compile` and `compilePage` are resolved with what these
 // return, called by the native module.
 addon.setUnpackers(resultOf, pageResultOf);
 
+// The fields of the options are read here, where reading them costs far
+// less than through Node-API, and passed after the object, in the order the
+// native module reads them; without an object to read them from, the native
+// module reports that itself.
 function compile(options) {
   if (options == null) return addon.compile(options);
   return addon.compile(options, options.value, options.filepath, options.development, options.root);
